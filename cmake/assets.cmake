@@ -1,0 +1,53 @@
+# Build-time assets taken from the pinned npm packages:
+# - the Cairo font: the Arabic and Latin subsets of each weight, decompressed from
+#   WOFF2 and merged into one TTF, so one family covers both scripts;
+# - the Material icons the screens use, copied as SVG.
+find_program(WOFF2_DECOMPRESS woff2_decompress REQUIRED)
+set(FONT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with fontTools (Debian python3-fonttools)")
+
+set(CAIRO_FILES ${NODE_MODULES}/@fontsource/cairo/files)
+set(FONT_OUT ${CMAKE_BINARY_DIR}/generated/fonts)
+set(CAIRO_FONTS)
+foreach(weight 400 600 700)
+  set(merged ${FONT_OUT}/Cairo-${weight}.ttf)
+  add_custom_command(
+    OUTPUT ${merged}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUT}/work-${weight}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CAIRO_FILES}/cairo-arabic-${weight}-normal.woff2 ${CAIRO_FILES}/cairo-latin-${weight}-normal.woff2 ${FONT_OUT}/work-${weight}/
+    COMMAND ${WOFF2_DECOMPRESS} ${FONT_OUT}/work-${weight}/cairo-arabic-${weight}-normal.woff2
+    COMMAND ${WOFF2_DECOMPRESS} ${FONT_OUT}/work-${weight}/cairo-latin-${weight}-normal.woff2
+    COMMAND ${FONT_PYTHON} -m fontTools.merge --output-file=${merged}
+            ${FONT_OUT}/work-${weight}/cairo-arabic-${weight}-normal.ttf
+            ${FONT_OUT}/work-${weight}/cairo-latin-${weight}-normal.ttf
+    DEPENDS ${CAIRO_FILES}/cairo-arabic-${weight}-normal.woff2 ${CAIRO_FILES}/cairo-latin-${weight}-normal.woff2
+    COMMENT "Merging Cairo ${weight}"
+    VERBATIM)
+  list(APPEND CAIRO_FONTS ${merged})
+endforeach()
+
+# Icons used by the screens: "style/name" of @material-design-icons/svg.
+set(MATERIAL_ICONS
+  filled/lock
+)
+set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
+set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)
+set(MATERIAL_ICON_FILES)
+foreach(icon ${MATERIAL_ICONS})
+  string(REPLACE "/" "_" flat ${icon})
+  get_filename_component(name ${icon} NAME)
+  get_filename_component(style ${icon} DIRECTORY)
+  set(out ${ICON_OUT}/${name}${style}.svg)
+  if(style STREQUAL "filled")
+    set(out ${ICON_OUT}/${name}.svg)
+  else()
+    set(out ${ICON_OUT}/${name}_${style}.svg)
+  endif()
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E copy ${ICON_DIR}/${icon}.svg ${out}
+    DEPENDS ${ICON_DIR}/${icon}.svg VERBATIM)
+  list(APPEND MATERIAL_ICON_FILES ${out})
+endforeach()
+
+# The rules above live in this directory; this target owns them so that the
+# resources of the libraries in src/ can depend on the generated files.
+add_custom_target(laundry_assets DEPENDS ${CAIRO_FONTS} ${MATERIAL_ICON_FILES})

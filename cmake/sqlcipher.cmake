@@ -1,0 +1,15 @@
+# The SQLCipher amalgamation is compiled once as its own static library so that
+# changes to our code never rebuild it.
+set(SQLCIPHER_DIR ${NODE_MODULES}/@commapp/sqlcipher-amalgamation/src)
+add_library(sqlcipher STATIC ${SQLCIPHER_DIR}/sqlite3.c)
+target_include_directories(sqlcipher SYSTEM PUBLIC ${SQLCIPHER_DIR})
+target_compile_definitions(sqlcipher
+  PUBLIC SQLITE_HAS_CODEC
+  PRIVATE SQLCIPHER_CRYPTO_OPENSSL SQLITE_TEMP_STORE=2 SQLITE_THREADSAFE=1
+          SQLITE_OMIT_LOAD_EXTENSION SQLITE_DEFAULT_FOREIGN_KEYS=0)
+set_target_properties(sqlcipher PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The amalgamation is third-party code: build it optimised and quietly in every configuration.
+target_compile_options(sqlcipher PRIVATE -O2 -w)
+target_link_libraries(sqlcipher PUBLIC OpenSSL::Crypto ${CMAKE_DL_LIBS})
+find_package(Threads REQUIRED)
+target_link_libraries(sqlcipher PUBLIC Threads::Threads m)

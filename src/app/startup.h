@@ -1,0 +1,29 @@
+#pragma once
+// The start-up chain: from the data folder to an open database at the current
+// layout. Every failure is raised with its text; nothing is deleted on the way.
+
+#include "platform/key_protector.h"
+#include "storage/db.h"
+
+#include <QString>
+
+#include <functional>
+
+struct DataFiles {
+    explicit DataFiles(const QString &dataDir);
+    QString dir;
+    QString database; // laundry.db
+    QString keyFile;  // laundry.key
+};
+
+// The per-user application data folder, created when missing.
+QString ensureDataFolder();
+
+// Converts a plain database, obtains the key and opens the database, copying the
+// file before any upgrade. `now` stamps the upgrade copies.
+Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
+                    const std::function<qint64()> &now);
+
+// Copies the database before a migration, keeping the three copies whose names
+// sort last. Never raises: a failure is logged and the upgrade goes on.
+void backupBeforeUpgrade(Db &db, const QString &dbPath, int fromVersion, qint64 nowMs);

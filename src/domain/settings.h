@@ -1,0 +1,62 @@
+#pragma once
+// Keys of the settings table, their defaults, and the views derived from them.
+
+#include "domain/vocabulary.h"
+
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace SettingKey {
+inline const QString setupDone = QStringLiteral("setup_done");
+inline const QString laundryName = QStringLiteral("laundry_name");
+inline const QString phone = QStringLiteral("phone");
+inline const QString locationText = QStringLiteral("location_text");
+inline const QString locationUrl = QStringLiteral("location_url");
+inline const QString invoiceFooter = QStringLiteral("invoice_footer");
+inline const QString paper = QStringLiteral("paper");
+inline const QString autoWhatsappInvoice = QStringLiteral("auto_whatsapp_invoice");
+inline const QString payMethods = QStringLiteral("pay_methods");
+inline const QString disabledServices = QStringLiteral("disabled_services");
+inline const QString allowDeferred = QStringLiteral("allow_deferred");
+inline const QString lastServiceType = QStringLiteral("last_service_type");
+inline const QString tourDone = QStringLiteral("tour_done");
+inline const QString relayUrl = QStringLiteral("relay_url");
+inline const QString appVersion = QStringLiteral("app_version");
+inline const QString aboutJson = QStringLiteral("about_json");
+inline const QString updateNotified = QStringLiteral("update_notified");
+inline const QString updateSnooze = QStringLiteral("update_snooze");
+inline const QString taxPlan = QStringLiteral("tax_plan");
+inline const QString taxVatNumber = QStringLiteral("tax_vat_number");
+inline const QString taxLegalName = QStringLiteral("tax_legal_name");
+inline const QString taxCr = QStringLiteral("tax_cr");
+inline const QString taxLocalVat = QStringLiteral("tax_local_vat");
+inline const QString taxLocalName = QStringLiteral("tax_local_name");
+inline const QString taxManual = QStringLiteral("tax_manual");
+// The national address parts; provisioned keys are "tax_addr_" + part, keys
+// entered at the shop "tax_local_addr_" + part.
+inline const QStringList addressParts = {QStringLiteral("building"), QStringLiteral("street"),
+                                         QStringLiteral("district"), QStringLiteral("city"),
+                                         QStringLiteral("postal"), QStringLiteral("extra")};
+inline QString taxAddr(const QString &part) { return QStringLiteral("tax_addr_") + part; }
+inline QString taxLocalAddr(const QString &part) { return QStringLiteral("tax_local_addr_") + part; }
+} // namespace SettingKey
+
+// The message relay's base address when the shop has set none.
+inline const QString kDefaultRelayUrl = QStringLiteral("https://relay.lumara.sa");
+
+// The default of a key that has no row, or nothing for keys whose absence
+// itself means something (setup_done, pay_methods, tax_plan, ...).
+std::optional<QString> settingDefault(const QString &key);
+
+// Reads one setting: the stored text, or nothing when the key has no row.
+using SettingReader = std::function<std::optional<QString>(const QString &key)>;
+
+// Enabled payment methods in table order; all four when none is configured.
+LabelTable enabledMethods(const SettingReader &read);
+QSet<QString> disabledServices(const SettingReader &read);
+bool deferredAllowed(const SettingReader &read);
+// The service type selected last; "wash_iron" for anything that is not a code.
+QString lastServiceType(const SettingReader &read);

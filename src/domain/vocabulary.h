@@ -1,0 +1,40 @@
+#pragma once
+// The shared vocabulary: money texts and parsing, date texts, error messages and
+// the codes with their Arabic labels, in the order screens list them.
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// Halalas as a riyal text: "12", "12.50", "-0.05", followed by " ر.س" when
+// `symbol` is set. Western digits, no thousands separators.
+QString money(qint64 amount, bool symbol = true);
+
+// A typed amount in halalas, or nothing when the text is not a non-negative
+// number. Arabic-Indic digits, "٫" and "," (as decimal separators) are accepted.
+std::optional<qint64> parseMoney(const QString &text);
+
+// Local time texts "yyyy-MM-dd HH:mm" and "yyyy-MM-dd".
+QString dateTime(qint64 ms);
+QString dateOnly(qint64 ms);
+
+// The Arabic message of a business error code.
+QString errorMessage(const QString &code);
+
+struct CodeLabel {
+    QString code;
+    QString label;
+    QString icon; // Material icon name; set for service types only
+};
+using LabelTable = QList<CodeLabel>;
+
+const LabelTable &serviceTypeLabels();
+const LabelTable &payMethodLabels();
+const LabelTable &orderStatusLabels();
+const LabelTable &ledgerKindLabels();
+const LabelTable &historySourceLabels();
+
+// The label of `code` in `table`, or the code itself when it is not listed.
+QString labelOf(const LabelTable &table, const QString &code);
+bool hasCode(const LabelTable &table, const QString &code);

@@ -1,0 +1,5 @@
+#include "platform/log.h"
+
+Q_LOGGING_CATEGORY(lcStorage, "laundry.storage")
+Q_LOGGING_CATEGORY(lcDomain, "laundry.domain")
+Q_LOGGING_CATEGORY(lcApp, "laundry.app")

@@ -1,0 +1,313 @@
+#include "storage/schema.h"
+
+#include "storage/catalogue.h"
+#include "storage/db_security.h"
+
+// The current layout (user_version 10). One column per line: the test fixtures
+// of older versions are made from this text by dropping the lines that later
+// versions added.
+const char *const kCreationScript = R"SQL(
+create table settings (
+  key text primary key,
+  value text not null
+);
+create table categories (
+  id integer primary key autoincrement,
+  name text not null unique collate nocase,
+  sort_order integer not null default 0
+);
+create table items (
+  id integer primary key autoincrement,
+  category_id integer references categories(id) on delete set null,
+  name text not null unique collate nocase check (length(trim(name)) > 0),
+  image_path text,
+  active integer not null default 1,
+  sort_order integer not null default 0,
+  per_meter integer not null default 0,
+  created_at integer not null
+);
+create table item_prices (
+  item_id integer not null references items(id) on delete cascade,
+  service_type text not null check (service_type in ('wash_iron','express','iron_only','iron_express','wash_only','steam')),
+  price integer not null check (price >= 0),
+  primary key (item_id, service_type)
+);
+create table customers (
+  id integer primary key autoincrement,
+  name text not null check (length(trim(name)) > 0),
+  phone text not null unique check (length(phone) = 9 and phone glob '5[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'),
+  whatsapp_opt_in integer not null default 1,
+  created_at integer not null
+);
+create table orders (
+  id integer primary key autoincrement,
+  order_no integer not null unique,
+  customer_id integer references customers(id) on delete restrict,
+  status text not null default 'in_progress' check (status in ('in_progress','ready','delivered','cancelled')),
+  subtotal integer not null check (subtotal >= 0),
+  discount integer not null default 0 check (discount >= 0),
+  total integer not null check (total >= 0),
+  paid_amount integer not null default 0 check (paid_amount >= 0),
+  credit_applied integer not null default 0 check (credit_applied >= 0),
+  notes text,
+  special text,
+  scan_token text not null unique,
+  invoice_kind text not null default 'plain' check (invoice_kind in ('plain','simplified')),
+  vat_rate_bp integer not null default 0,
+  vat_amount integer not null default 0,
+  net_amount integer not null default 0,
+  seller_vat text,
+  seller_name text,
+  seller_address text,
+  uuid text,
+  icv integer,
+  invoice_hash text,
+  prev_hash text,
+  zatca_status text,
+  created_at integer not null,
+  ready_at integer,
+  delivered_at integer,
+  cancelled_at integer,
+  check (discount <= subtotal),
+  check (total = subtotal - discount),
+  check (paid_amount + credit_applied <= total)
+);
+create index orders_status on orders(status);
+create index orders_customer on orders(customer_id);
+create index orders_created on orders(created_at desc);
+create table credit_notes (
+  id integer primary key autoincrement,
+  note_no integer not null unique,
+  order_id integer not null references orders(id) on delete restrict,
+  amount integer not null check (amount >= 0),
+  vat_amount integer not null check (vat_amount >= 0),
+  reason text,
+  created_at integer not null
+);
+create table order_lines (
+  id integer primary key autoincrement,
+  order_id integer not null references orders(id) on delete cascade,
+  item_id integer references items(id) on delete set null,
+  item_name text not null,
+  service_type text not null,
+  unit text not null default '',
+  qty integer not null check (qty > 0),
+  unit_price integer not null check (unit_price >= 0),
+  unique (order_id, item_name, service_type)
+);
+create table order_history (
+  id integer primary key autoincrement,
+  order_id integer not null references orders(id) on delete cascade,
+  from_status text,
+  to_status text not null,
+  source text not null check (source in ('create','scan','manual','system')),
+  changed_at integer not null
+);
+create table plans (
+  id integer primary key autoincrement,
+  name text not null,
+  pay_amount integer not null check (pay_amount > 0),
+  credit_amount integer not null check (credit_amount >= pay_amount),
+  validity_days integer not null check (validity_days > 0),
+  active integer not null default 1,
+  sort_order integer not null default 0
+);
+create table credit_lots (
+  id integer primary key autoincrement,
+  customer_id integer not null references customers(id) on delete restrict,
+  plan_id integer references plans(id) on delete set null,
+  plan_name text not null,
+  paid_amount integer not null check (paid_amount >= 0),
+  credit_amount integer not null check (credit_amount > 0),
+  remaining integer not null check (remaining >= 0),
+  purchased_at integer not null,
+  expires_at integer not null,
+  status text not null default 'active' check (status in ('active','expired','void')),
+  check (remaining <= credit_amount)
+);
+create index lots_customer on credit_lots(customer_id, status, expires_at);
+create table credit_ledger (
+  id integer primary key autoincrement,
+  customer_id integer not null references customers(id) on delete restrict,
+  lot_id integer references credit_lots(id) on delete set null,
+  order_id integer references orders(id) on delete set null,
+  kind text not null check (kind in ('purchase','deduct','refund','expire','adjust')),
+  amount integer not null,
+  balance_after integer not null,
+  note text,
+  created_at integer not null
+);
+create index ledger_customer on credit_ledger(customer_id, created_at desc);
+create index ledger_order on credit_ledger(order_id);
+create table payments (
+  id integer primary key autoincrement,
+  customer_id integer references customers(id) on delete restrict,
+  kind text not null check (kind in ('order_payment','debt_settlement','subscription_purchase','refund')),
+  method text not null default 'cash' check (method in ('cash','card','transfer','other')),
+  amount integer not null check (amount > 0),
+  lot_id integer references credit_lots(id) on delete set null,
+  note text,
+  created_at integer not null
+);
+create index payments_created on payments(created_at desc);
+create table payment_allocations (
+  payment_id integer not null references payments(id) on delete cascade,
+  order_id integer not null references orders(id) on delete restrict,
+  amount integer not null check (amount <> 0),
+  primary key (payment_id, order_id)
+);
+create table message_outbox (
+  id integer primary key autoincrement,
+  order_id integer references orders(id) on delete cascade,
+  customer_id integer references customers(id) on delete set null,
+  template text not null,
+  to_phone text not null,
+  params text not null default '{}',
+  status text not null default 'queued' check (status in ('queued','sent','delivered','read','failed')),
+  server_id text,
+  error text,
+  attempts integer not null default 0,
+  created_at integer not null,
+  sent_at integer,
+  attachment blob,
+  attachment_name text,
+  unique (order_id, template)
+);
+)SQL";
+
+namespace {
+
+// The credit_notes table as a migration adds it to an older file.
+const char *const kCreditNotesIfMissing = R"SQL(
+create table if not exists credit_notes (
+  id integer primary key autoincrement,
+  note_no integer not null unique,
+  order_id integer not null references orders(id) on delete restrict,
+  amount integer not null check (amount >= 0),
+  vat_amount integer not null check (vat_amount >= 0),
+  reason text,
+  created_at integer not null
+)
+)SQL";
+
+void addColumnIfMissing(Db &db, const QString &table, const QString &column, const QString &definition)
+{
+    // Table and column names here are fixed texts of this file, never input.
+    if (!db.hasColumn(table, column))
+        db.exec("alter table " + table + " add column " + column + " " + definition);
+}
+
+void rollbackQuietly(Db &db)
+{
+    try {
+        if (db.inTransaction())
+            db.exec(QStringLiteral("rollback"));
+    } catch (const DbError &) {
+    }
+}
+
+} // namespace
+
+void migrateV7(Db &db)
+{
+    const QString sql = db.scalar(QStringLiteral("select sql from sqlite_master where type = 'table' and name = 'item_prices'"))
+                            .toString();
+    if (!sql.contains(QLatin1String("iron_express"))) {
+        db.exec(QStringLiteral(R"SQL(
+create table item_prices_new (
+  item_id integer not null references items(id) on delete cascade,
+  service_type text not null check (service_type in ('wash_iron','express','iron_only','iron_express','wash_only','steam')),
+  price integer not null check (price >= 0),
+  primary key (item_id, service_type)
+);
+insert into item_prices_new select item_id, service_type, price from item_prices;
+drop table item_prices;
+alter table item_prices_new rename to item_prices;
+)SQL"));
+    }
+    addColumnIfMissing(db, QStringLiteral("items"), QStringLiteral("per_meter"), QStringLiteral("integer not null default 0"));
+    addColumnIfMissing(db, QStringLiteral("order_lines"), QStringLiteral("unit"), QStringLiteral("text not null default ''"));
+}
+
+void migrateV9(Db &db)
+{
+    static const std::pair<const char *, const char *> columns[] = {
+        {"invoice_kind", "text not null default 'plain'"},
+        {"vat_rate_bp", "integer not null default 0"},
+        {"vat_amount", "integer not null default 0"},
+        {"net_amount", "integer not null default 0"},
+        {"seller_vat", "text"},
+        {"seller_name", "text"},
+        {"uuid", "text"},
+        {"icv", "integer"},
+        {"invoice_hash", "text"},
+        {"prev_hash", "text"},
+        {"zatca_status", "text"},
+    };
+    const QStringList present = db.columnsOf(QStringLiteral("orders"));
+    for (const auto &[name, definition] : columns)
+        if (!present.contains(QLatin1String(name)))
+            db.exec(QStringLiteral("alter table orders add column ") + QLatin1String(name) + QLatin1Char(' ')
+                    + QLatin1String(definition));
+    db.exec(QString::fromUtf8(kCreditNotesIfMissing));
+}
+
+void migrateV10(Db &db)
+{
+    addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("seller_address"), QStringLiteral("text"));
+}
+
+Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key)
+{
+    Db db = Db::open(dbPath, Db::Mode::ReadWriteCreate);
+    DbSecurity::applyKey(db, key);
+    // Proves the key: a wrong key or a damaged file fails here with the engine's
+    // message, and the connection closes as `db` goes out of scope.
+    db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+    db.exec(QStringLiteral("pragma foreign_keys = on"));
+
+    const qint64 version = db.scalar(QStringLiteral("pragma user_version")).toLongLong();
+    if (version >= 1 && version < kSchemaVersion) {
+        if (onBeforeUpgrade)
+            onBeforeUpgrade(db, int(version));
+        try {
+            db.exec(QStringLiteral("begin"));
+            if (version < 5) {
+                applyPaperCatalogue(db);
+                linkDefaultItemImages(db);
+            }
+            if (version < 6) {
+                addColumnIfMissing(db, QStringLiteral("message_outbox"), QStringLiteral("attachment"), QStringLiteral("blob"));
+                addColumnIfMissing(db, QStringLiteral("message_outbox"), QStringLiteral("attachment_name"), QStringLiteral("text"));
+            }
+            if (version < 7) {
+                migrateV7(db);
+                applyPriceList(db);
+                linkDefaultItemImages(db);
+            }
+            if (version < 8)
+                addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("special"), QStringLiteral("text"));
+            if (version < 9)
+                migrateV9(db);
+            migrateV10(db);
+            db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
+            db.exec(QStringLiteral("commit"));
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
+    } else if (version == 0) {
+        try {
+            db.exec(QStringLiteral("begin"));
+            db.exec(QString::fromUtf8(kCreationScript));
+            seedDefaults(db);
+            linkDefaultItemImages(db);
+            db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
+            db.exec(QStringLiteral("commit"));
+        } catch (...) {
+            rollbackQuietly(db);
+            throw;
+        }
+    }
+    return db;
+}

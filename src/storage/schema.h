@@ -1,0 +1,25 @@
+#pragma once
+// The database layout (schema version 10), its creation and the upgrades of
+// files written by older versions.
+
+#include "storage/db.h"
+
+#include <functional>
+
+inline constexpr int kSchemaVersion = 10;
+
+// The whole creation script, run as one text on a new file.
+extern const char *const kCreationScript;
+
+// Called once, outside any transaction, before an older file is migrated.
+using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
+
+// Opens (or creates) the file, keys it, proves the key, and brings the layout to
+// version 10. Raises DbError when the file cannot be read with the key, and any
+// failure of the creation or migration (which then leaves the file untouched).
+Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key);
+
+// Upgrade steps; each is safe to run on a file that already has what it adds.
+void migrateV7(Db &db);
+void migrateV9(Db &db);
+void migrateV10(Db &db);

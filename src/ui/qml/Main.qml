@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Lumara
+import Lumara.Services
+
+ApplicationWindow {
+    id: window
+    width: 1280
+    height: 800
+    minimumWidth: 360
+    minimumHeight: 480
+    visible: true
+    title: "لومارا للمغاسل"
+    color: Theme.pageBackground
+    locale: Qt.locale("ar")
+    font.family: Theme.fontFamily
+
+    Material.theme: Material.Light
+    Material.primary: Theme.primary
+    Material.accent: Theme.primary
+    Material.background: Theme.pageBackground
+
+    // Right to left for the whole window, set once here; every page inherits it.
+    LayoutMirroring.enabled: true
+    LayoutMirroring.childrenInherit: true
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: Startup.phase === 0 ? splash
+                       : Startup.phase === 2 ? failure
+                       : root
+    }
+
+    Component { id: splash; Splash {} }
+    Component { id: failure; StartupErrorPage { text: Startup.errorText } }
+    Component { id: root; RootPlaceholder {} }
+}

@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Lumara
+
+// The end of a failed start-up: what happened and what to do, with the failure
+// text selectable for support. There is deliberately no button.
+Rectangle {
+    id: page
+    property string text
+
+    color: Theme.pageBackground
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 2 * Theme.spacing, 560)
+        spacing: Theme.spacing
+
+        IconImage {
+            Layout.alignment: Qt.AlignHCenter
+            source: "qrc:/icons/lock.svg"
+            sourceSize: Qt.size(56, 56)
+            color: Theme.error
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "تعذّر فتح قاعدة بيانات المغسلة"
+            font.bold: true
+            font.pointSize: Theme.titlePointSize
+            color: Theme.textPrimary
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "البيانات مشفّرة ومرتبطة بهذا الجهاز وحسابه. لا تحذف الملفات، وتواصل مع مزوّد الخدمة."
+            color: Theme.textPrimary
+        }
+        TextEdit {
+            objectName: "failureText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: TextEdit.Wrap
+            readOnly: true
+            selectByMouse: true
+            text: page.text
+            font.family: Theme.fontFamily
+            font.pointSize: Theme.smallPointSize
+            color: Theme.textSecondary
+        }
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The window's start-up phase, published to QML: the splash while the database
+// opens, then either the root screen or the start-up error with its text.
+// main.cpp publishes the one instance as the QML singleton Lumara.Services/Startup.
+
+#include <QObject>
+#include <QString>
+
+class StartupController : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY phaseChanged)
+
+public:
+    enum Phase { Splash, Ready, Failed };
+    Q_ENUM(Phase)
+
+    using QObject::QObject;
+    Phase phase() const { return phase_; }
+    QString errorText() const { return errorText_; }
+
+    void setReady();
+    void setFailed(const QString &text);
+
+Q_SIGNALS:
+    void phaseChanged();
+
+private:
+    Phase phase_ = Splash;
+    QString errorText_;
+};

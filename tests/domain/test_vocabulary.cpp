@@ -1,0 +1,181 @@
+// Money texts and parsing, dates, error messages, label tables and settings views.
+#include "domain/settings.h"
+#include "domain/vocabulary.h"
+
+#include <QHash>
+#include <QTest>
+
+namespace {
+
+SettingReader readerOf(const QHash<QString, QString> &values)
+{
+    return [values](const QString &key) -> std::optional<QString> {
+        const auto it = values.constFind(key);
+        if (it == values.constEnd())
+            return std::nullopt;
+        return *it;
+    };
+}
+
+QStringList codes(const LabelTable &table)
+{
+    QStringList out;
+    for (const CodeLabel &e : table)
+        out << e.code;
+    return out;
+}
+
+} // namespace
+
+class TestVocabulary : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void moneyText_data()
+    {
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<bool>("symbol");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << qint64(0) << true << "0 ر.س";
+        QTest::newRow("five halalas") << qint64(5) << true << "0.05 ر.س";
+        QTest::newRow("negative with halalas") << qint64(-1250) << true << "-12.50 ر.س";
+        QTest::newRow("whole without symbol") << qint64(1200) << false << "12";
+        QTest::newRow("no thousands separator") << qint64(123456789) << false << "1234567.89";
+        QTest::newRow("ten halalas") << qint64(10) << false << "0.10";
+        QTest::newRow("negative whole") << qint64(-100) << false << "-1";
+        QTest::newRow("largest") << std::numeric_limits<qint64>::max() << false << "92233720368547758.07";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << false << "-92233720368547758.08";
+    }
+
+    void moneyText()
+    {
+        QFETCH(qint64, amount);
+        QFETCH(bool, symbol);
+        QFETCH(QString, expected);
+        QCOMPARE(money(amount, symbol), expected);
+    }
+
+    void parseMoneyText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected"); // -1 = not an amount
+        QTest::newRow("arabic-indic with arabic separator") << "١٢٫٥" << qint64(1250);
+        QTest::newRow("spaces around") << "  7 " << qint64(700);
+        QTest::newRow("empty") << "" << qint64(-1);
+        QTest::newRow("blank") << "   " << qint64(-1);
+        QTest::newRow("negative") << "-3" << qint64(-1);
+        QTest::newRow("letters") << "abc" << qint64(-1);
+        QTest::newRow("comma is a decimal separator") << "1,5" << qint64(150);
+        QTest::newRow("comma thousands reads as decimals") << "1,000" << qint64(100);
+        QTest::newRow("two points") << "1.2.3" << qint64(-1);
+        QTest::newRow("a lone point") << "." << qint64(-1);
+        QTest::newRow("trailing point") << "5." << qint64(500);
+        QTest::newRow("leading point") << ".25" << qint64(25);
+        QTest::newRow("half a halala rounds away from zero") << "0.005" << qint64(1);
+        QTest::newRow("below half a halala") << "0.0049" << qint64(0);
+        QTest::newRow("exact where a double is not") << "1.005" << qint64(101);
+        QTest::newRow("exponent") << "1.5e2" << qint64(15000);
+        QTest::newRow("negative exponent") << "25e-1" << qint64(250);
+        QTest::newRow("plus sign") << "+4" << qint64(400);
+        QTest::newRow("minus zero") << "-0" << qint64(0);
+        QTest::newRow("too large") << "1e30" << qint64(-1);
+        QTest::newRow("infinity word") << "Infinity" << qint64(-1);
+        QTest::newRow("nan") << "NaN" << qint64(-1);
+        QTest::newRow("mixed digits") << "1٠" << qint64(1000);
+    }
+
+    void parseMoneyText()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        const auto parsed = parseMoney(text);
+        if (expected < 0)
+            QCOMPARE(parsed, std::nullopt);
+        else
+            QCOMPARE(parsed, std::optional<qint64>(expected));
+    }
+
+    void datesInLocalTimeWithWesternDigits()
+    {
+        // ctest runs this with TZ=Asia/Riyadh (UTC+3, no daylight saving).
+        const qint64 ms = 1650900600000; // 2022-04-25T15:30:00Z
+        QCOMPARE(dateTime(ms), QStringLiteral("2022-04-25 18:30"));
+        QCOMPARE(dateOnly(ms), QStringLiteral("2022-04-25"));
+        QCOMPARE(dateOnly(1650920400000), QStringLiteral("2022-04-26")); // 21:00Z is past midnight in Riyadh
+        QLocale::setDefault(QLocale(QStringLiteral("ar")));
+        QCOMPARE(dateTime(ms), QStringLiteral("2022-04-25 18:30"));
+    }
+
+    void errorMessages()
+    {
+        QCOMPARE(errorMessage(QStringLiteral("invalid_status")), QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية"));
+        QCOMPARE(errorMessage(QStringLiteral("customer_required_for_debt")),
+                 QStringLiteral("لا يمكن تسليم طلب غير مسدّد لعميل غير مسجّل. سجّل العميل أو أكمل الدفع"));
+        QCOMPARE(errorMessage(QStringLiteral("not_found")), QStringLiteral("حدث خطأ غير متوقع (not_found)"));
+        QCOMPARE(errorMessage(QStringLiteral("weird_code")), QStringLiteral("حدث خطأ غير متوقع (weird_code)"));
+    }
+
+    void labelTablesKeepTheirOrder()
+    {
+        QCOMPARE(codes(serviceTypeLabels()), QStringList({"wash_iron", "express", "iron_only", "iron_express", "wash_only", "steam"}));
+        QCOMPARE(codes(payMethodLabels()), QStringList({"cash", "card", "transfer", "other"}));
+        QCOMPARE(codes(orderStatusLabels()), QStringList({"in_progress", "ready", "delivered", "cancelled"}));
+        QCOMPARE(codes(ledgerKindLabels()), QStringList({"purchase", "deduct", "refund", "expire", "adjust"}));
+        QCOMPARE(codes(historySourceLabels()), QStringList({"create", "scan", "manual", "system"}));
+        QCOMPARE(labelOf(serviceTypeLabels(), QStringLiteral("iron_express")), QStringLiteral("كوي مستعجل"));
+        QCOMPARE(serviceTypeLabels().at(4).icon, QStringLiteral("water_drop_outlined"));
+        QCOMPARE(labelOf(orderStatusLabels(), QStringLiteral("unknown")), QStringLiteral("unknown"));
+    }
+
+    void enabledPaymentMethods_data()
+    {
+        QTest::addColumn<QString>("stored"); // "<absent>" = no row
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all = {"cash", "card", "transfer", "other"};
+        QTest::newRow("absent") << "<absent>" << all;
+        QTest::newRow("table order, not stored order") << "card,cash" << QStringList({"cash", "card"});
+        QTest::newRow("names no known method") << "bitcoin" << all;
+        QTest::newRow("empty") << "" << all;
+        QTest::newRow("no trimming") << " cash,transfer" << QStringList({"transfer"});
+        QTest::newRow("duplicates") << "other,other" << QStringList({"other"});
+    }
+
+    void enabledPaymentMethods()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, expected);
+        QHash<QString, QString> values;
+        if (stored != QLatin1String("<absent>"))
+            values.insert(QStringLiteral("pay_methods"), stored);
+        const LabelTable methods = enabledMethods(readerOf(values));
+        QCOMPARE(codes(methods), expected);
+        QCOMPARE(methods.first().label, labelOf(payMethodLabels(), expected.first()));
+    }
+
+    void otherSettingViews()
+    {
+        QCOMPARE(disabledServices(readerOf({})), QSet<QString>());
+        QCOMPARE(disabledServices(readerOf({{"disabled_services", "steam,bogus,express,steam"}})),
+                 QSet<QString>({"steam", "express"}));
+        QVERIFY(deferredAllowed(readerOf({})));
+        QVERIFY(deferredAllowed(readerOf({{"allow_deferred", "1"}})));
+        QVERIFY(!deferredAllowed(readerOf({{"allow_deferred", "0"}})));
+        QVERIFY(!deferredAllowed(readerOf({{"allow_deferred", ""}})));
+        QCOMPARE(lastServiceType(readerOf({})), QStringLiteral("wash_iron"));
+        QCOMPARE(lastServiceType(readerOf({{"last_service_type", "steam"}})), QStringLiteral("steam"));
+        QCOMPARE(lastServiceType(readerOf({{"last_service_type", "dry_clean"}})), QStringLiteral("wash_iron"));
+    }
+
+    void settingDefaults()
+    {
+        QCOMPARE(settingDefault(QStringLiteral("paper")), std::optional<QString>(QStringLiteral("80")));
+        QCOMPARE(settingDefault(QStringLiteral("auto_whatsapp_invoice")), std::optional<QString>(QStringLiteral("1")));
+        QCOMPARE(settingDefault(QStringLiteral("tax_local_addr_postal")), std::optional<QString>(QString()));
+        QVERIFY(settingDefault(QStringLiteral("relay_url"))->startsWith(QLatin1String("https://")));
+        QCOMPARE(settingDefault(QStringLiteral("setup_done")), std::nullopt);
+        QCOMPARE(settingDefault(QStringLiteral("pay_methods")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVocabulary)
+#include "test_vocabulary.moc"

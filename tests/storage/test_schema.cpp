@@ -1,0 +1,210 @@
+// Creating the layout, upgrading every older version, and what the layout refuses.
+#include "storage/db_security.h"
+#include "storage/schema.h"
+#include "support/fixtures.h"
+#include "support/test_support.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testsupport;
+
+namespace {
+
+struct Opened {
+    Db db;
+    QList<int> upgradesFrom;
+};
+
+Opened openEncrypted(const QString &path, const QString &key)
+{
+    QList<int> calls;
+    Db db = openLaundryDatabase(path, [&](Db &, int from) { calls << from; }, key);
+    return {std::move(db), calls};
+}
+
+// A plain fixture of `version`, encrypted with `key`, as start-up would hand it over.
+QString encryptedFixture(const QTemporaryDir &dir, int version, const QString &key)
+{
+    static int serial = 0;
+    const QString path = dir.filePath(QStringLiteral("v%1-%2.db").arg(version).arg(++serial));
+    fixtures::createPlainDatabase(path, version);
+    DbSecurity::encryptPlainDatabase(path, key);
+    return path;
+}
+
+// Every table with its columns, in a comparable text; `sorted` ignores column order.
+QStringList layout(Db &db, bool sorted = false)
+{
+    QStringList out;
+    for (const Row &t : db.query(QStringLiteral("select name from sqlite_master where type = 'table' order by name"))) {
+        QStringList columns = db.columnsOf(t.at(0).toString());
+        if (sorted)
+            columns.sort();
+        out << t.at(0).toString() + ": " + columns.join(',');
+    }
+    return out;
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString key = DbSecurity::generateKey();
+
+private Q_SLOTS:
+    void aNewFileIsCreatedEncryptedAtTheCurrentVersion()
+    {
+        const QString path = dir.filePath(QStringLiteral("new.db"));
+        auto [db, upgrades] = openEncrypted(path, key);
+        QVERIFY(upgrades.isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 10);
+        QCOMPARE(db.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
+        QCOMPARE(count(db, QStringLiteral("plans")), 2);
+        QCOMPARE(count(db, QStringLiteral("items"), QStringLiteral("active = 1")), 42);
+        QVERIFY(!DbSecurity::isPlain(path));
+    }
+
+    void everyOlderVersionIsUpgradedKeepingItsRows_data()
+    {
+        QTest::addColumn<int>("version");
+        for (int v = 1; v <= 9; ++v)
+            QTest::addRow("from %d", v) << v;
+    }
+
+    void everyOlderVersionIsUpgradedKeepingItsRows()
+    {
+        QFETCH(int, version);
+        const QString path = encryptedFixture(dir, version, key);
+        auto [db, upgrades] = openEncrypted(path, key);
+        QCOMPARE(upgrades, QList<int>({version}));
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 10);
+        QCOMPARE(count(db, QStringLiteral("customers")), 3);
+        QCOMPARE(count(db, QStringLiteral("orders")), 10);
+        QCOMPARE(count(db, QStringLiteral("order_lines")), 10);
+        QCOMPARE(count(db, QStringLiteral("order_history")), 10);
+
+        for (const auto &[table, column] : std::initializer_list<std::pair<const char *, const char *>>{
+                 {"orders", "seller_address"}, {"orders", "special"}, {"orders", "invoice_kind"},
+                 {"orders", "zatca_status"}, {"message_outbox", "attachment"}, {"message_outbox", "attachment_name"},
+                 {"items", "per_meter"}, {"order_lines", "unit"}})
+            QVERIFY2(db.hasColumn(QString::fromLatin1(table), QString::fromLatin1(column)), column);
+        QCOMPARE(count(db, QStringLiteral("credit_notes")), 0);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders where invoice_kind = 'plain'")).toInt(), 10);
+        // The same tables and columns as a file created new.
+        auto [fresh, none] = openEncrypted(dir.filePath(QStringLiteral("fresh-%1.db").arg(version)), key);
+        QCOMPARE(layout(db, true), layout(fresh, true));
+        // iron_express is accepted after the upgrade, and the other old prices stayed.
+        db.run(QStringLiteral("insert into item_prices (item_id, service_type, price) values (3, 'iron_express', 100)"));
+        QCOMPARE(db.scalar(QStringLiteral("select price from item_prices where item_id = 3 and service_type = 'steam'")).toInt(),
+                 2000);
+    }
+
+    void versionNineGainsOnlyTheSellerAddress()
+    {
+        const QString path = encryptedFixture(dir, 9, key);
+        QStringList before;
+        qint64 itemsBefore;
+        {
+            Db db = Db::open(path);
+            DbSecurity::applyKey(db, key);
+            before = layout(db);
+            itemsBefore = count(db, QStringLiteral("items"));
+        }
+        auto [db, upgrades] = openEncrypted(path, key);
+        QStringList after = layout(db);
+        const int i = after.indexOf(QRegularExpression(QStringLiteral("^orders: .*")));
+        after[i].replace(QStringLiteral(",seller_address"), QString());
+        QCOMPARE(after, before);
+        QCOMPARE(db.columnsOf(QStringLiteral("orders")).last(), QStringLiteral("seller_address"));
+        QCOMPARE(count(db, QStringLiteral("items")), itemsBefore); // no catalogue step from 9
+    }
+
+    void migrationStepsAddNothingTheSecondTime()
+    {
+        const QString path = encryptedFixture(dir, 5, key);
+        auto [db, upgrades] = openEncrypted(path, key);
+        const QStringList once = layout(db);
+        const QString pricesSql = db.scalar(QStringLiteral("select sql from sqlite_master where name = 'item_prices'")).toString();
+        migrateV7(db);
+        migrateV9(db);
+        migrateV10(db);
+        QCOMPARE(layout(db), once);
+        QCOMPARE(db.scalar(QStringLiteral("select sql from sqlite_master where name = 'item_prices'")).toString(), pricesSql);
+    }
+
+    void aNewerFileOpensUnchanged()
+    {
+        const QString path = dir.filePath(QStringLiteral("v11.db"));
+        {
+            auto [db, u] = openEncrypted(path, key);
+            db.exec(QStringLiteral("pragma user_version = 11; create table later_table (x);"));
+        }
+        auto [db, upgrades] = openEncrypted(path, key);
+        QVERIFY(upgrades.isEmpty());
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QVERIFY(!db.columnsOf(QStringLiteral("later_table")).isEmpty());
+    }
+
+    void aFailedMigrationLeavesTheFileAtItsVersion()
+    {
+        const QString path = encryptedFixture(dir, 6, key);
+        {
+            Db db = Db::open(path);
+            DbSecurity::applyKey(db, key);
+            db.exec(QStringLiteral("create table item_prices_new (x)")); // blocks the rebuild of item_prices
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, openEncrypted(path, key));
+        Db db = Db::open(path);
+        DbSecurity::applyKey(db, key);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 6);
+        QVERIFY(!db.hasColumn(QStringLiteral("orders"), QStringLiteral("special")));
+        QVERIFY(!db.hasColumn(QStringLiteral("items"), QStringLiteral("per_meter")));
+        QCOMPARE(count(db, QStringLiteral("items")), 3);
+    }
+
+    void aWrongKeyOrDamagedFileFailsWithTheEngineMessage()
+    {
+        const QString path = dir.filePath(QStringLiteral("keyed.db"));
+        openEncrypted(path, key);
+        try {
+            openEncrypted(path, DbSecurity::generateKey());
+            QFAIL("opened with a wrong key");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("file is not a database"));
+        }
+    }
+
+    void theLayoutRefusesBadRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("phone of 10 digits") << "insert into customers (name, phone, created_at) values ('a', '5000000000', 0)";
+        QTest::newRow("phone not starting with 5") << "insert into customers (name, phone, created_at) values ('a', '400000000', 0)";
+        QTest::newRow("phone with a letter") << "insert into customers (name, phone, created_at) values ('a', '50000000x', 0)";
+        QTest::newRow("blank customer name") << "insert into customers (name, phone, created_at) values ('  ', '500000000', 0)";
+        QTest::newRow("paid plus credit over total")
+            << "insert into orders (order_no, subtotal, total, paid_amount, credit_applied, scan_token, created_at) "
+               "values (1, 1000, 1000, 600, 500, '1234567890', 0)";
+        QTest::newRow("total not subtotal minus discount")
+            << "insert into orders (order_no, subtotal, discount, total, scan_token, created_at) values (1, 1000, 100, 1000, '1', 0)";
+        QTest::newRow("unknown service type") << "insert into item_prices values (1, 'dry_clean', 100)";
+        QTest::newRow("credit below pay") << "insert into plans (name, pay_amount, credit_amount, validity_days) values ('p', 100, 99, 1)";
+        QTest::newRow("zero payment") << "insert into payments (kind, amount, created_at) values ('refund', 0, 0)";
+    }
+
+    void theLayoutRefusesBadRows()
+    {
+        QFETCH(QString, sql);
+        auto [db, u] = openEncrypted(dir.filePath(QStringLiteral("checks.db")), key);
+        QVERIFY_THROWS_EXCEPTION(DbError, db.run(sql));
+        // The accepted neighbour of the phone cases, so the check is not simply refusing everything.
+        db.run(QStringLiteral("insert or ignore into customers (name, phone, created_at) values ('a', '512345678', 0)"));
+        QCOMPARE(count(db, QStringLiteral("customers"), QStringLiteral("phone = '512345678'")), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "test_schema.moc"

@@ -1,0 +1,17 @@
+#include "support/test_support.h"
+
+#include "platform/linux_key_protector.h"
+
+namespace testsupport {
+
+std::unique_ptr<platform::KeyProtector> machineProtector(const char *machineId)
+{
+    return std::make_unique<platform::LinuxKeyProtector>(machineId, 1000);
+}
+
+qint64 count(Db &db, const QString &table, const QString &where)
+{
+    return db.scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toLongLong();
+}
+
+} // namespace testsupport

@@ -1,0 +1,20 @@
+#pragma once
+// Shared helpers of the test executables.
+
+#include "platform/key_protector.h"
+#include "storage/db.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+// A key protector bound to a fixed machine and user, so tests never depend on
+// the machine they run on; another id stands for "another PC".
+std::unique_ptr<platform::KeyProtector> machineProtector(const char *machineId = "test-machine-0001");
+
+// Counts rows of a table (name from the test itself).
+qint64 count(Db &db, const QString &table, const QString &where = QString());
+
+} // namespace testsupport

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the application on a Debian bookworm machine, installing what is missing.
+#   tools/dev.sh run    build (Release) and start the application
+#   tools/dev.sh test   build and run every test headless
+# Repeated runs install and rebuild nothing that is already in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  g++ cmake ninja-build pkg-config nodejs npm
+  qt6-base-dev qt6-declarative-dev qt6-svg-dev
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-window
+  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
+  libzxing-dev libssl-dev libgl-dev woff2 python3-fonttools
+  libbenchmark-dev g++-mingw-w64-x86-64
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+install_npm_assets() {
+  # npm ci only when the lock file changed since the last install.
+  if [[ ! -f node_modules/.package-lock.json || package-lock.json -nt node_modules/.package-lock.json ]]; then
+    npm ci --ignore-scripts --no-audit --no-fund
+  fi
+}
+
+build() {
+  if [[ ! -f build/build.ninja ]]; then
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+  fi
+  cmake --build build
+}
+
+case "${1:-}" in
+  run)
+    install_packages; install_npm_assets; build
+    exec build/src/lumara-laundry
+    ;;
+  test)
+    install_packages; install_npm_assets; build
+    cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2; exit 2
+    ;;
+esac
