@@ -3,20 +3,15 @@
 
 #include "app/startup.h"
 #include "domain/engine.h"
-#include "platform/log.h"
-#include "printing/fonts.h"
 #include "startup_controller.h"
+#include "window_setup.h"
 
 #include <QApplication>
-#include <QFont>
-#include <QLocale>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <memory>
 #include <optional>
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
@@ -24,27 +19,11 @@ Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Lumara"));
-    QApplication::setApplicationName(QStringLiteral("LumaraLaundry"));
-    QApplication::setApplicationVersion(QStringLiteral(LAUNDRY_APP_VERSION));
-    QLocale::setDefault(QLocale(QStringLiteral("ar")));
-    QApplication::setLayoutDirection(Qt::RightToLeft);
-
-    try {
-        QApplication::setFont(QFont(ensureCairoFont()));
-    } catch (const std::exception &e) {
-        qCWarning(lcApp).noquote() << QString::fromUtf8(e.what());
-    }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    configureApplication();
 
     StartupController startup;
-    // Services are handed to QML by instance under their own import, beside the compiled module.
-    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "Startup", &startup);
-
     QQmlApplicationEngine qml;
-    qml.addImportPath(QStringLiteral("qrc:/"));
-    qml.load(QUrl(QStringLiteral("qrc:/Lumara/qml/Main.qml")));
-    if (qml.rootObjects().isEmpty())
+    if (!loadMainWindow(qml, startup))
         return 1;
 
     // Until the application state exists, the engine is held here for the life of the window.
