@@ -1,0 +1,17 @@
+#pragma once
+// What the application and the developer tools share to bring up the window:
+// application identity, Arabic locale and right-to-left layout, the Cairo font,
+// the Material style, and the QML engine with the services published to it.
+
+#include <QString>
+
+class QGuiApplication;
+class QQmlApplicationEngine;
+class StartupController;
+
+// Identity, locale, direction, font and style. Call once, before any window.
+void configureApplication();
+
+// Publishes the start-up controller and loads the main window; false when the
+// window could not be created.
+bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup);
