@@ -70,3 +70,8 @@ Engine::Transaction::~Transaction()
         // The failure that brought us here is the one the caller must see.
     }
 }
+
+TaxConfig Engine::tax()
+{
+    return taxConfig([this](const QString &key) { return setting(key); });
+}

@@ -3,7 +3,12 @@
 // write runs inside tx(): one immediate transaction that rolls back on any failure.
 
 #include "domain/domain_error.h"
+#include "domain/special.h"
 #include "storage/db.h"
+#include "tax/tax.h"
+
+#include <QByteArray>
+#include <QList>
 
 #include <functional>
 #include <optional>
@@ -11,6 +16,26 @@
 // Milliseconds since the Unix epoch.
 using Clock = std::function<qint64()>;
 Clock wallClock();
+
+// One cart line as the new order screen builds it.
+struct LineInput {
+    qint64 itemId = 0;
+    QString serviceType;
+    qint64 qty = 0;
+};
+
+struct CreatedOrder {
+    qint64 orderId = 0;
+};
+
+// What a scan of an invoice did, in the order screens test for them.
+enum class ScanAction { MarkedReady, OpenInvoice, AlreadyDelivered, Cancelled };
+
+struct ScanResult {
+    ScanAction action;
+    qint64 id = 0;
+    qint64 orderNo = 0;
+};
 
 class Engine {
 public:
@@ -46,6 +71,44 @@ public:
     // The order row of `id`; DomainError("order_not_found") when there is none.
     Row order(qint64 id);
 
+    // The effective VAT configuration, read from the settings on every call.
+    TaxConfig tax();
+
+    // ---- orders (each public write runs in its own transaction)
+    CreatedOrder createOrder(std::optional<qint64> customerId, qint64 discount, const QList<LineInput> &lines,
+                             const QString &notes, const QString &payMethod, bool payNow,
+                             const SpecialOptions &special, bool useCredit);
+    ScanResult scanOrder(const QString &scanToken);
+    void undoReady(qint64 orderId);
+    // Returns the balance still due; above 0 it is the customer's debt from now on.
+    qint64 confirmDelivery(qint64 orderId, qint64 creditAmount, const QString &payMethod,
+                           const std::optional<QString> &note, qint64 payAmount);
+    void cancelOrder(qint64 orderId);
+
+    // ---- prepaid credit and debts
+    qint64 purchasePlan(qint64 customerId, qint64 planId, const QString &payMethod);
+    qint64 settleDebt(qint64 customerId, qint64 amount, const QString &payMethod, const std::optional<QString> &note);
+    qint64 usableCredit(qint64 customerId);
+    qint64 debtOf(qint64 customerId);
+
+    // ---- customer messages
+    // Queues the invoice PDF for WhatsApp; false when the customer takes no messages.
+    bool queueInvoiceMessage(qint64 orderId, const QByteArray &pdf, const QString &dueText,
+                             const QString &subscriptionText, const QString &totalText);
+    // The shop's name with its phone, as messages show it.
+    QString laundryLabel();
+
+    // ---- steps that run inside the caller's transaction
+    void expireLots();
+    qint64 applyCredit(qint64 orderId, qint64 amount);
+    qint64 takeCredit(qint64 customerId, qint64 orderId, qint64 amount);
+    void recordOrderPayment(const Row &order, qint64 amount, const QString &method, const std::optional<QString> &note);
+    void queueReadyMessage(const Row &order);
+    // A new unique scan token: ten digits, the first 1 to 9, from a secure source.
+    QString token();
+
+    static qint64 balanceDue(const Row &order);
+
 private:
     class Transaction {
     public:
@@ -59,6 +122,10 @@ private:
         Db &db_;
         bool done_ = false;
     };
+
+    qint64 usableCreditAt(qint64 customerId, qint64 now);
+    void writeHistory(qint64 orderId, const QVariant &from, const QString &to, const QString &source, qint64 now);
+    QString customerName(const Row &customer);
 
     Db db_;
     Clock clock_;

@@ -7,6 +7,11 @@
 DbError::DbError(int code, const QString &message)
     : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
 
+bool DbError::isConstraintViolation() const
+{
+    return (code_ & 0xff) == SQLITE_CONSTRAINT;
+}
+
 // ---------------------------------------------------------------- Row
 
 int Row::indexOf(QStringView column) const

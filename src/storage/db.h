@@ -22,6 +22,8 @@ public:
     QString message() const { return message_; }
     // A uniqueness failure is recognised by the engine's own wording.
     bool isUniqueViolation() const { return message_.contains(QLatin1String("UNIQUE")); }
+    // Any constraint (foreign key, check, unique, not null) refused the write.
+    bool isConstraintViolation() const;
 
 private:
     int code_;

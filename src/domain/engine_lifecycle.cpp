@@ -1,0 +1,146 @@
+// Status changes after creation: ready by scan, back to in progress, delivery
+// with credit, payment or debt, and cancellation with its refunds.
+
+#include "domain/engine.h"
+
+ScanResult Engine::scanOrder(const QString &scanToken)
+{
+    return tx([&] {
+        const auto found = db_.first(QStringLiteral("select * from orders where scan_token = ?"), {scanToken});
+        if (!found)
+            throw DomainError(QStringLiteral("order_not_found"));
+        const Row &order = *found;
+        const qint64 id = order.integer(u"id"), orderNo = order.integer(u"order_no");
+        const QString status = order.text(u"status");
+        if (status == QLatin1String("in_progress")) {
+            const qint64 now = clock();
+            db_.run(QStringLiteral("update orders set status = 'ready', ready_at = ? where id = ?"), {now, id});
+            writeHistory(id, status, QStringLiteral("ready"), QStringLiteral("scan"), now);
+            queueReadyMessage(order);
+            return ScanResult{ScanAction::MarkedReady, id, orderNo};
+        }
+        if (status == QLatin1String("ready"))
+            return ScanResult{ScanAction::OpenInvoice, id, orderNo};
+        if (status == QLatin1String("delivered"))
+            return ScanResult{ScanAction::AlreadyDelivered, id, orderNo};
+        return ScanResult{ScanAction::Cancelled, id, orderNo};
+    });
+}
+
+void Engine::undoReady(qint64 orderId)
+{
+    tx([&] {
+        const Row order = this->order(orderId);
+        if (order.text(u"status") != QLatin1String("ready"))
+            throw DomainError(QStringLiteral("invalid_status"));
+        db_.run(QStringLiteral("update orders set status = 'in_progress', ready_at = null where id = ?"), {orderId});
+        // The queued ready message stays; the outbox holds one per order, so a
+        // later scan does not queue a second one.
+        writeHistory(orderId, QStringLiteral("ready"), QStringLiteral("in_progress"), QStringLiteral("manual"), clock());
+    });
+}
+
+qint64 Engine::applyCredit(qint64 orderId, qint64 amount)
+{
+    const Row order = this->order(orderId);
+    if (order.text(u"status") == QLatin1String("cancelled"))
+        throw DomainError(QStringLiteral("order_cancelled"));
+    if (order.isNull(u"customer_id"))
+        throw DomainError(QStringLiteral("customer_required"));
+    const qint64 customerId = order.integer(u"customer_id");
+    expireLots();
+    const qint64 usable = usableCredit(customerId);
+    if (amount < 1)
+        throw DomainError(QStringLiteral("invalid_amount"));
+    if (amount > balanceDue(order))
+        throw DomainError(QStringLiteral("over_balance"));
+    if (usable < amount)
+        throw DomainError(QStringLiteral("insufficient_credit"));
+    return takeCredit(customerId, orderId, amount);
+}
+
+qint64 Engine::confirmDelivery(qint64 orderId, qint64 creditAmount, const QString &payMethod,
+                               const std::optional<QString> &note, qint64 payAmount)
+{
+    return tx([&] {
+        Row order = this->order(orderId);
+        if (order.text(u"status") != QLatin1String("ready"))
+            throw DomainError(QStringLiteral("not_ready"));
+        if (creditAmount > 0) {
+            applyCredit(orderId, creditAmount);
+            order = this->order(orderId);
+        }
+        if (payAmount > 0) {
+            if (payAmount > balanceDue(order))
+                throw DomainError(QStringLiteral("over_balance"));
+            recordOrderPayment(order, payAmount, payMethod, note);
+            order = this->order(orderId);
+        }
+        const qint64 due = balanceDue(order);
+        if (due > 0 && order.isNull(u"customer_id"))
+            throw DomainError(QStringLiteral("customer_required_for_debt"));
+        const qint64 now = clock();
+        db_.run(QStringLiteral("update orders set status = 'delivered', delivered_at = ? where id = ?"), {now, orderId});
+        writeHistory(orderId, QStringLiteral("ready"), QStringLiteral("delivered"), QStringLiteral("manual"), now);
+        return due;
+    });
+}
+
+void Engine::cancelOrder(qint64 orderId)
+{
+    tx([&] {
+        const Row order = this->order(orderId);
+        const QString status = order.text(u"status");
+        if (status != QLatin1String("in_progress") && status != QLatin1String("ready"))
+            throw DomainError(QStringLiteral("invalid_status"));
+        const qint64 now = clock();
+        const QVariant customer = order.value(u"customer_id");
+
+        // Credit goes back to the lots it came from, while they are still usable.
+        const QList<Row> taken = db_.query(
+            QStringLiteral("select lot_id, -sum(amount) as amt from credit_ledger where order_id = ? and "
+                           "kind in ('deduct','refund') group by lot_id having -sum(amount) > 0"),
+            {orderId});
+        for (const Row &t : taken) {
+            const QVariant lotId = t.at(0);
+            const qint64 amount = t.at(1).toLongLong();
+            const auto lot = lotId.isNull()
+                                 ? std::nullopt
+                                 : db_.first(QStringLiteral("select status, expires_at from credit_lots where id = ?"), {lotId});
+            const bool usable = lot && lot->text(u"status") == QLatin1String("active") && lot->integer(u"expires_at") > now;
+            if (usable) {
+                db_.run(QStringLiteral("update credit_lots set remaining = min(credit_amount, remaining + ?) where id = ?"),
+                        {amount, lotId});
+                db_.run(QStringLiteral("insert into credit_ledger (customer_id, lot_id, order_id, kind, amount, "
+                                       "balance_after, created_at) values (?, ?, ?, 'refund', ?, ?, ?)"),
+                        {customer, lotId, orderId, amount, usableCreditAt(customer.toLongLong(), now), now});
+            } else if (!customer.isNull()) {
+                db_.run(QStringLiteral("insert into credit_ledger (customer_id, lot_id, order_id, kind, amount, "
+                                       "balance_after, note, created_at) values (?, ?, ?, 'adjust', 0, ?, "
+                                       "'lot expired: credit not restored', ?)"),
+                        {customer, lotId, orderId, usableCreditAt(customer.toLongLong(), now), now});
+            }
+        }
+
+        const qint64 paid = order.integer(u"paid_amount");
+        if (paid > 0) {
+            db_.run(QStringLiteral("insert into payments (customer_id, kind, method, amount, note, created_at) "
+                                   "values (?, 'refund', 'other', ?, 'order cancelled', ?)"),
+                    {customer, paid, now});
+            db_.run(QStringLiteral("insert into payment_allocations (payment_id, order_id, amount) values (?, ?, ?)"),
+                    {db_.lastInsertId(), orderId, -paid});
+        }
+
+        db_.run(QStringLiteral("update orders set status = 'cancelled', cancelled_at = ?, paid_amount = 0, "
+                               "credit_applied = 0 where id = ?"),
+                {now, orderId});
+        writeHistory(orderId, status, QStringLiteral("cancelled"), QStringLiteral("manual"), now);
+        db_.run(QStringLiteral("update message_outbox set status = 'failed', error = 'order_cancelled' "
+                               "where order_id = ? and status = 'queued'"),
+                {orderId});
+        if (order.text(u"invoice_kind") == QLatin1String("simplified"))
+            db_.run(QStringLiteral("insert into credit_notes (note_no, order_id, amount, vat_amount, created_at) "
+                                   "values ((select coalesce(max(note_no), 0) + 1 from credit_notes), ?, ?, ?, ?)"),
+                    {orderId, order.integer(u"total"), order.integer(u"vat_amount"), now});
+    });
+}

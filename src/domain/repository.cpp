@@ -1,0 +1,505 @@
+#include "domain/repository.h"
+
+#include "domain/vocabulary.h"
+
+#include <QDateTime>
+#include <QHash>
+
+#include <limits>
+
+// Every SQL text below is a constant (or one of a fixed set of constants), so the
+// connection's statement cache serves each call with an already prepared statement.
+
+QString likeText(const QString &s)
+{
+    QString escaped = s;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString digits(const QString &s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if (u >= u'0' && u <= u'9')
+            out += c;
+        else if (u >= 0x0660 && u <= 0x0669) // Arabic-Indic
+            out += QLatin1Char(char('0' + (u - 0x0660)));
+        else if (u >= 0x06F0 && u <= 0x06F9) // Extended Arabic-Indic (Persian, Urdu keyboards)
+            out += QLatin1Char(char('0' + (u - 0x06F0)));
+    }
+    return out;
+}
+
+QString phoneLike(const QString &s)
+{
+    QString d = digits(s);
+    // Stored phones carry neither the country code nor the trunk 0.
+    if (d.startsWith(QLatin1String("966")))
+        d.remove(0, 3);
+    if (d.startsWith(QLatin1Char('0')))
+        d.remove(0, 1);
+    // Three digits or fewer would match almost every customer.
+    if (d.size() <= 3)
+        return QString();
+    return QLatin1Char('%') + d + QLatin1Char('%');
+}
+
+namespace {
+
+QVariant orNull(const std::optional<qint64> &v)
+{
+    return v ? QVariant(*v) : QVariant();
+}
+
+// A text column as "" (never a null QString) when the database holds null.
+QString textOrEmpty(const Row &r, QStringView column)
+{
+    const QString s = r.text(column);
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+#define LAUNDRY_PIECES "(select coalesce(sum(qty), 0) from order_lines l where l.order_id = o.id)"
+
+const QString kOrderRowSelect = QStringLiteral(
+    "select o.id, o.order_no, o.customer_id, c.name customer_name, o.status, o.total, o.paid_amount, "
+    "o.credit_applied, " LAUNDRY_PIECES " pieces, o.created_at "
+    "from orders o left join customers c on c.id = o.customer_id");
+const QString kOrderByStatus = QStringLiteral("o.status = ?");
+const QString kOrderByText = QStringLiteral(
+    "(cast(o.order_no as text) = ? or c.name like ? escape '\\' or (? <> '' and c.phone like ?))");
+const QString kOrderListTail = QStringLiteral(" order by o.id desc limit 300");
+
+// The four texts of the order list: [status given][text given].
+const QString &ordersSql(bool byStatus, bool byText)
+{
+    static const QString texts[2][2] = {
+        {kOrderRowSelect + kOrderListTail, kOrderRowSelect + QStringLiteral(" where ") + kOrderByText + kOrderListTail},
+        {kOrderRowSelect + QStringLiteral(" where ") + kOrderByStatus + kOrderListTail,
+         kOrderRowSelect + QStringLiteral(" where ") + kOrderByStatus + QStringLiteral(" and ") + kOrderByText +
+             kOrderListTail},
+    };
+    return texts[byStatus ? 1 : 0][byText ? 1 : 0];
+}
+
+// The whole order row with the list columns it lacks.
+const QString kOrderDetailSelect = QStringLiteral(
+    "select o.*, c.name customer_name, " LAUNDRY_PIECES " pieces "
+    "from orders o left join customers c on c.id = o.customer_id where o.id = ?");
+
+#undef LAUNDRY_PIECES
+
+// ?1 is now for every variant: credit and expiry count only lots usable at that moment.
+const QString kCustomerSelect = QStringLiteral(
+    "select c.id, c.name, c.phone, c.whatsapp_opt_in, "
+    "coalesce((select sum(l.remaining) from credit_lots l "
+    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1), 0) credit, "
+    "(select min(l.expires_at) from credit_lots l "
+    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1 and l.remaining > 0) next_expiry, "
+    "coalesce((select sum(o.total - o.paid_amount - o.credit_applied) from orders o "
+    "where o.customer_id = c.id and o.status = 'delivered'), 0) debt "
+    "from customers c");
+const QString kCustomersAll = kCustomerSelect + QStringLiteral(" order by c.name, c.id");
+const QString kCustomersSearch =
+    kCustomerSelect +
+    QStringLiteral(" where (c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)"
+                   " order by c.name, c.id");
+const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
+
+OrderRow orderRow(const Row &r)
+{
+    OrderRow o;
+    o.id = r.integer(u"id");
+    o.orderNo = r.integer(u"order_no");
+    o.customerId = r.optInteger(u"customer_id");
+    o.customerName = r.optText(u"customer_name");
+    o.status = r.text(u"status");
+    o.total = r.integer(u"total");
+    o.paidAmount = r.integer(u"paid_amount");
+    o.creditApplied = r.integer(u"credit_applied");
+    o.pieces = r.integer(u"pieces");
+    o.createdAt = r.integer(u"created_at");
+    return o;
+}
+
+} // namespace
+
+Repository::Repository(Engine &engine) : engine_(engine), db_(engine.db()) {}
+
+// ------------------------------------------------------------------ orders
+
+QList<OrderRow> Repository::orders(const QString &text, const std::optional<QString> &status)
+{
+    const QString t = text.trimmed();
+    QVariantList args;
+    if (status)
+        args << *status;
+    if (!t.isEmpty()) {
+        const QString phone = phoneLike(t);
+        args << digits(t) << likeText(t) << phone << phone;
+    }
+    QList<OrderRow> out;
+    for (const Row &r : db_.query(ordersSql(status.has_value(), !t.isEmpty()), args))
+        out << orderRow(r);
+    return out;
+}
+
+std::optional<OrderDetail> Repository::orderDetail(qint64 id)
+{
+    const auto order = db_.first(kOrderDetailSelect, {id});
+    if (!order)
+        return std::nullopt;
+    OrderDetail d;
+    d.row = orderRow(*order);
+    d.scanToken = order->text(u"scan_token");
+    d.subtotal = order->integer(u"subtotal");
+    d.discount = order->integer(u"discount");
+    d.notes = order->optText(u"notes");
+    d.deliveredAt = order->optInteger(u"delivered_at");
+
+    for (const Row &r : db_.query(QStringLiteral("select * from order_lines where order_id = ? order by id"), {id}))
+        d.lines << LineView{r.text(u"item_name"), r.text(u"service_type"), r.integer(u"qty"), r.integer(u"unit_price"),
+                            r.text(u"unit")};
+    for (const Row &r : db_.query(QStringLiteral("select * from order_history where order_id = ? order by id"), {id}))
+        d.history << HistoryView{r.optText(u"from_status"), r.text(u"to_status"), r.text(u"source"),
+                                 r.integer(u"changed_at")};
+
+    if (order->text(u"invoice_kind") == QLatin1String("simplified")) {
+        // The figures frozen on the order at creation, whatever the settings say now.
+        InvoiceTax tax;
+        tax.vatAmount = order->integer(u"vat_amount");
+        tax.netAmount = order->integer(u"net_amount");
+        tax.vatRateBp = int(order->integer(u"vat_rate_bp"));
+        tax.sellerVat = textOrEmpty(*order, u"seller_vat");
+        tax.sellerName = textOrEmpty(*order, u"seller_name");
+        tax.sellerAddress = textOrEmpty(*order, u"seller_address");
+        if (const auto note = db_.first(QStringLiteral("select note_no, created_at from credit_notes where order_id = ?"),
+                                        {id})) {
+            tax.noteNo = note->integer(u"note_no");
+            tax.noteCreatedAt = note->integer(u"created_at");
+        }
+        d.tax = tax;
+    }
+
+    if (d.row.customerId)
+        d.customer = customer(*d.row.customerId);
+    d.special = specialFromJson(order->text(u"special"));
+    return d;
+}
+
+std::optional<qint64> Repository::orderIdByNo(qint64 orderNo)
+{
+    const QVariant id = db_.scalar(QStringLiteral("select id from orders where order_no = ?"), {orderNo});
+    if (id.isNull())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+QList<qint64> Repository::orderIdsByTaxQr(qint64 time, qint64 total)
+{
+    // The QR carries the time to the second; a time read from a damaged code must
+    // not overflow the end of the window.
+    const qint64 end = time > std::numeric_limits<qint64>::max() - 1000 ? std::numeric_limits<qint64>::max()
+                                                                          : time + 1000;
+    QList<qint64> ids;
+    for (const Row &r : db_.query(QStringLiteral("select id from orders where invoice_kind = 'simplified' and total = ? "
+                                                 "and created_at >= ? and created_at < ? order by id"),
+                                  {total, time, end}))
+        ids << r.at(0).toLongLong();
+    return ids;
+}
+
+// ------------------------------------------------------------------ customers and credit
+
+QList<CustomerView> Repository::readCustomers(const QString &sql, const QVariantList &args)
+{
+    QList<CustomerView> out;
+    for (const Row &r : db_.query(sql, args))
+        out << CustomerView{r.integer(u"id"),     r.text(u"name"),  r.text(u"phone"),
+                            r.integer(u"whatsapp_opt_in") != 0,     r.integer(u"credit"),
+                            r.integer(u"debt"),   r.optInteger(u"next_expiry")};
+    return out;
+}
+
+QList<CustomerView> Repository::customers(const QString &query, bool onlyDebtors, bool onlyWithCredit)
+{
+    const QString q = query.trimmed();
+    const qint64 now = engine_.clock();
+    QList<CustomerView> all = q.isEmpty() ? readCustomers(kCustomersAll, {now})
+                                          : readCustomers(kCustomersSearch, {now, likeText(q), digits(q), phoneLike(q)});
+    if (!onlyDebtors && !onlyWithCredit)
+        return all;
+    QList<CustomerView> kept;
+    for (const CustomerView &c : std::as_const(all))
+        if ((!onlyDebtors || c.debt > 0) && (!onlyWithCredit || c.credit > 0))
+            kept << c;
+    return kept;
+}
+
+std::optional<CustomerView> Repository::customer(qint64 id)
+{
+    const QList<CustomerView> found = readCustomers(kCustomerOne, {engine_.clock(), id});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QList<LotView> Repository::lots(qint64 customerId)
+{
+    // expireLots belongs inside a transaction; here it gets one of its own, so
+    // the list never shows a lot as active after its time has passed.
+    engine_.tx([&] { engine_.expireLots(); });
+    QList<LotView> out;
+    for (const Row &r : db_.query(QStringLiteral("select * from credit_lots where customer_id = ? "
+                                                 "order by purchased_at desc, id desc"),
+                                  {customerId}))
+        out << LotView{r.text(u"plan_name"),      r.integer(u"credit_amount"), r.integer(u"remaining"),
+                       r.integer(u"purchased_at"), r.integer(u"expires_at"),    r.text(u"status")};
+    return out;
+}
+
+QList<LedgerView> Repository::ledger(qint64 customerId)
+{
+    QList<LedgerView> out;
+    for (const Row &r : db_.query(QStringLiteral("select g.kind, g.amount, g.balance_after, g.note, o.order_no, g.created_at "
+                                                 "from credit_ledger g left join orders o on o.id = g.order_id "
+                                                 "where g.customer_id = ? order by g.id desc limit 200"),
+                                  {customerId}))
+        out << LedgerView{r.text(u"kind"),   r.integer(u"amount"),      r.integer(u"balance_after"),
+                          r.optText(u"note"), r.optInteger(u"order_no"), r.integer(u"created_at")};
+    return out;
+}
+
+// ------------------------------------------------------------------ catalogue
+
+QList<PlanView> Repository::plans(bool onlyActive)
+{
+    static const QString all = QStringLiteral("select * from plans order by sort_order, id");
+    static const QString active = QStringLiteral("select * from plans where active = 1 order by sort_order, id");
+    QList<PlanView> out;
+    for (const Row &r : db_.query(onlyActive ? active : all))
+        out << PlanView{r.integer(u"id"),           r.text(u"name"),
+                        r.integer(u"pay_amount"),   r.integer(u"credit_amount"),
+                        int(r.integer(u"validity_days")), r.integer(u"active") != 0};
+    return out;
+}
+
+QList<CategoryView> Repository::categories()
+{
+    QList<CategoryView> out;
+    for (const Row &r : db_.query(QStringLiteral("select id, name from categories order by sort_order, id")))
+        out << CategoryView{r.integer(u"id"), r.text(u"name")};
+    return out;
+}
+
+QList<ItemView> Repository::items(bool onlyActive)
+{
+    // One pass over all prices instead of one query per item.
+    QHash<qint64, QMap<QString, qint64>> prices;
+    for (const Row &r : db_.query(QStringLiteral("select item_id, service_type, price from item_prices")))
+        prices[r.at(0).toLongLong()].insert(r.at(1).toString(), r.at(2).toLongLong());
+
+    static const QString all = QStringLiteral("select * from items order by sort_order, id");
+    static const QString active = QStringLiteral("select * from items where active = 1 order by sort_order, id");
+    QList<ItemView> out;
+    for (const Row &r : db_.query(onlyActive ? active : all)) {
+        const qint64 id = r.integer(u"id");
+        out << ItemView{id,
+                        r.text(u"name"),
+                        r.optInteger(u"category_id"),
+                        r.integer(u"active") != 0,
+                        r.optText(u"image_path"),
+                        prices.value(id),
+                        r.integer(u"per_meter") != 0};
+    }
+    return out;
+}
+
+// ------------------------------------------------------------------ summaries
+
+DaySummary Repository::today()
+{
+    const qint64 now = engine_.clock();
+    // startOfDay() also copes with a day that does not begin at 00:00 local time.
+    const qint64 midnight = QDateTime::fromMSecsSinceEpoch(now).date().startOfDay().toMSecsSinceEpoch();
+
+    DaySummary s;
+    const Row day = *db_.first(QStringLiteral("select count(*) n, coalesce(sum(total), 0) s from orders "
+                                              "where created_at >= ? and status <> 'cancelled'"),
+                               {midnight});
+    s.ordersToday = day.integer(u"n");
+    s.salesToday = day.integer(u"s");
+    s.debt = qMax<qint64>(0, db_.scalar(QStringLiteral("select coalesce(sum(total - paid_amount - credit_applied), 0) d "
+                                                       "from orders where status = 'delivered'"))
+                                 .toLongLong());
+    s.credit = db_.scalar(QStringLiteral("select coalesce(sum(remaining), 0) from credit_lots "
+                                         "where status = 'active' and expires_at > ?"),
+                          {now})
+                   .toLongLong();
+    const QString byStatus = QStringLiteral("select count(*) from orders where status = ?");
+    s.inProgress = db_.scalar(byStatus, {QStringLiteral("in_progress")}).toLongLong();
+    s.readyCount = db_.scalar(byStatus, {QStringLiteral("ready")}).toLongLong();
+    return s;
+}
+
+QList<OutboxView> Repository::outbox()
+{
+    // The attachment stays in the table: the list never needs the PDF bytes.
+    QList<OutboxView> out;
+    for (const Row &r : db_.query(QStringLiteral("select o.order_no, m.template, m.to_phone, m.status, m.error, m.created_at "
+                                                 "from message_outbox m left join orders o on o.id = m.order_id "
+                                                 "order by m.id desc limit 200")))
+        out << OutboxView{r.optInteger(u"order_no"), r.text(u"template"), r.text(u"to_phone"),
+                          r.text(u"status"),         r.optText(u"error"),  r.integer(u"created_at")};
+    return out;
+}
+
+TaxReport Repository::taxReport(qint64 from, qint64 to)
+{
+    TaxReport t;
+    const Row invoices = *db_.first(QStringLiteral("select count(*) n, coalesce(sum(total), 0) g, coalesce(sum(net_amount), 0) net, "
+                                                   "coalesce(sum(vat_amount), 0) vat from orders "
+                                                   "where invoice_kind = 'simplified' and created_at >= ? and created_at < ?"),
+                                    {from, to});
+    t.invoiceCount = invoices.integer(u"n");
+    t.gross = invoices.integer(u"g");
+    t.net = invoices.integer(u"net");
+    t.vat = invoices.integer(u"vat");
+    const Row notes = *db_.first(QStringLiteral("select count(*) n, coalesce(sum(amount), 0) g, coalesce(sum(vat_amount), 0) vat "
+                                                "from credit_notes where created_at >= ? and created_at < ?"),
+                                 {from, to});
+    t.noteCount = notes.integer(u"n");
+    t.noteGross = notes.integer(u"g");
+    t.noteVat = notes.integer(u"vat");
+    return t;
+}
+
+// ------------------------------------------------------------------ writes
+
+qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, const QString &phone, bool whatsappOptIn)
+{
+    // A number typed with the trunk 0 or the country code 966 keeps its last nine digits.
+    QString phoneDigits = digits(phone);
+    if (phoneDigits.size() > 8)
+        phoneDigits = phoneDigits.right(9);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw DomainError(QStringLiteral("invalid_name"));
+    if (phoneDigits.size() != 9 || !phoneDigits.startsWith(QLatin1Char('5')))
+        throw DomainError(QStringLiteral("invalid_phone"));
+    try {
+        if (!id) {
+            db_.run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
+                    {trimmed, phoneDigits, whatsappOptIn ? 1 : 0, engine_.clock()});
+            return db_.lastInsertId();
+        }
+        db_.run(QStringLiteral("update customers set name = ?, phone = ?, whatsapp_opt_in = ? where id = ?"),
+                {trimmed, phoneDigits, whatsappOptIn ? 1 : 0, *id});
+        return *id;
+    } catch (const DbError &e) {
+        // The phone is the table's only unique column.
+        if (e.isUniqueViolation())
+            throw DomainError(QStringLiteral("duplicate_phone"));
+        throw;
+    }
+}
+
+void Repository::deleteCustomer(qint64 id)
+{
+    try {
+        db_.run(QStringLiteral("delete from customers where id = ?"), {id});
+    } catch (const DbError &e) {
+        // The foreign keys of orders, lots, ledger rows and payments refuse it;
+        // a busy or damaged file is not "has history" and passes on as it is.
+        if (!e.isConstraintViolation())
+            throw;
+        throw DomainError(QStringLiteral("customer_has_history"));
+    }
+}
+
+qint64 Repository::saveItem(bool active, std::optional<qint64> categoryId, std::optional<qint64> id, const QString &name,
+                            bool perMeter, const QMap<QString, qint64> &prices)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw DomainError(QStringLiteral("invalid_name"));
+    try {
+        return engine_.tx([&] {
+            qint64 itemId;
+            if (!id) {
+                db_.run(QStringLiteral("insert into items (category_id, name, active, sort_order, per_meter, created_at) "
+                                       "values (?, ?, ?, (select coalesce(max(sort_order), 0) + 1 from items), ?, ?)"),
+                        {orNull(categoryId), trimmed, active ? 1 : 0, perMeter ? 1 : 0, engine_.clock()});
+                itemId = db_.lastInsertId();
+            } else {
+                db_.run(QStringLiteral("update items set category_id = ?, name = ?, active = ?, per_meter = ? where id = ?"),
+                        {orNull(categoryId), trimmed, active ? 1 : 0, perMeter ? 1 : 0, *id});
+                itemId = *id;
+            }
+            db_.run(QStringLiteral("delete from item_prices where item_id = ?"), {itemId});
+            // Only the known service types, in their fixed order; anything else is ignored.
+            for (const CodeLabel &type : serviceTypeLabels()) {
+                const auto price = prices.constFind(type.code);
+                if (price != prices.constEnd())
+                    db_.run(QStringLiteral("insert into item_prices (item_id, service_type, price) values (?, ?, ?)"),
+                            {itemId, type.code, *price});
+            }
+            return itemId;
+        });
+    } catch (const DbError &e) {
+        // Item names are unique (regardless of case); the transaction is already rolled back.
+        if (e.isUniqueViolation())
+            throw DomainError(QStringLiteral("duplicate_name"));
+        throw;
+    }
+}
+
+qint64 Repository::saveCategory(const QString &name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw DomainError(QStringLiteral("invalid_name"));
+    try {
+        db_.run(QStringLiteral("insert into categories (name, sort_order) "
+                               "values (?, (select coalesce(max(sort_order), 0) + 1 from categories))"),
+                {trimmed});
+    } catch (const DbError &e) {
+        if (!e.isConstraintViolation())
+            throw;
+        throw DomainError(QStringLiteral("duplicate_name"));
+    }
+    return db_.lastInsertId();
+}
+
+void Repository::reorderItems(const QList<qint64> &ids)
+{
+    engine_.tx([&] {
+        for (qsizetype k = 0; k < ids.size(); ++k)
+            db_.run(QStringLiteral("update items set sort_order = ? where id = ?"), {qint64(k + 1), ids[k]});
+    });
+}
+
+qint64 Repository::savePlan(bool active, qint64 creditAmount, std::optional<qint64> id, const QString &name,
+                            qint64 payAmount, int validityDays)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw DomainError(QStringLiteral("invalid_name"));
+    if (payAmount < 1 || creditAmount < payAmount || validityDays < 1)
+        throw DomainError(QStringLiteral("invalid_plan"));
+    if (!id) {
+        db_.run(QStringLiteral("insert into plans (name, pay_amount, credit_amount, validity_days, active, sort_order) "
+                               "values (?, ?, ?, ?, ?, (select coalesce(max(sort_order), 0) + 1 from plans))"),
+                {trimmed, payAmount, creditAmount, validityDays, active ? 1 : 0});
+        return db_.lastInsertId();
+    }
+    // The plan keeps its place in the order.
+    db_.run(QStringLiteral("update plans set name = ?, pay_amount = ?, credit_amount = ?, validity_days = ?, active = ? "
+                           "where id = ?"),
+            {trimmed, payAmount, creditAmount, validityDays, active ? 1 : 0, *id});
+    return *id;
+}

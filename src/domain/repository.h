@@ -1,0 +1,82 @@
+#pragma once
+// The read side of the domain: every list and detail the screens show, read
+// afresh on each call (no cache), plus the simple catalogue and customer writes
+// that need no business transaction. Shares the engine's connection and clock.
+
+#include "domain/engine.h"
+#include "domain/models.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+// A LIKE pattern matching `s` anywhere, literally: "\", "%" and "_" are escaped
+// with a backslash, so it must be used with "escape '\'".
+QString likeText(const QString &s);
+// The digits of `s` as ASCII; Arabic-Indic and Extended Arabic-Indic digits count,
+// every other character is dropped.
+QString digits(const QString &s);
+// A LIKE pattern for a phone search ("%" digits "%") without a leading 966 or 0;
+// "" when three digits or fewer remain, which means no phone search.
+QString phoneLike(const QString &s);
+
+class Repository {
+public:
+    explicit Repository(Engine &engine);
+
+    // ---- reads (only database failures raise; a missing record reads as absent)
+
+    // Newest first, at most 300. `text` matches the exact order number, any part
+    // of the customer's name, or four or more digits of the customer's phone.
+    QList<OrderRow> orders(const QString &text = QString(), const std::optional<QString> &status = std::nullopt);
+    std::optional<OrderDetail> orderDetail(qint64 id);
+    std::optional<qint64> orderIdByNo(qint64 orderNo);
+    // Simplified invoices with exactly `total`, created within the second that
+    // starts at `time`; ascending ids.
+    QList<qint64> orderIdsByTaxQr(qint64 time, qint64 total);
+
+    // By name. `query` matches a name part, phone digits or the exact customer code.
+    QList<CustomerView> customers(const QString &query = QString(), bool onlyDebtors = false,
+                                  bool onlyWithCredit = false);
+    std::optional<CustomerView> customer(qint64 id);
+    // Expires due lots first (its own transaction), then newest purchase first.
+    QList<LotView> lots(qint64 customerId);
+    // Newest first, at most 200.
+    QList<LedgerView> ledger(qint64 customerId);
+
+    QList<PlanView> plans(bool onlyActive = false);
+    QList<CategoryView> categories();
+    QList<ItemView> items(bool onlyActive = false);
+
+    DaySummary today();
+    // Newest first, at most 200.
+    QList<OutboxView> outbox();
+    // Over created_at in [from, to).
+    TaxReport taxReport(qint64 from, qint64 to);
+
+    // ---- writes (an absent id creates, a present one updates)
+
+    // Raises invalid_name, invalid_phone, duplicate_phone.
+    qint64 saveCustomer(std::optional<qint64> id, const QString &name, const QString &phone, bool whatsappOptIn);
+    // Raises customer_has_history when anything refers to the customer.
+    void deleteCustomer(qint64 id);
+    // Replaces the item's prices with those given for known service types, in one
+    // transaction. Raises invalid_name, duplicate_name.
+    qint64 saveItem(bool active, std::optional<qint64> categoryId, std::optional<qint64> id, const QString &name,
+                    bool perMeter, const QMap<QString, qint64> &prices);
+    // Raises invalid_name, duplicate_name.
+    qint64 saveCategory(const QString &name);
+    // Gives the item at position k (from 1) sort order k, all or nothing.
+    void reorderItems(const QList<qint64> &ids);
+    // Raises invalid_name, invalid_plan.
+    qint64 savePlan(bool active, qint64 creditAmount, std::optional<qint64> id, const QString &name, qint64 payAmount,
+                    int validityDays);
+
+private:
+    QList<CustomerView> readCustomers(const QString &sql, const QVariantList &args);
+
+    Engine &engine_;
+    Db &db_;
+};

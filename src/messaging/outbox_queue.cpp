@@ -1,0 +1,85 @@
+// Writing customer messages into the outbox. Rows are written in the caller's
+// database transaction; the sender delivers them later.
+
+#include "domain/engine.h"
+#include "domain/json_text.h"
+#include "domain/settings.h"
+#include "messaging/message_text.h"
+
+#include <QRegularExpression>
+
+QString cleanText(const QString &text)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    QString t = text;
+    t.replace(spaces, QStringLiteral(" "));
+    return t.trimmed();
+}
+
+QString internationalPhone(const QString &nineDigits)
+{
+    return QStringLiteral("966") + nineDigits;
+}
+
+QString Engine::laundryLabel()
+{
+    const QString name = cleanText(setting(SettingKey::laundryName).value_or(QString()));
+    const QString phone = cleanText(setting(SettingKey::phone).value_or(QString()));
+    if (phone.isEmpty())
+        return name;
+    return name + QStringLiteral(" (للتواصل ") + phone + QStringLiteral(")");
+}
+
+void Engine::queueReadyMessage(const Row &order)
+{
+    if (order.isNull(u"customer_id"))
+        return;
+    const auto customer = db_.first(QStringLiteral("select * from customers where id = ?"), {order.value(u"customer_id")});
+    if (!customer || customer->integer(u"whatsapp_opt_in") != 1)
+        return;
+    // The map link when the shop has one (even empty), else its location text.
+    const auto url = setting(SettingKey::locationUrl);
+    const QString location = cleanText(url ? *url : setting(SettingKey::locationText).value_or(QString()));
+    const QString params = orderedJsonText({
+        {QStringLiteral("customer_name"), cleanText(customer->text(u"name"))},
+        {QStringLiteral("laundry_name"), laundryLabel()},
+        {QStringLiteral("location"), location},
+        {QStringLiteral("order_no"), order.integer(u"order_no")},
+    });
+    db_.run(QStringLiteral("insert or ignore into message_outbox (order_id, customer_id, template, to_phone, params, "
+                           "created_at) values (?, ?, 'order_ready', ?, ?, ?)"),
+            {order.value(u"id"), customer->value(u"id"), internationalPhone(customer->text(u"phone")), params, clock()});
+}
+
+bool Engine::queueInvoiceMessage(qint64 orderId, const QByteArray &pdf, const QString &dueText,
+                                 const QString &subscriptionText, const QString &totalText)
+{
+    return tx([&] {
+        const Row order = this->order(orderId);
+        if (order.isNull(u"customer_id"))
+            return false;
+        const auto customer = db_.first(QStringLiteral("select * from customers where id = ?"), {order.value(u"customer_id")});
+        if (!customer || customer->integer(u"whatsapp_opt_in") != 1)
+            return false;
+        const QVariant earlier = db_.scalar(
+            QStringLiteral("select status from message_outbox where order_id = ? and template = 'order_invoice'"), {orderId});
+        if (!earlier.isNull() && earlier.toString() != QLatin1String("queued") && earlier.toString() != QLatin1String("failed"))
+            throw DomainError(QStringLiteral("already_sent"));
+
+        const qint64 orderNo = order.integer(u"order_no");
+        const QString params = orderedJsonText({
+            {QStringLiteral("customer_name"), cleanText(customer->text(u"name"))},
+            {QStringLiteral("laundry_name"), laundryLabel()},
+            {QStringLiteral("order_no"), orderNo},
+            {QStringLiteral("total"), totalText},
+            {QStringLiteral("due"), dueText},
+            {QStringLiteral("subscription"), subscriptionText},
+        });
+        db_.run(QStringLiteral("delete from message_outbox where order_id = ? and template = 'order_invoice'"), {orderId});
+        db_.run(QStringLiteral("insert into message_outbox (order_id, customer_id, template, to_phone, params, attachment, "
+                               "attachment_name, created_at) values (?, ?, 'order_invoice', ?, ?, ?, ?, ?)"),
+                {orderId, customer->value(u"id"), internationalPhone(customer->text(u"phone")), params, pdf,
+                 QStringLiteral("invoice-%1.pdf").arg(orderNo), clock()});
+        return true;
+    });
+}

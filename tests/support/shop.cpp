@@ -1,0 +1,71 @@
+#include "support/shop.h"
+
+#include "storage/catalogue.h"
+#include "storage/schema.h"
+
+static Db newShopDb()
+{
+    Db db = Db::open(QStringLiteral(":memory:"));
+    db.exec(QString::fromUtf8(kCreationScript));
+    seedDefaults(db);
+    linkDefaultItemImages(db);
+    db.exec(QStringLiteral("pragma foreign_keys = on"));
+    return db;
+}
+
+Shop::Shop() : engine(newShopDb(), [this] { return now; }) {}
+
+qint64 Shop::addCustomer(const QString &name, const QString &phone, bool optIn)
+{
+    db().run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
+             {name, phone, optIn ? 1 : 0, now});
+    return db().lastInsertId();
+}
+
+qint64 Shop::itemId(const QString &name)
+{
+    return db().scalar(QStringLiteral("select id from items where name = ?"), {name}).toLongLong();
+}
+
+qint64 Shop::planId(const QString &name)
+{
+    return db().scalar(QStringLiteral("select id from plans where name = ?"), {name}).toLongLong();
+}
+
+qint64 Shop::addLot(qint64 customerId, qint64 credit, qint64 days)
+{
+    db().run(QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, remaining, "
+                            "purchased_at, expires_at) values (?, 'test', ?, ?, ?, ?, ?)"),
+             {customerId, credit, credit, credit, now, now + days * kDay});
+    return db().lastInsertId();
+}
+
+void Shop::enableTax()
+{
+    engine.setSetting(QStringLiteral("tax_plan"), QStringLiteral("vat"));
+    engine.setSetting(QStringLiteral("tax_vat_number"), QStringLiteral("310122393500003"));
+    engine.setSetting(QStringLiteral("tax_legal_name"), QStringLiteral("مؤسسة لومارا للغسيل"));
+    const QList<QPair<QString, QString>> address = {{"building", "1234"}, {"street", "طريق الملك فهد"},
+                                                    {"district", "العليا"},   {"city", "الرياض"},
+                                                    {"postal", "12345"},     {"extra", ""}};
+    for (const auto &[part, value] : address)
+        engine.setSetting(QStringLiteral("tax_addr_") + part, value);
+}
+
+void Shop::disableTax()
+{
+    engine.setSetting(QStringLiteral("tax_plan"), QStringLiteral("basic"));
+}
+
+qint64 Shop::count(const QString &table, const QString &where)
+{
+    return db().scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toLongLong();
+}
+
+qint64 Shop::thobeOrder(std::optional<qint64> customerId, qint64 qty)
+{
+    return engine
+        .createOrder(customerId, 0, {{itemId(QStringLiteral("ثوب")), QStringLiteral("wash_iron"), qty}}, QString(),
+                     QStringLiteral("cash"), false, {}, false)
+        .orderId;
+}
