@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <array>
 #include <limits>
 
 // Every SQL text below is a constant (or one of a fixed set of constants), so the
@@ -103,12 +104,60 @@ const QString kCustomerSelect = QStringLiteral(
     "coalesce((select sum(o.total - o.paid_amount - o.credit_applied) from orders o "
     "where o.customer_id = c.id and o.status = 'delivered'), 0) debt "
     "from customers c");
-const QString kCustomersAll = kCustomerSelect + QStringLiteral(" order by c.name, c.id");
-const QString kCustomersSearch =
-    kCustomerSelect +
-    QStringLiteral(" where (c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)"
-                   " order by c.name, c.id");
+const QString kCustomerBySearch = QStringLiteral(
+    "(c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
+// Candidates only: the exact debt and credit figures are checked again on the
+// rows read. Both lists come from small indexes instead of visiting every customer.
+const QString kCustomerIsDebtor = QStringLiteral(
+    "c.id in (select customer_id from orders where status = 'delivered' and total > paid_amount + credit_applied)");
+const QString kCustomerHasCredit = QStringLiteral(
+    "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
+
+// The customer list texts: [search][only debtors][only with credit].
+const QString &customersSql(bool search, bool debtors, bool credit)
+{
+    static const auto texts = [] {
+        std::array<QString, 8> t;
+        for (int i = 0; i < 8; ++i) {
+            QStringList where;
+            if (i & 4)
+                where << kCustomerBySearch;
+            if (i & 2)
+                where << kCustomerIsDebtor;
+            if (i & 1)
+                where << kCustomerHasCredit;
+            t[i] = kCustomerSelect + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
+                   + QStringLiteral(" order by c.name, c.id");
+        }
+        return t;
+    }();
+    return texts[(search ? 4 : 0) | (debtors ? 2 : 0) | (credit ? 1 : 0)];
+}
+
+std::optional<qint64> optInt(const Statement &s, int col)
+{
+    return s.isNull(col) ? std::nullopt : std::optional<qint64>(s.int64(col));
+}
+
+// Lists read their columns by position straight from the statement: these are
+// the screens' largest reads.
+OrderRow orderRow(const Statement &s)
+{
+    OrderRow o;
+    o.id = s.int64(0);
+    o.orderNo = s.int64(1);
+    o.customerId = optInt(s, 2);
+    if (!s.isNull(3))
+        o.customerName = s.text(3);
+    o.status = s.text(4);
+    o.total = s.int64(5);
+    o.paidAmount = s.int64(6);
+    o.creditApplied = s.int64(7);
+    o.pieces = s.int64(8);
+    o.createdAt = s.int64(9);
+    return o;
+}
 
 OrderRow orderRow(const Row &r)
 {
@@ -143,8 +192,10 @@ QList<OrderRow> Repository::orders(const QString &text, const std::optional<QStr
         args << digits(t) << likeText(t) << phone << phone;
     }
     QList<OrderRow> out;
-    for (const Row &r : db_.query(ordersSql(status.has_value(), !t.isEmpty()), args))
-        out << orderRow(r);
+    Statement st = db_.prepare(ordersSql(status.has_value(), !t.isEmpty()));
+    st.bindAll(args);
+    while (st.step())
+        out << orderRow(st);
     return out;
 }
 
@@ -218,10 +269,11 @@ QList<qint64> Repository::orderIdsByTaxQr(qint64 time, qint64 total)
 QList<CustomerView> Repository::readCustomers(const QString &sql, const QVariantList &args)
 {
     QList<CustomerView> out;
-    for (const Row &r : db_.query(sql, args))
-        out << CustomerView{r.integer(u"id"),     r.text(u"name"),  r.text(u"phone"),
-                            r.integer(u"whatsapp_opt_in") != 0,     r.integer(u"credit"),
-                            r.integer(u"debt"),   r.optInteger(u"next_expiry")};
+    Statement st = db_.prepare(sql);
+    st.bindAll(args);
+    while (st.step())
+        out << CustomerView{st.int64(0), st.text(1), st.text(2), st.int64(3) != 0, st.int64(4), st.int64(6),
+                            optInt(st, 5)};
     return out;
 }
 
@@ -229,8 +281,9 @@ QList<CustomerView> Repository::customers(const QString &query, bool onlyDebtors
 {
     const QString q = query.trimmed();
     const qint64 now = engine_.clock();
-    QList<CustomerView> all = q.isEmpty() ? readCustomers(kCustomersAll, {now})
-                                          : readCustomers(kCustomersSearch, {now, likeText(q), digits(q), phoneLike(q)});
+    const QString &sql = customersSql(!q.isEmpty(), onlyDebtors, onlyWithCredit);
+    QList<CustomerView> all = q.isEmpty() ? readCustomers(sql, {now})
+                                          : readCustomers(sql, {now, likeText(q), digits(q), phoneLike(q)});
     if (!onlyDebtors && !onlyWithCredit)
         return all;
     QList<CustomerView> kept;

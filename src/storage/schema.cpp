@@ -265,6 +265,12 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
     // message, and the connection closes as `db` goes out of scope.
     db.scalar(QStringLiteral("select count(*) from sqlite_master"));
     db.exec(QStringLiteral("pragma foreign_keys = on"));
+    // Write-ahead logging: a commit is one append and one sync of the log instead
+    // of a rollback journal's several syncs, which keeps counter writes fast.
+    // Every commit is still synced (synchronous stays FULL), so a paid order
+    // survives a power cut.
+    db.exec(QStringLiteral("pragma journal_mode = wal"));
+    db.exec(QStringLiteral("pragma synchronous = full"));
 
     const qint64 version = db.scalar(QStringLiteral("pragma user_version")).toLongLong();
     if (version >= 1 && version < kSchemaVersion) {
@@ -309,5 +315,21 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
             throw;
         }
     }
+    if (version <= kSchemaVersion)
+        ensureIndexes(db);
     return db;
+}
+
+void ensureIndexes(Db &db)
+{
+    // Indexes added after the layout was fixed; "if not exists" makes them safe on
+    // every open. A file from a newer release is left as it is.
+    db.exec(QStringLiteral(
+        // The next invoice counter (max icv of simplified invoices) without a table scan.
+        "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"
+        // Lots due for expiry, looked up before every purchase and every use of credit.
+        "create index if not exists lots_status_expiry on credit_lots(status, expires_at);"
+        // Customers who owe money: only delivered orders with a balance due, a small set.
+        "create index if not exists orders_owing on orders(customer_id) "
+        "where status = 'delivered' and total > paid_amount + credit_applied;"));
 }

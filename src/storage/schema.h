@@ -19,6 +19,9 @@ using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 // failure of the creation or migration (which then leaves the file untouched).
 Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key);
 
+// Indexes beyond the original layout, created when missing (run at every open).
+void ensureIndexes(Db &db);
+
 // Upgrade steps; each is safe to run on a file that already has what it adds.
 void migrateV7(Db &db);
 void migrateV9(Db &db);

@@ -136,6 +136,29 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("select sql from sqlite_master where name = 'item_prices'")).toString(), pricesSql);
     }
 
+    void hotLookUpsUseTheirIndexes_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("next invoice counter") << "select coalesce(max(icv), 0) + 1 from orders where invoice_kind = 'simplified'"
+                                              << "orders_kind_icv";
+        QTest::newRow("lots due for expiry") << "select * from credit_lots where status = 'active' and expires_at <= 5"
+                                             << "lots_status_expiry";
+    }
+
+    void hotLookUpsUseTheirIndexes()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, index);
+        // Also on a file upgraded from an old version, not only on a new one.
+        const QString path = encryptedFixture(dir, 8, key);
+        auto [db, u] = openEncrypted(path, key);
+        QStringList plan;
+        for (const Row &r : db.query("explain query plan " + query))
+            plan << r.value(u"detail").toString();
+        QVERIFY2(plan.join('\n').contains(index), qPrintable(plan.join('\n')));
+    }
+
     void aNewerFileOpensUnchanged()
     {
         const QString path = dir.filePath(QStringLiteral("v11.db"));
