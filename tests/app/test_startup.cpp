@@ -15,9 +15,12 @@ using namespace testsupport;
 
 namespace {
 
+// The folder's files, without the write-ahead log files of a database still open.
 QStringList folderListing(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QStringList files = QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    files.removeIf([](const QString &f) { return f.endsWith(QLatin1String("-wal")) || f.endsWith(QLatin1String("-shm")); });
+    return files;
 }
 
 QByteArray readFile(const QString &path)
