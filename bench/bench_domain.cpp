@@ -185,10 +185,11 @@ void ordersByPhoneFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     const QByteArray d = somePhoneDigits(s).toUtf8(), like = "%" + d + "%", phone = "%" + d + "%";
-    Raw q(s.raw(), cat(kOrdersSql, " where (cast(o.order_no as text) = ? or c.name like ? escape '\\' or "
-                                   "(? <> '' and c.phone like ?)) order by o.id desc limit 300").c_str());
+    Raw q(s.raw(), cat(kOrdersSql, " where (o.order_no = ? or o.customer_id in (select m.id from customers m where "
+                                   "m.name like ? escape '\\' or (? <> '' and m.phone like ?))) "
+                                   "order by o.id desc limit 300").c_str());
     for (auto _ : st)
-        benchmark::DoNotOptimize(q.bind(1, d.constData()).bind(2, like.constData()).bind(3, phone.constData()).bind(4, phone.constData()).drain());
+        benchmark::DoNotOptimize(q.bind(1, d.toLongLong()).bind(2, like.constData()).bind(3, phone.constData()).bind(4, phone.constData()).drain());
 }
 
 void customersByName(benchmark::State &st, int n)
@@ -232,7 +233,8 @@ void todayFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     Raw day(s.raw(), "select count(*) n, coalesce(sum(total), 0) s from orders where created_at >= ? and status <> 'cancelled'");
-    Raw debt(s.raw(), "select coalesce(sum(total - paid_amount - credit_applied), 0) d from orders where status = 'delivered'");
+    Raw debt(s.raw(), "select coalesce(sum(total - paid_amount - credit_applied), 0) d from orders where status = 'delivered' "
+                      "and total > paid_amount + credit_applied");
     Raw credit(s.raw(), "select coalesce(sum(remaining), 0) from credit_lots where status = 'active' and expires_at > ?");
     Raw status(s.raw(), "select count(*) from orders where status = ?");
     const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();

@@ -71,8 +71,11 @@ const QString kOrderRowSelect = QStringLiteral(
     "o.credit_applied, " LAUNDRY_PIECES " pieces, o.created_at "
     "from orders o left join customers c on c.id = o.customer_id");
 const QString kOrderByStatus = QStringLiteral("o.status = ?");
+// The matching customers are found first, so the orders are reached through
+// their indexes instead of a walk over every order joined to its customer.
 const QString kOrderByText = QStringLiteral(
-    "(cast(o.order_no as text) = ? or c.name like ? escape '\\' or (? <> '' and c.phone like ?))");
+    "(o.order_no = ? or o.customer_id in (select m.id from customers m where m.name like ? escape '\\' "
+    "or (? <> '' and m.phone like ?)))");
 const QString kOrderListTail = QStringLiteral(" order by o.id desc limit 300");
 
 // The four texts of the order list: [status given][text given].
@@ -135,6 +138,17 @@ const QString &customersSql(bool search, bool debtors, bool credit)
     return texts[(search ? 4 : 0) | (debtors ? 2 : 0) | (credit ? 1 : 0)];
 }
 
+// The order number the digits spell exactly as its decimal text ("12", never
+// "012"), or null, which matches no order.
+QVariant orderNumberOf(const QString &d)
+{
+    if (d.isEmpty() || (d.size() > 1 && d.startsWith(QLatin1Char('0'))))
+        return QVariant();
+    bool ok = false;
+    const qint64 n = d.toLongLong(&ok);
+    return ok ? QVariant(n) : QVariant();
+}
+
 std::optional<qint64> optInt(const Statement &s, int col)
 {
     return s.isNull(col) ? std::nullopt : std::optional<qint64>(s.int64(col));
@@ -189,7 +203,7 @@ QList<OrderRow> Repository::orders(const QString &text, const std::optional<QStr
         args << *status;
     if (!t.isEmpty()) {
         const QString phone = phoneLike(t);
-        args << digits(t) << likeText(t) << phone << phone;
+        args << orderNumberOf(digits(t)) << likeText(t) << phone << phone;
     }
     QList<OrderRow> out;
     Statement st = db_.prepare(ordersSql(status.has_value(), !t.isEmpty()));
@@ -386,8 +400,11 @@ DaySummary Repository::today()
                                {midnight});
     s.ordersToday = day.integer(u"n");
     s.salesToday = day.integer(u"s");
+    // Only orders with a balance due add to it (no order is over-paid), and the
+    // owing-orders index holds exactly those.
     s.debt = qMax<qint64>(0, db_.scalar(QStringLiteral("select coalesce(sum(total - paid_amount - credit_applied), 0) d "
-                                                       "from orders where status = 'delivered'"))
+                                                       "from orders where status = 'delivered' and "
+                                                       "total > paid_amount + credit_applied"))
                                  .toLongLong());
     s.credit = db_.scalar(QStringLiteral("select coalesce(sum(remaining), 0) from credit_lots "
                                          "where status = 'active' and expires_at > ?"),

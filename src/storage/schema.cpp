@@ -329,7 +329,8 @@ void ensureIndexes(Db &db)
         "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"
         // Lots due for expiry, looked up before every purchase and every use of credit.
         "create index if not exists lots_status_expiry on credit_lots(status, expires_at);"
-        // Customers who owe money: only delivered orders with a balance due, a small set.
-        "create index if not exists orders_owing on orders(customer_id) "
+        // Delivered orders with a balance due, a small set: the debtors list and
+        // the shop's total debt read only this index.
+        "create index if not exists orders_owing on orders(customer_id, total, paid_amount, credit_applied) "
         "where status = 'delivered' and total > paid_amount + credit_applied;"));
 }

@@ -212,6 +212,8 @@ private Q_SLOTS:
         QTest::newRow("status only") << "" << "in_progress" << QList<qint64>{13, 11, 9, 8, 12};
         QTest::newRow("status and name") << QStringLiteral("سارة") << "ready" << QList<qint64>{120};
         QTest::newRow("nothing matches") << QStringLiteral("لا أحد") << "" << QList<qint64>{};
+        QTest::newRow("a leading zero is not the number") << "012" << "" << QList<qint64>{};
+        QTest::newRow("digits beyond any number") << "99999999999999999999999" << "" << QList<qint64>{};
     }
 
     void orderSearch()
