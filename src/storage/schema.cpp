@@ -329,6 +329,9 @@ void ensureIndexes(Db &db)
         "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"
         // Lots due for expiry, looked up before every purchase and every use of credit.
         "create index if not exists lots_status_expiry on credit_lots(status, expires_at);"
+        // A customer's orders of one status: the debt figure of each customer row.
+        // Without it the planner walks every delivered order through the status index.
+        "create index if not exists orders_customer_status on orders(customer_id, status);"
         // Delivered orders with a balance due, a small set: the debtors list and
         // the shop's total debt read only this index.
         "create index if not exists orders_owing on orders(customer_id, total, paid_amount, credit_applied) "
