@@ -271,6 +271,9 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
     // survives a power cut.
     db.exec(QStringLiteral("pragma journal_mode = wal"));
     db.exec(QStringLiteral("pragma synchronous = full"));
+    // Every page read from disk is decrypted; a larger cache (64 MB) keeps a busy
+    // shop's working set decrypted in memory.
+    db.exec(QStringLiteral("pragma cache_size = -65536"));
 
     const qint64 version = db.scalar(QStringLiteral("pragma user_version")).toLongLong();
     if (version >= 1 && version < kSchemaVersion) {
@@ -329,9 +332,9 @@ void ensureIndexes(Db &db)
         "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"
         // Lots due for expiry, looked up before every purchase and every use of credit.
         "create index if not exists lots_status_expiry on credit_lots(status, expires_at);"
-        // A customer's orders of one status: the debt figure of each customer row.
-        // Without it the planner walks every delivered order through the status index.
-        "create index if not exists orders_customer_status on orders(customer_id, status);"
+        // A customer's orders of one status with their amounts: the debt figure of
+        // each customer row is read from this index alone, without visiting orders.
+        "create index if not exists orders_customer_due on orders(customer_id, status, total, paid_amount, credit_applied);"
         // Delivered orders with a balance due, a small set: the debtors list and
         // the shop's total debt read only this index.
         "create index if not exists orders_owing on orders(customer_id, total, paid_amount, credit_applied) "
