@@ -217,7 +217,7 @@ void customersDebtors(benchmark::State &st, int n)
 void customersDebtorsFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
-    Raw q(s.raw(), cat(kCustomerSql, " where c.id in (select customer_id from orders where status = 'delivered' and "
+    Raw q(s.raw(), cat(kCustomerSql, " where c.id in (select customer_id from orders indexed by orders_owing where status = 'delivered' and "
                                      "total > paid_amount + credit_applied) order by c.name, c.id").c_str());
     for (auto _ : st)
         benchmark::DoNotOptimize(q.bind(1, QDateTime::currentMSecsSinceEpoch()).drain());
@@ -233,8 +233,8 @@ void todayFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     Raw day(s.raw(), "select count(*) n, coalesce(sum(total), 0) s from orders where created_at >= ? and status <> 'cancelled'");
-    Raw debt(s.raw(), "select coalesce(sum(total - paid_amount - credit_applied), 0) d from orders where status = 'delivered' "
-                      "and total > paid_amount + credit_applied");
+    Raw debt(s.raw(), "select coalesce(sum(total - paid_amount - credit_applied), 0) d from orders indexed by orders_owing "
+                      "where status = 'delivered' and total > paid_amount + credit_applied");
     Raw credit(s.raw(), "select coalesce(sum(remaining), 0) from credit_lots where status = 'active' and expires_at > ?");
     Raw status(s.raw(), "select count(*) from orders where status = ?");
     const qint64 midnight = QDateTime(QDate::currentDate(), QTime(0, 0)).toMSecsSinceEpoch();

@@ -112,7 +112,8 @@ const QString kCustomerBySearch = QStringLiteral(
 // Candidates only: the exact debt and credit figures are checked again on the
 // rows read. Both lists come from small indexes instead of visiting every customer.
 const QString kCustomerIsDebtor = QStringLiteral(
-    "c.id in (select customer_id from orders where status = 'delivered' and total > paid_amount + credit_applied)");
+    "c.id in (select customer_id from orders indexed by orders_owing "
+    "where status = 'delivered' and total > paid_amount + credit_applied)");
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
@@ -403,8 +404,8 @@ DaySummary Repository::today()
     // Only orders with a balance due add to it (no order is over-paid), and the
     // owing-orders index holds exactly those.
     s.debt = qMax<qint64>(0, db_.scalar(QStringLiteral("select coalesce(sum(total - paid_amount - credit_applied), 0) d "
-                                                       "from orders where status = 'delivered' and "
-                                                       "total > paid_amount + credit_applied"))
+                                                       "from orders indexed by orders_owing where status = 'delivered' "
+                                                       "and total > paid_amount + credit_applied"))
                                  .toLongLong());
     s.credit = db_.scalar(QStringLiteral("select coalesce(sum(remaining), 0) from credit_lots "
                                          "where status = 'active' and expires_at > ?"),

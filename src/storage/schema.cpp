@@ -318,15 +318,15 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
             throw;
         }
     }
-    if (version <= kSchemaVersion)
-        ensureIndexes(db);
+    ensureIndexes(db);
     return db;
 }
 
 void ensureIndexes(Db &db)
 {
     // Indexes added after the layout was fixed; "if not exists" makes them safe on
-    // every open. A file from a newer release is left as it is.
+    // every open, of any version: they add no table or column, and queries name
+    // orders_owing, so it must always be there.
     db.exec(QStringLiteral(
         // The next invoice counter (max icv of simplified invoices) without a table scan.
         "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"
@@ -335,6 +335,8 @@ void ensureIndexes(Db &db)
         // A customer's orders of one status with their amounts: the debt figure of
         // each customer row is read from this index alone, without visiting orders.
         "create index if not exists orders_customer_due on orders(customer_id, status, total, paid_amount, credit_applied);"
+        // An order's history, read with every order detail.
+        "create index if not exists order_history_order on order_history(order_id);"
         // Delivered orders with a balance due, a small set: the debtors list and
         // the shop's total debt read only this index.
         "create index if not exists orders_owing on orders(customer_id, total, paid_amount, credit_applied) "

@@ -20,6 +20,7 @@ using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key);
 
 // Indexes beyond the original layout, created when missing (run at every open).
+// orders_owing is named by queries ("indexed by"): it must exist.
 void ensureIndexes(Db &db);
 
 // Upgrade steps; each is safe to run on a file that already has what it adds.

@@ -9,6 +9,7 @@ static Db newShopDb()
     db.exec(QString::fromUtf8(kCreationScript));
     seedDefaults(db);
     linkDefaultItemImages(db);
+    ensureIndexes(db);
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     return db;
 }
