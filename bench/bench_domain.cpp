@@ -264,16 +264,24 @@ void orderDetailFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     const qint64 id = someDeliveredOrder(s);
-    Raw order(s.raw(), "select o.*, c.name customer_name, " PIECES " pieces from orders o left join customers c on c.id = o.customer_id where o.id = ?");
-    Raw lines(s.raw(), "select * from order_lines where order_id = ? order by id");
-    Raw history(s.raw(), "select * from order_history where order_id = ? order by id");
+    Raw order(s.raw(), "select o.id, o.order_no, o.customer_id, c.name customer_name, o.status, o.total, o.paid_amount, "
+                       "o.credit_applied, " PIECES " pieces, o.created_at, o.scan_token, o.subtotal, o.discount, o.notes, "
+                       "o.delivered_at, o.special, o.invoice_kind, o.vat_amount, o.net_amount, o.vat_rate_bp, o.seller_vat, "
+                       "o.seller_name, o.seller_address from orders o left join customers c on c.id = o.customer_id where o.id = ?");
+    Raw lines(s.raw(), "select item_name, service_type, qty, unit_price, unit from order_lines where order_id = ? order by id");
+    Raw history(s.raw(), "select from_status, to_status, source, changed_at from order_history where order_id = ? order by id");
     Raw customer(s.raw(), cat(kCustomerSql, " where c.id = ?2").c_str());
+    Raw note(s.raw(), "select note_no, created_at from credit_notes where order_id = ?");
     Raw customerOf(s.raw(), "select customer_id from orders where id = ?");
+    Raw kindOf(s.raw(), "select invoice_kind = 'simplified' from orders where id = ?");
     const qint64 c = customerOf.bind(1, id).one();
+    const bool simplified = kindOf.bind(1, id).one() != 0;
     for (auto _ : st) {
         benchmark::DoNotOptimize(order.bind(1, id).drain());
         benchmark::DoNotOptimize(lines.bind(1, id).drain());
         benchmark::DoNotOptimize(history.bind(1, id).drain());
+        if (simplified)
+            benchmark::DoNotOptimize(note.bind(1, id).drain());
         benchmark::DoNotOptimize(customer.bind(1, QDateTime::currentMSecsSinceEpoch()).bind(2, c).drain());
     }
 }

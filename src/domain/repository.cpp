@@ -91,8 +91,12 @@ const QString &ordersSql(bool byStatus, bool byText)
 }
 
 // The whole order row with the list columns it lacks.
+// The list columns first (read by orderRow), then the detail's own.
 const QString kOrderDetailSelect = QStringLiteral(
-    "select o.*, c.name customer_name, " LAUNDRY_PIECES " pieces "
+    "select o.id, o.order_no, o.customer_id, c.name customer_name, o.status, o.total, o.paid_amount, "
+    "o.credit_applied, " LAUNDRY_PIECES " pieces, o.created_at, "
+    "o.scan_token, o.subtotal, o.discount, o.notes, o.delivered_at, o.special, o.invoice_kind, "
+    "o.vat_amount, o.net_amount, o.vat_rate_bp, o.seller_vat, o.seller_name, o.seller_address "
     "from orders o left join customers c on c.id = o.customer_id where o.id = ?");
 
 #undef LAUNDRY_PIECES
@@ -216,44 +220,57 @@ QList<OrderRow> Repository::orders(const QString &text, const std::optional<QStr
 
 std::optional<OrderDetail> Repository::orderDetail(qint64 id)
 {
-    const auto order = db_.first(kOrderDetailSelect, {id});
-    if (!order)
-        return std::nullopt;
     OrderDetail d;
-    d.row = orderRow(*order);
-    d.scanToken = order->text(u"scan_token");
-    d.subtotal = order->integer(u"subtotal");
-    d.discount = order->integer(u"discount");
-    d.notes = order->optText(u"notes");
-    d.deliveredAt = order->optInteger(u"delivered_at");
-
-    for (const Row &r : db_.query(QStringLiteral("select * from order_lines where order_id = ? order by id"), {id}))
-        d.lines << LineView{r.text(u"item_name"), r.text(u"service_type"), r.integer(u"qty"), r.integer(u"unit_price"),
-                            r.text(u"unit")};
-    for (const Row &r : db_.query(QStringLiteral("select * from order_history where order_id = ? order by id"), {id}))
-        d.history << HistoryView{r.optText(u"from_status"), r.text(u"to_status"), r.text(u"source"),
-                                 r.integer(u"changed_at")};
-
-    if (order->text(u"invoice_kind") == QLatin1String("simplified")) {
-        // The figures frozen on the order at creation, whatever the settings say now.
-        InvoiceTax tax;
-        tax.vatAmount = order->integer(u"vat_amount");
-        tax.netAmount = order->integer(u"net_amount");
-        tax.vatRateBp = int(order->integer(u"vat_rate_bp"));
-        tax.sellerVat = textOrEmpty(*order, u"seller_vat");
-        tax.sellerName = textOrEmpty(*order, u"seller_name");
-        tax.sellerAddress = textOrEmpty(*order, u"seller_address");
-        if (const auto note = db_.first(QStringLiteral("select note_no, created_at from credit_notes where order_id = ?"),
-                                        {id})) {
-            tax.noteNo = note->integer(u"note_no");
-            tax.noteCreatedAt = note->integer(u"created_at");
+    bool simplified = false;
+    {
+        Statement o = db_.prepare(kOrderDetailSelect);
+        o.bindAll({id});
+        if (!o.step())
+            return std::nullopt;
+        d.row = orderRow(o);
+        d.scanToken = o.text(10);
+        d.subtotal = o.int64(11);
+        d.discount = o.int64(12);
+        if (!o.isNull(13))
+            d.notes = o.text(13);
+        d.deliveredAt = optInt(o, 14);
+        d.special = specialFromJson(o.text(15));
+        simplified = o.text(16) == QLatin1String("simplified");
+        if (simplified) {
+            // The figures frozen on the order at creation, whatever the settings say now.
+            InvoiceTax tax;
+            tax.vatAmount = o.int64(17);
+            tax.netAmount = o.int64(18);
+            tax.vatRateBp = int(o.int64(19));
+            tax.sellerVat = o.isNull(20) ? QStringLiteral("") : o.text(20);
+            tax.sellerName = o.isNull(21) ? QStringLiteral("") : o.text(21);
+            tax.sellerAddress = o.isNull(22) ? QStringLiteral("") : o.text(22);
+            d.tax = tax;
         }
-        d.tax = tax;
     }
 
+    Statement lines = db_.prepare(QStringLiteral(
+        "select item_name, service_type, qty, unit_price, unit from order_lines where order_id = ? order by id"));
+    lines.bindAll({id});
+    while (lines.step())
+        d.lines << LineView{lines.text(0), lines.text(1), lines.int64(2), lines.int64(3), lines.text(4)};
+
+    Statement history = db_.prepare(QStringLiteral(
+        "select from_status, to_status, source, changed_at from order_history where order_id = ? order by id"));
+    history.bindAll({id});
+    while (history.step())
+        d.history << HistoryView{history.isNull(0) ? std::nullopt : std::optional<QString>(history.text(0)),
+                                 history.text(1), history.text(2), history.int64(3)};
+
+    if (simplified) {
+        if (const auto note = db_.first(QStringLiteral("select note_no, created_at from credit_notes where order_id = ?"),
+                                        {id})) {
+            d.tax->noteNo = note->at(0).toLongLong();
+            d.tax->noteCreatedAt = note->at(1).toLongLong();
+        }
+    }
     if (d.row.customerId)
         d.customer = customer(*d.row.customerId);
-    d.special = specialFromJson(order->text(u"special"));
     return d;
 }
 
