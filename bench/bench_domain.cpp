@@ -217,8 +217,13 @@ void customersDebtors(benchmark::State &st, int n)
 void customersDebtorsFloor(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
-    Raw q(s.raw(), cat(kCustomerSql, " where c.id in (select customer_id from orders indexed by orders_owing where status = 'delivered' and "
-                                     "total > paid_amount + credit_applied) order by c.name, c.id").c_str());
+    Raw q(s.raw(), "select c.id, c.name, c.phone, c.whatsapp_opt_in, coalesce((select sum(l.remaining) from credit_lots l "
+                   "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1), 0) credit, "
+                   "(select min(l.expires_at) from credit_lots l where l.customer_id = c.id and l.status = 'active' and "
+                   "l.expires_at > ?1 and l.remaining > 0) next_expiry, d.debt debt from customers c join "
+                   "(select customer_id, sum(total - paid_amount - credit_applied) debt from orders indexed by orders_owing "
+                   "where status = 'delivered' and total > paid_amount + credit_applied group by customer_id) d "
+                   "on d.customer_id = c.id order by c.name, c.id");
     for (auto _ : st)
         benchmark::DoNotOptimize(q.bind(1, QDateTime::currentMSecsSinceEpoch()).drain());
 }
@@ -447,16 +452,17 @@ void confirmDeliveryFloor(benchmark::State &st, int n)
 void registerAll(int n)
 {
     using Fn = void (*)(benchmark::State &, int);
+    // Reads first, on the shop as generated; the writes then add their orders.
     const std::pair<const char *, Fn> cases[] = {
-        {"createOrder", createOrder},           {"createOrder/floor", createOrderFloor},
-        {"scanOrder", scanOrder},               {"scanOrder/floor", scanOrderFloor},
-        {"confirmDelivery", confirmDelivery},   {"confirmDelivery/floor", confirmDeliveryFloor},
         {"orders", ordersAll},                  {"orders/floor", ordersAllFloor},
         {"ordersByPhone", ordersByPhone},       {"ordersByPhone/floor", ordersByPhoneFloor},
         {"customersByName", customersByName},   {"customersByName/floor", customersByNameFloor},
         {"customersDebtors", customersDebtors}, {"customersDebtors/floor", customersDebtorsFloor},
         {"today", today},                       {"today/floor", todayFloor},
         {"orderDetail", orderDetail},           {"orderDetail/floor", orderDetailFloor},
+        {"createOrder", createOrder},           {"createOrder/floor", createOrderFloor},
+        {"scanOrder", scanOrder},               {"scanOrder/floor", scanOrderFloor},
+        {"confirmDelivery", confirmDelivery},   {"confirmDelivery/floor", confirmDeliveryFloor},
     };
     for (const auto &[name, fn] : cases)
         benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(n)).c_str(), fn, n)

@@ -102,22 +102,25 @@ const QString kOrderDetailSelect = QStringLiteral(
 #undef LAUNDRY_PIECES
 
 // ?1 is now for every variant: credit and expiry count only lots usable at that moment.
-const QString kCustomerSelect = QStringLiteral(
+const QString kCustomerColumns = QStringLiteral(
     "select c.id, c.name, c.phone, c.whatsapp_opt_in, "
     "coalesce((select sum(l.remaining) from credit_lots l "
     "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1), 0) credit, "
     "(select min(l.expires_at) from credit_lots l "
-    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1 and l.remaining > 0) next_expiry, "
+    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1 and l.remaining > 0) next_expiry, ");
+const QString kCustomerSelect = kCustomerColumns + QStringLiteral(
     "coalesce((select sum(o.total - o.paid_amount - o.credit_applied) from orders o "
     "where o.customer_id = c.id and o.status = 'delivered'), 0) debt "
     "from customers c");
+// Debtors only: one pass over the owing-orders index gives both who owes and how
+// much (orders without a balance due add nothing to a debt).
+const QString kDebtorSelect = kCustomerColumns + QStringLiteral(
+    "d.debt debt from customers c join (select customer_id, sum(total - paid_amount - credit_applied) debt "
+    "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
+    "group by customer_id) d on d.customer_id = c.id");
 const QString kCustomerBySearch = QStringLiteral(
     "(c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
-// Candidates only: the exact debt and credit figures are checked again on the
-// rows read. Both lists come from small indexes instead of visiting every customer.
-const QString kCustomerIsDebtor = QStringLiteral(
-    "c.id in (select customer_id from orders indexed by orders_owing "
-    "where status = 'delivered' and total > paid_amount + credit_applied)");
+// Candidates only: the exact credit figure is checked again on the rows read.
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
@@ -131,11 +134,9 @@ const QString &customersSql(bool search, bool debtors, bool credit)
             QStringList where;
             if (i & 4)
                 where << kCustomerBySearch;
-            if (i & 2)
-                where << kCustomerIsDebtor;
             if (i & 1)
                 where << kCustomerHasCredit;
-            t[i] = kCustomerSelect + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
+            t[i] = ((i & 2) ? kDebtorSelect : kCustomerSelect) + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
                    + QStringLiteral(" order by c.name, c.id");
         }
         return t;

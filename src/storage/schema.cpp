@@ -339,6 +339,6 @@ void ensureIndexes(Db &db)
         "create index if not exists order_history_order on order_history(order_id);"
         // Delivered orders with a balance due, a small set: the debtors list and
         // the shop's total debt read only this index.
-        "create index if not exists orders_owing on orders(customer_id, total, paid_amount, credit_applied) "
+        "create index if not exists orders_owing on orders(customer_id, status, total, paid_amount, credit_applied) "
         "where status = 'delivered' and total > paid_amount + credit_applied;"));
 }
