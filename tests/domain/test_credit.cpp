@@ -1,20 +1,11 @@
 // Prepaid plans, lot expiry and debt settlement.
 #include "support/shop.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
 namespace {
-
-QString code(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DomainError &e) {
-        return e.code();
-    }
-    return QStringLiteral("<none>");
-}
-
+const auto code = testsupport::domainCode;
 } // namespace
 
 class TestCredit : public QObject {

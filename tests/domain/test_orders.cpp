@@ -1,21 +1,14 @@
 // Creating orders and moving them through their statuses, with the money they
 // carry: credit, payments, debts, refunds, VAT snapshots and credit notes.
 #include "support/shop.h"
+#include "support/test_support.h"
 
 #include <QRegularExpression>
 #include <QTest>
 
 namespace {
 
-QString code(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const DomainError &e) {
-        return e.code();
-    }
-    return QStringLiteral("<none>");
-}
+const auto code = testsupport::domainCode;
 
 // Rows of every table an order write touches, to prove a failed write left nothing.
 QList<qint64> footprint(Shop &s)

@@ -1,5 +1,6 @@
 #include "support/test_support.h"
 
+#include "domain/domain_error.h"
 #include "platform/linux_key_protector.h"
 
 namespace testsupport {
@@ -7,6 +8,16 @@ namespace testsupport {
 std::unique_ptr<platform::KeyProtector> machineProtector(const char *machineId)
 {
     return std::make_unique<platform::LinuxKeyProtector>(machineId, 1000);
+}
+
+QString domainCode(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const DomainError &e) {
+        return e.code();
+    }
+    return QStringLiteral("<none>");
 }
 
 qint64 count(Db &db, const QString &table, const QString &where)

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace testsupport {
@@ -13,6 +14,9 @@ namespace testsupport {
 // A key protector bound to a fixed machine and user, so tests never depend on
 // the machine they run on; another id stands for "another PC".
 std::unique_ptr<platform::KeyProtector> machineProtector(const char *machineId = "test-machine-0001");
+
+// The code of the DomainError that `action` raises, or "<none>".
+QString domainCode(const std::function<void()> &action);
 
 // Counts rows of a table (name from the test itself).
 qint64 count(Db &db, const QString &table, const QString &where = QString());
