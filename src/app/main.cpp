@@ -1,8 +1,8 @@
 // The process entry: the splash at once, then the start-up chain, then the root
 // screen or the start-up error. Nothing here deletes a file.
 
+#include "app/app_state.h"
 #include "app/startup.h"
-#include "domain/engine.h"
 #include "startup_controller.h"
 #include "window_setup.h"
 
@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <optional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
@@ -22,17 +22,24 @@ int main(int argc, char *argv[])
     configureApplication();
 
     StartupController startup;
+    // Declared before the QML engine so that it outlives everything QML holds.
+    std::unique_ptr<AppState> state;
     QQmlApplicationEngine qml;
     if (!loadMainWindow(qml, startup))
         return 1;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &startup, [&] {
+        if (state)
+            state->dispose();
+    });
 
-    // Until the application state exists, the engine is held here for the life of the window.
-    std::optional<Engine> engine;
     auto runChain = [&] {
         try {
             const DataFiles files(ensureDataFolder());
             const auto protector = platform::systemKeyProtector();
-            engine.emplace(openShopDatabase(files, *protector, wallClock()), wallClock());
+            state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock()),
+                                               QCoreApplication::applicationVersion());
+            publishAppState(*state);
+            state->startBackground();
             startup.setReady();
         } catch (const std::exception &e) {
             startup.setFailed(QString::fromUtf8(e.what()));

@@ -35,6 +35,10 @@ inline const QString taxCr = QStringLiteral("tax_cr");
 inline const QString taxLocalVat = QStringLiteral("tax_local_vat");
 inline const QString taxLocalName = QStringLiteral("tax_local_name");
 inline const QString taxManual = QStringLiteral("tax_manual");
+// The relay access key the shop enters; never logged or shown back in full.
+inline const QString relayAccessKey = QStringLiteral("relay_access_key");
+// This installation's identifier for the relay: a UUID made once, at the first start.
+inline const QString deviceId = QStringLiteral("device_id");
 // The national address parts; provisioned keys are "tax_addr_" + part, keys
 // entered at the shop "tax_local_addr_" + part.
 inline const QStringList addressParts = {QStringLiteral("building"), QStringLiteral("street"),

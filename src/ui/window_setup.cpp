@@ -1,5 +1,6 @@
 #include "window_setup.h"
 
+#include "app/app_state.h"
 #include "platform/log.h"
 #include "printing/fonts.h"
 #include "startup_controller.h"
@@ -32,4 +33,9 @@ bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
     qml.addImportPath(QStringLiteral("qrc:/"));
     qml.load(QUrl(QStringLiteral("qrc:/Lumara/qml/Main.qml")));
     return !qml.rootObjects().isEmpty();
+}
+
+void publishAppState(AppState &state)
+{
+    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "App", &state);
 }

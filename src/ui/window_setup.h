@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class AppState;
 class QGuiApplication;
 class QQmlApplicationEngine;
 class StartupController;
@@ -15,3 +16,9 @@ void configureApplication();
 // Publishes the start-up controller and loads the main window; false when the
 // window could not be created.
 bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup);
+
+// Publishes the application state as the QML singleton Lumara.Services/App. Called
+// once the database is open, before the root screen is shown; the state must
+// outlive the QML engine.
+void publishAppState(AppState &state);
+

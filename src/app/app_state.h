@@ -1,0 +1,160 @@
+#pragma once
+// The one object every screen reads. It owns the engine over the open database
+// and the services built on it (each made on first use), tells screens when data
+// changed (revision + changed), turns business and database failures of writes
+// into one Arabic text, and runs the 30-second background tick: outbox flush,
+// release check and about refresh, none of them awaited.
+// Everything runs on the one event loop; nothing here blocks it.
+
+#include "about/about.h"
+#include "domain/domain_error.h"
+#include "domain/engine.h"
+#include "domain/vocabulary.h"
+#include "platform/desktop.h"
+#include "scanning/scan_service.h"
+#include "update/update_service.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTimer;
+class Repository;
+class MessageSender;
+class LegalService;
+
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(int revision READ revision NOTIFY changed)
+    Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(bool setupDone READ setupDone NOTIFY changed)
+    Q_PROPERTY(QString laundryName READ laundryName NOTIFY changed)
+    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
+    Q_PROPERTY(bool updateRequired READ updateRequired NOTIFY changed)
+    Q_PROPERTY(bool updateSnoozed READ updateSnoozed NOTIFY changed)
+
+public:
+    static constexpr int kTickMs = 30000;
+    static constexpr qint64 kUpdateCheckEveryMs = 21600000;  // six hours
+    static constexpr qint64 kAboutRefreshAfterMs = 86399999; // more than this: a day
+    static constexpr qint64 kSnoozeMs = 604800000;           // seven days
+
+    // `desktop` defaults to this system's; tests pass their own.
+    AppState(Db db, QString version, Clock clock = wallClock(), MonotonicClock monotonic = steadyClock(),
+             std::unique_ptr<platform::Desktop> desktop = nullptr, QObject *parent = nullptr);
+    ~AppState() override;
+
+    // ---- services, made on first use and kept for the life of the state
+    Engine &engine();
+    Repository &repo();
+    ScanService &scanner();
+    MessageSender &messageSender();
+    LegalService &legalService();
+    UpdateService &updateService();
+
+    // ---- what screens bind to
+    int revision() const { return revision_; }
+    QString version() const { return version_; }
+    bool setupDone();
+    QString laundryName();
+    bool updateAvailable();
+    bool updateRequired();
+    bool updateSnoozed();
+    const About &about();
+    const std::optional<ReleaseInfo> &release() const { return release_; }
+
+    // ---- background state, for the home alert and tests
+    bool flushing() const { return flushing_; }
+    std::optional<QString> lastFlushError() const { return lastFlushError_; }
+    bool backgroundRunning() const;
+
+    // Screens query again after this.
+    void notify();
+
+    // Runs a write. Absent on success; otherwise the Arabic text of a business
+    // failure (after notifying) or of a database failure (logged, no notification).
+    // Any other failure is raised.
+    std::optional<QString> run(const std::function<void()> &action);
+
+    // Runs a write that gives a value. On success notifies and returns it; on a
+    // business or database failure passes the Arabic text to `onError`, returns
+    // nothing and does not notify. Any other failure is raised.
+    template <typename Action>
+    auto runValue(Action &&action, const std::function<void(const QString &)> &onError)
+        -> std::optional<std::invoke_result_t<Action &>>
+    {
+        try {
+            auto result = action();
+            notify();
+            return result;
+        } catch (const DomainError &e) {
+            onError(errorMessage(e.code()));
+        } catch (const DbError &e) {
+            onError(databaseFailureText(e));
+        }
+        return std::nullopt;
+    }
+
+    // Records the running version, then ticks now and every 30 seconds.
+    void startBackground();
+    // Starts the flush, the release check and the about refresh without waiting.
+    void tick();
+
+    // One outbox flush unless one is already running.
+    Q_INVOKABLE void flushMessages();
+    // Asks the service for the release manifest, at most every six hours unless forced.
+    Q_INVOKABLE void checkUpdate(bool force = false);
+    // Hides the banner of the current release for seven days.
+    Q_INVOKABLE void snoozeUpdate();
+    // Fetches the about content when the last attempt is more than a day old.
+    void refreshAbout();
+
+    // Downloads the current release into the Downloads folder and shows it in the
+    // file manager; gives the file's path. Fails when no Windows release is known.
+    QFuture<QString> runUpdate(const std::function<void(double)> &onProgress);
+
+    // Stops the tick; later background results no longer notify.
+    void dispose();
+
+Q_SIGNALS:
+    void changed();
+    // The end of each background task, whatever its result (screens showing a
+    // loader for a forced check, and tests, wait for these).
+    void flushFinished();
+    void updateCheckFinished();
+    void aboutRefreshFinished();
+
+private:
+    // Logs "sqlite error: ..." and gives "تعذّر الحفظ: " followed by the engine's message.
+    static QString databaseFailureText(const DbError &e);
+    qint64 now();
+    void endFlush();
+
+    std::optional<Db> db_; // until the engine takes the connection
+    QString version_;
+    Clock clock_;
+    MonotonicClock monotonic_;
+    std::unique_ptr<platform::Desktop> desktop_;
+
+    // Declared first so that it is destroyed last: every service below uses it.
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Repository> repo_;
+    std::unique_ptr<ScanService> scanner_;
+    std::unique_ptr<MessageSender> sender_;
+    std::unique_ptr<LegalService> legal_;
+    std::unique_ptr<UpdateService> update_;
+    std::optional<About> about_;
+
+    QTimer *timer_ = nullptr;
+    int revision_ = 0;
+    bool disposed_ = false;
+    bool flushing_ = false;
+    std::optional<QString> lastFlushError_;
+    qint64 lastAboutFetch_ = 0;
+    qint64 lastUpdateCheck_ = 0;
+    std::optional<ReleaseInfo> release_;
+};

@@ -1,0 +1,299 @@
+#include "messaging/message_sender.h"
+
+#include "domain/engine.h"
+#include "domain/json_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QSet>
+#include <QUrl>
+
+#include <functional>
+
+QString problemText(const QString &code)
+{
+    if (code == QLatin1String("offline"))
+        return QStringLiteral("تعذّر الاتصال بسيرفر الرسائل (تحقق من الإنترنت والعنوان)");
+    if (code == QLatin1String("quota_exceeded"))
+        return QStringLiteral("استُهلكت حصة الرسائل لهذا الشهر");
+    if (code == QLatin1String("not_configured"))
+        return QStringLiteral("سيرفر الرسائل غير مضبوط (الإعدادات ← الرسائل)");
+    return QStringLiteral("مشكلة في سيرفر الرسائل (") + code + QStringLiteral(")");
+}
+
+namespace {
+
+const QSet<QString> kRelayStatuses = {QStringLiteral("sent"), QStringLiteral("delivered"), QStringLiteral("read"),
+                                      QStringLiteral("failed")};
+
+// Ids may come as text or as numbers; rows keep them as text.
+std::optional<QString> idText(const QJsonValue &v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        const auto whole = qint64(d);
+        return double(whole) == d ? QString::number(whole) : QString::number(d, 'g', 17);
+    }
+    return std::nullopt;
+}
+
+// The POST body of one row, keys in the relay's documented order. The params are
+// sent as stored when they are a JSON object, keeping their key order.
+QByteArray messageBody(const Row &row)
+{
+    QByteArray params = row.text(u"params").trimmed().toUtf8();
+    if (!QJsonDocument::fromJson(params).isObject())
+        params = "{}";
+    QByteArray body = orderedJsonText({
+                                          {QStringLiteral("to"), row.text(u"to_phone")},
+                                          {QStringLiteral("template"), row.text(u"template")},
+                                          {QStringLiteral("client_ref"), QString::number(row.integer(u"id"))},
+                                      })
+                          .toUtf8();
+    body.chop(1); // reopen the object
+    body += ",\"params\":" + params;
+    if (!row.isNull(u"attachment")) {
+        const QString name = row.optText(u"attachment_name").value_or(QStringLiteral("invoice.pdf"));
+        const QByteArray data = row.value(u"attachment").toByteArray();
+        body += ",\"document\":"
+                + orderedJsonText({{QStringLiteral("filename"), name},
+                                   {QStringLiteral("base64"), QString::fromLatin1(data.toBase64())}})
+                      .toUtf8();
+    }
+    body += '}';
+    return body;
+}
+
+// One flush: its own network client, the rows in id order, then the status poll.
+// Lives until it reports, then deletes itself (and the client with it).
+class FlushRun : public QObject {
+public:
+    FlushRun(Engine &engine, const QString &base, const TimeLimits &limits, QObject *parent)
+        : QObject(parent), engine_(engine), nam_(new QNetworkAccessManager(this)), base_(base), limits_(limits),
+          headers_(relayHeaders(engine))
+    {
+        promise_.start();
+    }
+
+    QFuture<FlushReport> future() { return promise_.future(); }
+
+    void start() { guarded([this] { sendNext(); }); }
+
+private:
+    using Answer = std::function<void(const HttpAnswer &)>;
+
+    // Any failure other than the network's ends the flush and reaches the caller.
+    void guarded(const std::function<void()> &step)
+    {
+        try {
+            step();
+        } catch (...) {
+            promise_.setException(std::current_exception());
+            promise_.finish();
+            deleteLater();
+        }
+    }
+
+    void finish()
+    {
+        promise_.addResult(report_);
+        promise_.finish();
+        deleteLater();
+    }
+
+    void offline()
+    {
+        report_.errorCode = QStringLiteral("offline");
+        finish();
+    }
+
+    void request(const QByteArray &method, const QString &path, const QByteArray &body, const Answer &onAnswer)
+    {
+        const QUrl url(base_ + path, QUrl::StrictMode);
+        if (!url.isValid()) {
+            offline();
+            return;
+        }
+        QNetworkRequest req = serviceRequest(url, headers_);
+        if (!body.isNull())
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
+        QNetworkReply *reply = method == "POST" ? nam_->post(req, body) : nam_->get(req);
+        watchTimeLimits(reply, limits_);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, onAnswer] {
+            reply->deleteLater();
+            const HttpAnswer answer = readAnswer(reply);
+            guarded([&] {
+                if (!answer.status)
+                    offline();
+                else
+                    onAnswer(answer);
+            });
+        });
+    }
+
+    void sendNext()
+    {
+        // The next queued row after the last one handled: rows the engine changed
+        // or removed meanwhile are skipped, rows queued meanwhile go out too.
+        const auto row = engine_.db().first(
+            QStringLiteral("select * from message_outbox where status = 'queued' and id > ? order by id limit 1"),
+            {lastId_});
+        if (!row) {
+            pollNext();
+            return;
+        }
+        lastId_ = row->integer(u"id");
+        const qint64 id = lastId_;
+        const qint64 attempts = row->integer(u"attempts");
+        request(QByteArrayLiteral("POST"), QStringLiteral("/v1/messages"), messageBody(*row),
+                [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); });
+    }
+
+    void recordSend(qint64 id, qint64 attempts, const HttpAnswer &answer)
+    {
+        Db &db = engine_.db();
+        const int status = *answer.status;
+        const QJsonObject body = answerObject(answer.body);
+        const auto error = answerText(body, QStringLiteral("error"));
+        if (status == 200) {
+            // An unknown status still means the relay took the message; storing it
+            // would break the table's check and send the row again every tick.
+            QString state = answerText(body, QStringLiteral("status")).value_or(QStringLiteral("sent"));
+            if (!kRelayStatuses.contains(state))
+                state = QStringLiteral("sent");
+            if (state == QLatin1String("failed")) {
+                db.run(QStringLiteral("update message_outbox set status = 'failed', error = ?, attempts = attempts + 1, "
+                                      "attachment = null where id = ?"),
+                       {error.value_or(QStringLiteral("failed")), id});
+                ++report_.failed;
+            } else {
+                const auto serverId = idText(body.value(QStringLiteral("id")));
+                db.run(QStringLiteral("update message_outbox set status = ?, server_id = ?, error = null, sent_at = ?, "
+                                      "attempts = attempts + 1, attachment = null where id = ?"),
+                       {state, serverId ? QVariant(*serverId) : QVariant(), engine_.clock(), id});
+                ++report_.sent;
+            }
+            sendNext();
+            return;
+        }
+        if (status == 403 || status == 429) {
+            // Access or rate refused: the row keeps its attempts and waits for a later flush.
+            const QString code = error.value_or(MessageSender::kRefusedCode);
+            db.run(QStringLiteral("update message_outbox set error = ? where id = ?"), {code, id});
+            report_.errorCode = code;
+            pollNext();
+            return;
+        }
+        const qint64 n = attempts + 1;
+        const bool failed = status == 400 || n >= MessageSender::kMaxAttempts;
+        db.run(QStringLiteral("update message_outbox set status = ?, error = ?, attempts = ? where id = ?"),
+               {failed ? QStringLiteral("failed") : QStringLiteral("queued"),
+                error.value_or(QStringLiteral("http_") + QString::number(status)), n, id});
+        if (failed)
+            ++report_.failed;
+        if (!report_.errorCode)
+            report_.errorCode = QStringLiteral("server_error");
+        sendNext();
+    }
+
+    struct Polled {
+        qint64 rowId;
+        QString status;
+    };
+
+    void pollNext()
+    {
+        if (!pollLoaded_) {
+            pollLoaded_ = true;
+            const auto rows = engine_.db().query(
+                QStringLiteral("select id, server_id, status from message_outbox where status in ('sent', 'delivered') "
+                               "and server_id is not null and created_at > ? order by id"),
+                {engine_.clock() - MessageSender::kPollWindowMs});
+            for (const Row &r : rows)
+                polled_.insert(r.text(u"server_id"), Polled{r.integer(u"id"), r.text(u"status")}); // last row wins
+            pending_ = polled_.keys();
+        }
+        if (pending_.isEmpty()) {
+            finish();
+            return;
+        }
+        const QStringList batch = pending_.mid(0, MessageSender::kPollBatch);
+        pending_.remove(0, batch.size());
+        QStringList encoded;
+        for (const QString &serverId : batch)
+            encoded << QString::fromLatin1(QUrl::toPercentEncoding(serverId));
+        request(QByteArrayLiteral("GET"), QStringLiteral("/v1/status?ids=") + encoded.join(QLatin1Char(',')),
+                QByteArray(), [this](const HttpAnswer &answer) { recordPoll(answer); });
+    }
+
+    void recordPoll(const HttpAnswer &answer)
+    {
+        if (*answer.status == 200) {
+            const QJsonArray list = answerObject(answer.body).value(QStringLiteral("list")).toArray();
+            for (const QJsonValue &v : list) {
+                const QJsonObject entry = v.toObject();
+                const auto serverId = idText(entry.value(QStringLiteral("id")));
+                const auto state = answerText(entry, QStringLiteral("status"));
+                if (!serverId || !state || !kRelayStatuses.contains(*state))
+                    continue;
+                auto it = polled_.find(*serverId);
+                if (it == polled_.end() || it->status == *state)
+                    continue;
+                const auto error = answerText(entry, QStringLiteral("error"));
+                engine_.db().run(QStringLiteral("update message_outbox set status = ?, error = ? where id = ?"),
+                                 {*state, error ? QVariant(*error) : QVariant(), it->rowId});
+                it->status = *state;
+                if (*state == QLatin1String("failed"))
+                    ++report_.failed;
+            }
+        }
+        pollNext();
+    }
+
+    Engine &engine_;
+    QNetworkAccessManager *nam_;
+    QString base_;
+    TimeLimits limits_;
+    HeaderList headers_;
+    QPromise<FlushReport> promise_;
+    FlushReport report_;
+    qint64 lastId_ = 0;
+    bool pollLoaded_ = false;
+    QMap<QString, Polled> polled_;
+    QStringList pending_;
+};
+
+} // namespace
+
+MessageSender::MessageSender(Engine &engine, QObject *parent) : QObject(parent), engine_(engine) {}
+
+QString MessageSender::relayUrl()
+{
+    return ::relayUrl(engine_);
+}
+
+bool MessageSender::configured()
+{
+    return isSafeRelayAddress(relayUrl()) && !relayAccessKey(engine_).isEmpty();
+}
+
+HeaderList MessageSender::appInfoHeaders()
+{
+    return ::appInfoHeaders(engine_);
+}
+
+QFuture<FlushReport> MessageSender::flush()
+{
+    if (!configured())
+        return QtFuture::makeReadyFuture(FlushReport{0, 0, QStringLiteral("not_configured")});
+    auto *run = new FlushRun(engine_, relayUrl(), limits_, this);
+    QFuture<FlushReport> future = run->future();
+    run->start();
+    return future;
+}

@@ -1,0 +1,190 @@
+#include "messaging/relay.h"
+
+#include "domain/engine.h"
+#include "domain/settings.h"
+
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkReply>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+#include <QUuid>
+
+QString relayUrl(Engine &engine)
+{
+    QString base = engine.setting(SettingKey::relayUrl).value_or(QString()).trimmed();
+    if (base.isEmpty())
+        base = kDefaultRelayUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+static bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+bool isSafeRelayAddress(const QString &base)
+{
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
+}
+
+QString relayAccessKey(Engine &engine)
+{
+    return engine.setting(SettingKey::relayAccessKey).value_or(QString()).trimmed();
+}
+
+QString deviceId(Engine &engine)
+{
+    return engine.setting(SettingKey::deviceId).value_or(QString()).trimmed();
+}
+
+QString ensureDeviceId(Engine &engine)
+{
+    QString id = deviceId(engine);
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        engine.setSetting(SettingKey::deviceId, id);
+    }
+    return id;
+}
+
+// Present even when empty: Qt leaves out a header whose value is null.
+static QByteArray headerValue(const QString &text)
+{
+    return text.isEmpty() ? QByteArray("") : text.toUtf8();
+}
+
+HeaderList appInfoHeaders(Engine &engine)
+{
+    return {
+        {QByteArrayLiteral("x-app-version"), headerValue(engine.setting(SettingKey::appVersion).value_or(QString()))},
+        // The service serves Windows releases; development builds on other
+        // systems present themselves the same way.
+        {QByteArrayLiteral("x-app-platform"), QByteArrayLiteral("windows")},
+        {QByteArrayLiteral("x-tax-ready"), engine.tax().active() ? QByteArrayLiteral("1") : QByteArrayLiteral("0")},
+    };
+}
+
+HeaderList relayHeaders(Engine &engine)
+{
+    HeaderList headers = {
+        {kAccessKeyHeader, headerValue(relayAccessKey(engine))},
+        {kDeviceIdHeader, headerValue(deviceId(engine))},
+    };
+    headers << appInfoHeaders(engine);
+    return headers;
+}
+
+QNetworkRequest serviceRequest(const QUrl &url, const HeaderList &headers)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    return request;
+}
+
+void watchTimeLimits(QNetworkReply *reply, const TimeLimits &limits)
+{
+    // One timer per phase, owned by the reply so they end with it.
+    auto arm = [reply](int ms) -> QTimer * {
+        if (ms <= 0)
+            return nullptr;
+        auto *timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        timer->setInterval(ms);
+        QObject::connect(timer, &QTimer::timeout, reply, [reply] {
+            reply->setProperty("laundryTimedOut", true);
+            reply->abort();
+        });
+        return timer;
+    };
+    QTimer *open = arm(limits.open);
+    QTimer *connect = arm(limits.connect);
+    QTimer *response = arm(limits.response);
+    if (open)
+        open->start();
+    if (connect)
+        QObject::connect(reply, &QNetworkReply::socketStartedConnecting, connect, qOverload<>(&QTimer::start));
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [open, connect, response] {
+        if (open)
+            open->stop();
+        if (connect)
+            connect->stop();
+        if (response)
+            response->start();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [open, connect, response] {
+        for (QTimer *t : {open, connect, response})
+            if (t)
+                t->stop();
+    });
+}
+
+std::optional<int> answerStatus(QNetworkReply *reply)
+{
+    const QNetworkReply::NetworkError error = reply->error();
+    // Connection and proxy errors, and a broken protocol, mean the answer never
+    // (fully) came; the other errors stand for HTTP statuses the server did send
+    // (400, for one, arrives as ProtocolInvalidOperationError).
+    const bool broken = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+                        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (broken || reply->property("laundryTimedOut").toBool() || !status.isValid())
+        return std::nullopt;
+    return status.toInt();
+}
+
+HttpAnswer readAnswer(QNetworkReply *reply)
+{
+    HttpAnswer answer;
+    answer.status = answerStatus(reply);
+    if (answer.status)
+        answer.body = reply->readAll();
+    return answer;
+}
+
+std::optional<QString> strictUtf8(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(body);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QJsonObject answerObject(const QByteArray &body)
+{
+    QJsonValue value = QJsonValue::Null;
+    if (const auto text = strictUtf8(body)) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+        if (error.error == QJsonParseError::NoError) {
+            if (doc.isObject())
+                return doc.object();
+            value = doc.array();
+        }
+    }
+    return QJsonObject{{QStringLiteral("list"), value}};
+}
+
+std::optional<QString> answerText(const QJsonObject &answer, const QString &key)
+{
+    const QJsonValue v = answer.value(key);
+    if (!v.isString())
+        return std::nullopt;
+    return v.toString();
+}

@@ -1,0 +1,81 @@
+#pragma once
+// What every request to the relay service shares: the base address, the rule
+// that decides whether it may be used, the installation's identity headers, the
+// time limits of one request, and the reading of its answer. The message sender,
+// the release check and the about content all go through here.
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QNetworkRequest>
+#include <QPair>
+#include <QString>
+
+#include <optional>
+
+class Engine;
+class QNetworkReply;
+
+// Header names, defined once for every request to the service.
+inline const QByteArray kAccessKeyHeader = QByteArrayLiteral("x-relay-key");
+inline const QByteArray kDeviceIdHeader = QByteArrayLiteral("x-device-id");
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// The setting relay_url trimmed, or the default address when it is empty, with
+// every trailing "/" removed.
+QString relayUrl(Engine &engine);
+
+// Only https, or http to this machine (for local testing), may carry customer
+// data and the access key; any other address counts as not configured.
+bool isSafeRelayAddress(const QString &base);
+
+// The stored access key, trimmed ("" when none).
+QString relayAccessKey(Engine &engine);
+
+// The stored device identifier, or "" when none was made yet.
+QString deviceId(Engine &engine);
+// Makes and stores the device identifier once; later calls return the stored one.
+QString ensureDeviceId(Engine &engine);
+
+// "x-app-version", "x-app-platform" and "x-tax-ready", in that order.
+HeaderList appInfoHeaders(Engine &engine);
+// The access-key and device headers followed by appInfoHeaders.
+HeaderList relayHeaders(Engine &engine);
+
+// Limits of one request in milliseconds; 0 means no limit. `connect` runs from
+// the start of the socket connection, `open` from the start of the request, both
+// until the request is sent; `response` from then until the answer is complete.
+struct TimeLimits {
+    int connect = 0;
+    int open = 0;
+    int response = 0;
+};
+
+// A GET or POST request that never follows redirects (so headers and bodies never
+// reach another host) and carries `headers`.
+QNetworkRequest serviceRequest(const QUrl &url, const HeaderList &headers = {});
+
+// Aborts `reply` when one of its phases outlasts its limit.
+void watchTimeLimits(QNetworkReply *reply, const TimeLimits &limits);
+
+// The answer of one finished request. `status` is absent when the server was not
+// reached, did not answer in time or the connection broke: the "offline" case.
+struct HttpAnswer {
+    std::optional<int> status;
+    QByteArray body;
+};
+HttpAnswer readAnswer(QNetworkReply *reply);
+// Only the status part of readAnswer, for callers that stream the body themselves.
+std::optional<int> answerStatus(QNetworkReply *reply);
+
+// The body as text when it is valid UTF-8, else nothing.
+std::optional<QString> strictUtf8(const QByteArray &body);
+
+// The body as a JSON object: an object stays as it is, anything else (an array,
+// a scalar, or a body that does not parse) is wrapped as {"list": value}, with
+// null for a body that does not parse.
+QJsonObject answerObject(const QByteArray &body);
+
+// A text value of an answer, or nothing when the key is missing or not text.
+std::optional<QString> answerText(const QJsonObject &answer, const QString &key);

@@ -1,0 +1,53 @@
+// The Windows desktop: USERPROFILE\Downloads, and Explorer with "/select,".
+// No Qt here, so the cross compiler can check this file on any machine.
+
+#include "platform/desktop.h"
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform {
+namespace {
+
+class WindowsDesktop final : public Desktop {
+public:
+    std::filesystem::path downloadsFolder() const override
+    {
+        // The profile folder may hold any characters, so it is read as UTF-16.
+        const DWORD size = GetEnvironmentVariableW(L"USERPROFILE", nullptr, 0);
+        std::wstring profile;
+        if (size > 0) {
+            profile.resize(size);
+            const DWORD written = GetEnvironmentVariableW(L"USERPROFILE", profile.data(), size);
+            profile.resize(written < size ? written : 0);
+        }
+        const std::filesystem::path base = profile.empty() ? std::filesystem::current_path()
+                                                           : std::filesystem::path(profile);
+        return base / L"Downloads";
+    }
+
+    bool showInFileManager(const std::filesystem::path &file) const override
+    {
+        std::wstring command = L"explorer.exe /select,\"" + file.wstring() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
+            return false;
+        // Explorer's exit code says nothing useful, and waiting would hold the window.
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return true;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Desktop> systemDesktop()
+{
+    return std::make_unique<WindowsDesktop>();
+}
+
+} // namespace platform

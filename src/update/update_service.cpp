@@ -1,0 +1,299 @@
+#include "update/update_service.h"
+
+#include "domain/engine.h"
+#include "platform/desktop.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPromise>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kDefaultFileName = QStringLiteral("laundry-update.zip");
+
+// A JSON value as release-note text: texts as they are, anything else in its JSON form.
+QString noteText(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        const double d = v.toDouble();
+        const auto whole = qint64(d);
+        return double(whole) == d ? QString::number(whole) : QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("null");
+    }
+}
+
+qint64 versionPart(const QString &part)
+{
+    static const QRegularExpression decimal(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!decimal.match(part).hasMatch())
+        return 0;
+    bool ok = false;
+    const qint64 value = part.toLongLong(&ok);
+    return ok ? value : 0;
+}
+
+std::filesystem::path nativePath(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+template <typename T>
+QFuture<T> failedFuture(const QString &message)
+{
+    return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+}
+
+} // namespace
+
+std::optional<ReleaseInfo> ReleaseInfo::fromJson(const QJsonObject &manifest)
+{
+    auto absent = [](const QJsonValue &v) { return v.isUndefined() || v.isNull(); };
+    ReleaseInfo r;
+    const QJsonValue latest = manifest.value(QLatin1String("latest"));
+    const QJsonValue minSupported = manifest.value(QLatin1String("min_supported"));
+    const QJsonValue notes = manifest.value(QLatin1String("notes"));
+    const QJsonValue windows = manifest.value(QLatin1String("windows"));
+    const QJsonValue build = manifest.value(QLatin1String("build"));
+    const QJsonValue android = manifest.value(QLatin1String("android"));
+    if ((!absent(latest) && !latest.isString()) || (!absent(minSupported) && !minSupported.isString())
+        || (!absent(notes) && !notes.isArray()) || (!absent(windows) && !windows.isObject())
+        || (!absent(build) && !build.isDouble()) || (!absent(android) && !android.isObject()))
+        return std::nullopt;
+    if (latest.isString())
+        r.latest = latest.toString();
+    if (minSupported.isString())
+        r.minSupported = minSupported.toString();
+    for (const QJsonValue &note : notes.toArray())
+        r.notes << noteText(note);
+    if (windows.isObject())
+        r.windowsFile = windows.toObject();
+    return r;
+}
+
+QString ReleaseInfo::fileName() const
+{
+    const QJsonValue file = windowsFile ? windowsFile->value(QLatin1String("file")) : QJsonValue();
+    return file.isString() ? UpdateService::safeFileName(file.toString()) : kDefaultFileName;
+}
+
+QString ReleaseInfo::sha256() const
+{
+    const QJsonValue sum = windowsFile ? windowsFile->value(QLatin1String("sha256")) : QJsonValue();
+    return sum.isString() ? sum.toString() : QString();
+}
+
+UpdateService::UpdateService(Engine &engine, const platform::Desktop &desktop, QObject *parent)
+    : QObject(parent), engine_(engine), desktop_(desktop)
+{
+}
+
+int UpdateService::compare(const QString &a, const QString &b)
+{
+    const QStringList pa = a.split(QLatin1Char('.')), pb = b.split(QLatin1Char('.'));
+    for (int i = 0; i < 3; ++i) {
+        const qint64 x = i < pa.size() ? versionPart(pa[i]) : 0;
+        const qint64 y = i < pb.size() ? versionPart(pb[i]) : 0;
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+bool UpdateService::isNewer(const ReleaseInfo &release, const QString &version)
+{
+    return compare(release.latest, version) > 0 && release.windowsFile.has_value();
+}
+
+bool UpdateService::isRequired(const ReleaseInfo &release, const QString &version)
+{
+    return compare(release.minSupported, version) > 0 && release.windowsFile.has_value();
+}
+
+QString UpdateService::safeFileName(const QString &name)
+{
+    // Whatever the manifest says, the file lands directly in the Downloads folder.
+    const qsizetype cut = std::max({name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')),
+                                    name.lastIndexOf(QLatin1Char(':'))});
+    QString base;
+    for (const QChar c : name.mid(cut + 1))
+        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !QStringLiteral("<>\"|?*").contains(c))
+            base += c;
+    base = base.trimmed();
+    // Windows drops trailing dots and spaces, so "..", "." and "a. " would not name what they say.
+    while (base.endsWith(QLatin1Char('.')) || base.endsWith(QLatin1Char(' ')))
+        base.chop(1);
+    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (base.isEmpty() || device.match(base).hasMatch())
+        return kDefaultFileName;
+    return base;
+}
+
+QFuture<std::optional<ReleaseInfo>> UpdateService::fetch()
+{
+    const QString base = relayUrl(engine_);
+    const QUrl url(base + QStringLiteral("/v1/app"), QUrl::StrictMode);
+    if (relayAccessKey(engine_).isEmpty() || !isSafeRelayAddress(base) || !url.isValid())
+        return QtFuture::makeReadyFuture(std::optional<ReleaseInfo>());
+
+    auto promise = std::make_shared<QPromise<std::optional<ReleaseInfo>>>();
+    promise->start();
+    auto *nam = new QNetworkAccessManager(this);
+    QNetworkReply *reply = nam->get(serviceRequest(url, relayHeaders(engine_)));
+    watchTimeLimits(reply, fetchLimits_);
+    connect(reply, &QNetworkReply::finished, this, [nam, reply, promise] {
+        nam->deleteLater();
+        const HttpAnswer answer = readAnswer(reply);
+        std::optional<ReleaseInfo> release;
+        if (answer.status == 200) {
+            if (const auto text = strictUtf8(answer.body)) {
+                QJsonParseError error;
+                const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+                if (error.error == QJsonParseError::NoError && doc.isObject())
+                    release = ReleaseInfo::fromJson(doc.object());
+            }
+        }
+        promise->addResult(release);
+        promise->finish();
+    });
+    return promise->future();
+}
+
+QString UpdateService::downloadUrl()
+{
+    return relayUrl(engine_) + QStringLiteral("/v1/app/download/windows");
+}
+
+QFuture<void> UpdateService::download(const QString &file, const QString &sha256,
+                                      const std::function<void(double)> &onProgress)
+{
+    const QUrl url(downloadUrl(), QUrl::StrictMode);
+    if (!isSafeRelayAddress(relayUrl(engine_)) || !url.isValid())
+        return failedFuture<void>(QStringLiteral("download failed (not_configured)"));
+
+    struct Job {
+        QPromise<void> promise;
+        QFile out;
+        // Hashed as written, so checking a large archive never holds the event loop.
+        QCryptographicHash hash{QCryptographicHash::Sha256};
+        qint64 received = 0;
+        bool created = false; // this download opened (and so replaced) the file
+        bool writeFailed = false;
+    };
+    auto job = std::make_shared<Job>();
+    job->out.setFileName(file);
+    job->promise.start();
+
+    auto *nam = new QNetworkAccessManager(this);
+    QNetworkReply *reply = nam->get(serviceRequest(url, relayHeaders(engine_)));
+    watchTimeLimits(reply, downloadLimits_);
+
+    // Appends what has arrived; the file is opened (and any old one replaced) with the first chunk.
+    auto takeChunk = [job, reply, onProgress] {
+        if (job->writeFailed)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (!job->out.isOpen()) {
+            if (!job->out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+                job->writeFailed = true;
+                reply->abort();
+                return;
+            }
+            job->created = true;
+        }
+        if (chunk.isEmpty())
+            return;
+        if (job->out.write(chunk) != chunk.size()) {
+            job->writeFailed = true;
+            reply->abort();
+            return;
+        }
+        job->hash.addData(chunk);
+        job->received += chunk.size();
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (length > 0 && onProgress)
+            onProgress(std::min(1.0, double(job->received) / double(length)));
+    };
+    connect(reply, &QNetworkReply::readyRead, this, [reply, takeChunk] {
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200)
+            takeChunk();
+    });
+    connect(reply, &QNetworkReply::finished, this, [nam, reply, job, takeChunk, sha256] {
+        nam->deleteLater();
+        auto fail = [&](const QString &message) {
+            // A partial or wrong archive must not look like a usable one.
+            if (job->out.isOpen())
+                job->out.close();
+            if (job->created)
+                job->out.remove();
+            job->promise.setException(std::make_exception_ptr(std::runtime_error(message.toStdString())));
+            job->promise.finish();
+        };
+        const auto status = answerStatus(reply);
+        if (!job->writeFailed && status == 200)
+            takeChunk();
+        if (job->writeFailed || (job->out.isOpen() && !job->out.flush()))
+            return fail(QStringLiteral("download failed (cannot write ") + job->out.fileName() + QStringLiteral(")"));
+        if (!status)
+            return fail(QStringLiteral("download failed (offline)"));
+        if (*status != 200) {
+            // Nothing was written for a refused download; an old file stays as it was.
+            job->promise.setException(std::make_exception_ptr(
+                std::runtime_error(QStringLiteral("download failed (%1)").arg(*status).toStdString())));
+            job->promise.finish();
+            return;
+        }
+        job->out.close();
+        // The digest of every byte written, that is of the whole file.
+        if (!sha256.isEmpty() && QString::fromLatin1(job->hash.result().toHex()) != sha256)
+            return fail(QStringLiteral("checksum mismatch"));
+        job->promise.finish();
+    });
+    return job->promise.future();
+}
+
+QString UpdateService::releaseFilePath(const ReleaseInfo &release)
+{
+    const QString folder = QString::fromStdU16String(desktop_.downloadsFolder().u16string());
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(("cannot create " + folder).toStdString());
+    return QDir(folder).filePath(release.fileName());
+}
+
+QFuture<QString> UpdateService::downloadRelease(const ReleaseInfo &release,
+                                                const std::function<void(double)> &onProgress)
+{
+    if (!release.windowsFile)
+        return failedFuture<QString>(QStringLiteral("no windows release"));
+    QString path;
+    try {
+        path = releaseFilePath(release);
+    } catch (const std::exception &e) {
+        return failedFuture<QString>(QString::fromUtf8(e.what()));
+    }
+    return download(path, release.sha256(), onProgress).then(this, [this, path] {
+        desktop_.showInFileManager(nativePath(path));
+        return path;
+    });
+}

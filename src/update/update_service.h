@@ -1,0 +1,90 @@
+#pragma once
+// The release check and the download of a release archive. The service answers
+// GET /v1/app with the release manifest; the archive comes from
+// /v1/app/download/windows and is checked against the manifest's SHA-256.
+
+#include "messaging/relay.h"
+
+#include <QFuture>
+#include <QJsonObject>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class Engine;
+namespace platform {
+class Desktop;
+}
+
+struct ReleaseInfo {
+    QString latest = QStringLiteral("0.0.0");
+    QString minSupported = QStringLiteral("0.0.0");
+    QStringList notes;
+    std::optional<QJsonObject> windowsFile; // the manifest's "windows" object
+
+    // Nothing when a known key holds a value of the wrong kind.
+    static std::optional<ReleaseInfo> fromJson(const QJsonObject &manifest);
+
+    // The Windows file's name reduced to a safe base name, or "laundry-update.zip".
+    QString fileName() const;
+    // The Windows file's checksum, or "" when the manifest gives none.
+    QString sha256() const;
+
+    bool operator==(const ReleaseInfo &) const = default;
+};
+
+class UpdateService : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr TimeLimits kFetchLimits{8000, 12000, 15000};
+    // Archives can be large and lines slow: only the connection is limited.
+    static constexpr TimeLimits kDownloadLimits{10000, 0, 0};
+
+    UpdateService(Engine &engine, const platform::Desktop &desktop, QObject *parent = nullptr);
+
+    // -1, 0 or 1 over the first three dotted parts; a part that is not a decimal
+    // integer counts as 0, missing parts too.
+    static int compare(const QString &a, const QString &b);
+    // A newer (or required) version that has a Windows file.
+    static bool isNewer(const ReleaseInfo &release, const QString &version);
+    static bool isRequired(const ReleaseInfo &release, const QString &version);
+    // A manifest's file name as a plain name inside the Downloads folder: no
+    // folders, drives or characters Windows refuses; "laundry-update.zip" when
+    // nothing usable remains.
+    static QString safeFileName(const QString &name);
+
+    // The manifest, or nothing without an access key, on any failure, or when the
+    // answer is not a usable manifest.
+    QFuture<std::optional<ReleaseInfo>> fetch();
+
+    QString downloadUrl();
+
+    // Streams the archive into `file` (replacing it), reporting progress from 0
+    // to 1 when the size is announced. Fails with "download failed (<status>)",
+    // or "checksum mismatch" when `sha256` is given and differs from the file's
+    // lower-case hexadecimal digest; a failed download leaves no file behind.
+    QFuture<void> download(const QString &file, const QString &sha256,
+                           const std::function<void(double)> &onProgress);
+
+    // The release's archive into the Downloads folder (created when missing),
+    // then shown in the file manager. Gives the file's full path.
+    QFuture<QString> downloadRelease(const ReleaseInfo &release, const std::function<void(double)> &onProgress);
+
+    // Where downloadRelease puts the release's file; creates the folder.
+    QString releaseFilePath(const ReleaseInfo &release);
+
+    void setTimeLimits(const TimeLimits &fetch, const TimeLimits &download)
+    {
+        fetchLimits_ = fetch;
+        downloadLimits_ = download;
+    }
+
+private:
+    Engine &engine_;
+    const platform::Desktop &desktop_;
+    TimeLimits fetchLimits_ = kFetchLimits;
+    TimeLimits downloadLimits_ = kDownloadLimits;
+};

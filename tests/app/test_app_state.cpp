@@ -1,0 +1,425 @@
+// The application state: the write wrappers and their texts, the notification
+// rules, the background tick with its guards, the release state and the snooze.
+#include "about/legal_service.h"
+#include "domain/settings.h"
+#include "fakes/fake_relay.h"
+#include "messaging/message_sender.h"
+#include "support/app_fixture.h"
+
+#include <QNetworkProxy>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+namespace {
+
+const QByteArray kManifest150 = R"({"latest":"1.5.0","min_supported":"1.0.0","notes":["أسرع"],)"
+                                R"("windows":{"file":"laundry-1.5.0.zip","sha256":"ab"}})";
+
+} // namespace
+
+class TestAppState : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<AppFixture> app;
+    std::unique_ptr<FakeRelay> relay;
+
+    // Waits for the end of a forced release check answered with `manifest`.
+    void checkWith(const QByteArray &manifest, int status = 200)
+    {
+        relay->enqueue("/v1/app", status, manifest);
+        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
+        app->state.checkUpdate(true);
+        QVERIFY(done.wait(10000));
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
+
+    void init()
+    {
+        app = std::make_unique<AppFixture>();
+        relay = std::make_unique<FakeRelay>();
+        QVERIFY(relay->listen());
+    }
+
+    void cleanup()
+    {
+        app.reset();
+        relay.reset();
+    }
+
+    void runTurnsFailuresIntoText()
+    {
+        AppState &s = app->state;
+        const qint64 order = app->thobeOrder(std::nullopt, 1);
+        QSignalSpy changed(&s, &AppState::changed);
+
+        QCOMPARE(s.run([] {}), std::nullopt);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(s.revision(), 1);
+
+        // A business failure notifies: the screen shows the state as it now is.
+        QCOMPARE(s.run([&] { s.engine().undoReady(order); }),
+                 QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية"));
+        QCOMPARE(changed.size(), 2);
+
+        // A database failure is logged and does not notify.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sqlite error: .*CHECK constraint")));
+        const auto text = s.run([&] {
+            s.engine().db().run("insert into message_outbox (template, to_phone, status, created_at) "
+                                "values ('x', '1', 'bogus', 0)");
+        });
+        QVERIFY(text);
+        QVERIFY2(text->startsWith(QStringLiteral("تعذّر الحفظ: ")), qPrintable(*text));
+        QVERIFY(text->contains(QLatin1String("CHECK constraint")));
+        QCOMPARE(changed.size(), 2);
+
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, s.run([] { throw std::logic_error("not ours"); }));
+    }
+
+    void runValueReportsThroughTheCallback()
+    {
+        AppState &s = app->state;
+        const qint64 order = app->thobeOrder(std::nullopt, 1);
+        QSignalSpy changed(&s, &AppState::changed);
+        QStringList errors;
+        auto onError = [&](const QString &e) { errors << e; };
+
+        QCOMPARE(s.runValue([] { return 42; }, onError), std::optional<int>(42));
+        QCOMPARE(changed.size(), 1);
+
+        QCOMPARE(s.runValue([&] { s.engine().undoReady(order); return 1; }, onError), std::nullopt);
+        QCOMPARE(errors, QStringList{QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية")});
+        QCOMPARE(changed.size(), 1);
+
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sqlite error: ")));
+        QCOMPARE(s.runValue([&] { s.engine().db().run("insert into nowhere values (1)"); return 1; }, onError),
+                 std::nullopt);
+        QCOMPARE(errors.size(), 2);
+        QVERIFY(errors[1].startsWith(QStringLiteral("تعذّر الحفظ: no such table")));
+        QCOMPARE(changed.size(), 1);
+    }
+
+    void gettersReadTheSettings()
+    {
+        AppState &s = app->state;
+        QVERIFY(!s.setupDone());
+        QCOMPARE(s.laundryName(), QString());
+        s.engine().setSetting(SettingKey::setupDone, "1");
+        s.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة النور"));
+        QVERIFY(s.setupDone());
+        QCOMPARE(s.laundryName(), QStringLiteral("مغسلة النور"));
+        s.engine().setSetting(SettingKey::setupDone, "yes");
+        QVERIFY(!s.setupDone());
+        QVERIFY(!s.updateAvailable() && !s.updateRequired() && !s.updateSnoozed());
+    }
+
+    void servicesAreMadeOnce()
+    {
+        AppState &s = app->state;
+        QCOMPARE(&s.engine(), &s.engine());
+        QCOMPARE(&s.repo(), &s.repo());
+        QCOMPARE(&s.scanner(), &s.scanner());
+        QCOMPARE(&s.messageSender(), &s.messageSender());
+        QCOMPARE(&s.legalService(), &s.legalService());
+        QCOMPARE(&s.updateService(), &s.updateService());
+    }
+
+    void startingRecordsTheVersionBeforeTheFirstTick()
+    {
+        app->useRelay(*relay);
+        relay->enqueue("/v1/app", 200, "{}");
+        relay->enqueue("/about", 200, "{}");
+        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
+        QSignalSpy refreshed(&app->state, &AppState::aboutRefreshFinished);
+        app->state.startBackground();
+        QCOMPARE(app->engine().setting(SettingKey::appVersion), QStringLiteral("1.4.2"));
+        QVERIFY(app->state.backgroundRunning());
+        QVERIFY(checked.wait(10000));
+        if (refreshed.isEmpty())
+            QVERIFY(refreshed.wait(10000));
+
+        // The first tick's release check already carried the version and the device.
+        const auto checks = relay->requestsTo("/v1/app");
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks[0].header("x-app-version"), QByteArray("1.4.2"));
+        const QString device = app->engine().setting(SettingKey::deviceId).value_or(QString());
+        QVERIFY(!QUuid::fromString(device).isNull());
+        QCOMPARE(checks[0].header(kDeviceIdHeader), device.toUtf8());
+        QCOMPARE(relay->requestsTo("/about").size(), 1);
+
+        // The device identifier is made once.
+        app->state.startBackground();
+        QCOMPARE(app->engine().setting(SettingKey::deviceId), device);
+
+        app->state.dispose();
+        QVERIFY(!app->state.backgroundRunning());
+    }
+
+    void aPersistingFlushErrorNotifiesOnce()
+    {
+        AppState &s = app->state;
+        QSignalSpy changed(&s, &AppState::changed);
+        QSignalSpy finished(&s, &AppState::flushFinished);
+        s.flushMessages(); // no access key
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
+        QCOMPARE(changed.size(), 1);
+        s.flushMessages();
+        QCOMPARE(finished.size(), 2);
+        QCOMPARE(changed.size(), 1);
+
+        // A different error is announced again, and so is the way back to none.
+        app->useRelay(*relay);
+        relay->enqueue("/v1/messages", 500, QByteArray());
+        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
+        s.flushMessages();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(s.lastFlushError(), QStringLiteral("server_error"));
+        QCOMPARE(changed.size(), 2);
+        relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
+        s.flushMessages();
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(s.lastFlushError(), std::nullopt);
+        QCOMPARE(changed.size(), 3);
+    }
+
+    void flushesNeverOverlap()
+    {
+        app->useRelay(*relay);
+        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
+        relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"slow"})", 300});
+        QSignalSpy finished(&app->state, &AppState::flushFinished);
+
+        app->state.flushMessages();
+        QVERIFY(app->state.flushing());
+        app->state.flushMessages();
+        app->state.tick(); // a tick while the flush waits starts no second one
+        QVERIFY(finished.wait(10000));
+        QTest::qWait(100);
+        QCOMPARE(finished.size(), 1);
+        QVERIFY(!app->state.flushing());
+        QCOMPARE(relay->requestsTo("/v1/messages").size(), 1);
+        QCOMPARE(app->count("message_outbox", "status = 'sent'"), 1);
+    }
+
+    void aFailedFlushIsLoggedAndKeepsTheLastError()
+    {
+        AppState &s = app->state;
+        s.flushMessages();
+        QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
+        app->useRelay(*relay);
+        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
+        app->db().exec("create trigger refuse before update on message_outbox begin "
+                       "select raise(abort, 'outbox is read-only'); end");
+        relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message flush failed: outbox is read-only")));
+        QSignalSpy finished(&s, &AppState::flushFinished);
+        s.flushMessages();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!s.flushing());
+        QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
+    }
+
+    void releaseChecksAreSpacedSixHoursApart()
+    {
+        app->useRelay(*relay);
+        relay->enqueue("/v1/app", 200, kManifest150);
+        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
+        app->state.checkUpdate();
+        QVERIFY(done.wait(10000));
+        app->state.checkUpdate();
+        app->now += AppState::kUpdateCheckEveryMs - 1;
+        app->state.checkUpdate();
+        QTest::qWait(50);
+        QCOMPARE(relay->requestsTo("/v1/app").size(), 1);
+        app->now += 1;
+        app->state.checkUpdate();
+        QVERIFY(done.wait(10000));
+        app->state.checkUpdate(true);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(relay->requestsTo("/v1/app").size(), 3);
+    }
+
+    void releaseState_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<QByteArray>("manifest");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<bool>("required");
+        const QByteArray win = R"("windows":{"file":"a.zip"})";
+        QTest::newRow("numeric parts, not text order")
+            << "1.4.2" << QByteArray(R"({"latest":"1.4.10",)" + win + "}") << true << false;
+        QTest::newRow("same version") << "1.4.2" << QByteArray(R"({"latest":"1.4.2",)" + win + "}") << false << false;
+        QTest::newRow("no windows file") << "1.4.2" << QByteArray(R"({"latest":"2.0.0","min_supported":"2.0.0"})")
+                                         << false << false;
+        QTest::newRow("below the minimum") << "1.4.9"
+                                           << QByteArray(R"({"latest":"1.5.0","min_supported":"1.5.0",)" + win + "}")
+                                           << true << true;
+        QTest::newRow("at the minimum") << "1.5.0"
+                                        << QByteArray(R"({"latest":"1.5.0","min_supported":"1.5.0",)" + win + "}")
+                                        << false << false;
+    }
+
+    void releaseState()
+    {
+        QFETCH(QString, version);
+        QFETCH(QByteArray, manifest);
+        QFETCH(bool, available);
+        QFETCH(bool, required);
+        app = std::make_unique<AppFixture>(version);
+        app->useRelay(*relay);
+        QSignalSpy changed(&app->state, &AppState::changed);
+        checkWith(manifest);
+        QVERIFY(app->state.release());
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(app->state.updateAvailable(), available);
+        QCOMPARE(app->state.updateRequired(), required);
+        // The found version is recorded only when it is an update for this installation.
+        QCOMPARE(app->engine().setting(SettingKey::updateNotified).has_value(), available);
+        if (available)
+            QCOMPARE(*app->engine().setting(SettingKey::updateNotified), app->state.release()->latest);
+    }
+
+    void aFailedCheckKeepsThePreviousRelease_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("server error") << 500 << kManifest150;
+        QTest::newRow("not json") << 200 << QByteArray("<html>");
+        QTest::newRow("json array") << 200 << QByteArray("[1]");
+        QTest::newRow("wrong kind of value") << 200 << QByteArray(R"({"latest":2})");
+    }
+
+    void aFailedCheckKeepsThePreviousRelease()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        app->useRelay(*relay);
+        checkWith(kManifest150);
+        const auto before = app->state.release();
+        QVERIFY(before);
+        QSignalSpy changed(&app->state, &AppState::changed);
+        checkWith(body, status);
+        QCOMPARE(app->state.release(), before);
+        QCOMPARE(changed.size(), 0);
+    }
+
+    void noAccessKeyNoReleaseCheck()
+    {
+        app->engine().setSetting(SettingKey::relayUrl, relay->baseUrl());
+        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
+        app->state.checkUpdate(true);
+        QVERIFY(done.size() == 1 || done.wait(10000));
+        QVERIFY(relay->requests.isEmpty());
+        QVERIFY(!app->state.release());
+    }
+
+    void snoozeHidesTheBannerForSevenDays()
+    {
+        AppState &s = app->state;
+        app->useRelay(*relay);
+        s.snoozeUpdate(); // nothing to snooze yet
+        QVERIFY(!s.engine().setting(SettingKey::updateSnooze));
+
+        checkWith(kManifest150);
+        QVERIFY(s.updateAvailable());
+        QVERIFY(!s.updateSnoozed());
+        QSignalSpy changed(&s, &AppState::changed);
+        s.snoozeUpdate();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(s.engine().setting(SettingKey::updateSnooze),
+                 QStringLiteral("1.5.0|%1").arg(app->now + AppState::kSnoozeMs));
+        QVERIFY(s.updateSnoozed());
+        app->now += AppState::kSnoozeMs - 1;
+        QVERIFY(s.updateSnoozed());
+        app->now += 1;
+        QVERIFY(!s.updateSnoozed());
+
+        // A newer release than the snoozed one shows again at once.
+        app->now -= 1;
+        checkWith(R"({"latest":"1.5.1","windows":{"file":"a.zip"}})");
+        QVERIFY(!s.updateSnoozed());
+    }
+
+    void snoozeValuesThatDoNotCount_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("unreadable end") << "1.5.0|soon";
+        QTest::newRow("three parts") << "1.5.0|9999999999999|x";
+        QTest::newRow("other version") << "1.4.0|9999999999999";
+        QTest::newRow("no separator") << "1.5.0";
+    }
+
+    void snoozeValuesThatDoNotCount()
+    {
+        QFETCH(QString, stored);
+        app->useRelay(*relay);
+        checkWith(kManifest150);
+        app->engine().setSetting(SettingKey::updateSnooze, stored);
+        QVERIFY(!app->state.updateSnoozed());
+        app->engine().setSetting(SettingKey::updateSnooze, "1.5.0|9999999999999");
+        QVERIFY(app->state.updateSnoozed());
+    }
+
+    void aboutIsRefreshedAtMostDaily_data()
+    {
+        QTest::addColumn<qint64>("later");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("a moment short of a day") << qint64(86399999) << false;
+        QTest::newRow("a full day") << qint64(86400000) << true;
+    }
+
+    void aboutIsRefreshedAtMostDaily()
+    {
+        QFETCH(qint64, later);
+        QFETCH(bool, again);
+        app->useRelay(*relay);
+        // The first attempt fails; it still counts as the day's attempt.
+        relay->enqueue("/about", 500, QByteArray());
+        relay->enqueue("/about", 200, R"({"company":"لومارا"})");
+        QSignalSpy done(&app->state, &AppState::aboutRefreshFinished);
+        app->state.refreshAbout();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(app->state.about(), About::builtIn());
+        app->now += later;
+        QSignalSpy changed(&app->state, &AppState::changed);
+        app->state.refreshAbout();
+        if (again)
+            QVERIFY(done.wait(10000));
+        else
+            QTest::qWait(100);
+        QCOMPARE(relay->requestsTo("/about").size(), again ? 2 : 1);
+        QCOMPARE(app->state.about().company, again ? QStringLiteral("لومارا") : QString());
+        QCOMPARE(changed.size(), again ? 1 : 0);
+    }
+
+    void aboutStartsFromTheStoredCopy()
+    {
+        app->engine().setSetting(SettingKey::aboutJson, R"({"company":"مؤسسة التجربة"})");
+        QCOMPARE(app->state.about().company, QStringLiteral("مؤسسة التجربة"));
+    }
+
+    void disposeStopsTheTickAndLateResultsStaySilent()
+    {
+        app->useRelay(*relay);
+        relay->enqueue("/v1/app", ScriptedResponse{200, kManifest150, 200});
+        relay->enqueue("/about", 200, "{}");
+        QSignalSpy changed(&app->state, &AppState::changed);
+        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
+        app->state.startBackground();
+        const int before = changed.size();
+        app->state.dispose();
+        QVERIFY(!app->state.backgroundRunning());
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(changed.size(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppState)
+#include "test_app_state.moc"
