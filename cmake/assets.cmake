@@ -28,6 +28,28 @@ endforeach()
 # Icons used by the screens: "style/name" of @material-design-icons/svg.
 set(MATERIAL_ICONS
   filled/lock
+  # The frame, the home dashboard, setup and the update screens.
+  filled/dashboard
+  filled/add_shopping_cart
+  filled/receipt_long
+  filled/group
+  filled/card_membership
+  filled/account_balance_wallet
+  filled/settings
+  filled/qr_code_scanner
+  filled/more_horiz
+  filled/cloud_off
+  filled/wifi_off
+  filled/error
+  filled/inventory_2
+  filled/timer
+  filled/system_update
+  filled/download
+  filled/receipt
+  filled/warning
+  filled/payments
+  filled/local_laundry_service
+  filled/check_circle
 )
 set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
 set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)

@@ -1,6 +1,6 @@
 // Renders the window in each start-up phase to PNG files, for people to look at:
 //   window_shots <output folder> [width height]
-// Writes splash.png, startup-error.png and root.png.
+// Writes splash.png and startup-error.png; the root screens are page_shots' work.
 
 #include "startup_controller.h"
 #include "window_setup.h"
@@ -47,7 +47,5 @@ int main(int argc, char *argv[])
     shoot(QStringLiteral("splash.png"));
     startup.setFailed(QStringLiteral("the database key is missing from the key store"));
     shoot(QStringLiteral("startup-error.png"));
-    startup.setReady();
-    shoot(QStringLiteral("root.png"));
     return 0;
 }

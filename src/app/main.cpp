@@ -3,6 +3,7 @@
 
 #include "app/app_state.h"
 #include "app/startup.h"
+#include "feedback.h"
 #include "startup_controller.h"
 #include "window_setup.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char *argv[])
     StartupController startup;
     // Declared before the QML engine so that it outlives everything QML holds.
     std::unique_ptr<AppState> state;
+    Feedback feedback;
     QQmlApplicationEngine qml;
     if (!loadMainWindow(qml, startup))
         return 1;
@@ -39,6 +41,7 @@ int main(int argc, char *argv[])
             state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock()),
                                                QCoreApplication::applicationVersion());
             publishAppState(*state);
+            publishFeedback(feedback);
             state->startBackground();
             startup.setReady();
         } catch (const std::exception &e) {

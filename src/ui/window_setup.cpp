@@ -1,6 +1,7 @@
 #include "window_setup.h"
 
 #include "app/app_state.h"
+#include "feedback.h"
 #include "platform/log.h"
 #include "printing/fonts.h"
 #include "startup_controller.h"
@@ -38,4 +39,9 @@ bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
 void publishAppState(AppState &state)
 {
     qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "App", &state);
+}
+
+void publishFeedback(Feedback &feedback)
+{
+    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "Feedback", &feedback);
 }

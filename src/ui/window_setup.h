@@ -6,6 +6,7 @@
 #include <QString>
 
 class AppState;
+class Feedback;
 class QGuiApplication;
 class QQmlApplicationEngine;
 class StartupController;
@@ -22,3 +23,6 @@ bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup);
 // outlive the QML engine.
 void publishAppState(AppState &state);
 
+// Publishes the window-wide feedback (snack, confirm, waiting overlay) as
+// Lumara.Services/Feedback, next to the state; it must outlive the QML engine.
+void publishFeedback(Feedback &feedback);

@@ -13,6 +13,7 @@ static Db freshShopDb()
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
     seedDefaults(db);
+    ensureIndexes(db);
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     return db;
 }

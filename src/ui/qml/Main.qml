@@ -34,5 +34,5 @@ ApplicationWindow {
 
     Component { id: splash; Splash {} }
     Component { id: failure; StartupErrorPage { text: Startup.errorText } }
-    Component { id: root; RootPlaceholder {} }
+    Component { id: root; CashierApp {} }
 }

@@ -1,0 +1,93 @@
+#pragma once
+// The window-wide feedback every screen shares: the floating message (snack),
+// the yes/no question before a destructive step (confirm) and the waiting
+// overlay around slow work (withLoader). main.cpp publishes the one instance as
+// Lumara.Services/Feedback; Main.qml draws the three from its properties, so C++
+// backends and QML pages use the same helpers.
+
+#include <QFuture>
+#include <QJSValue>
+#include <QObject>
+#include <QPromise>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+class Feedback : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
+    Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
+    Q_PROPERTY(bool snackShown READ snackShown NOTIFY snackChanged)
+    Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
+    Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY confirmChanged)
+    Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
+    Q_PROPERTY(bool loaderShown READ loaderShown NOTIFY loaderChanged)
+    Q_PROPERTY(QString loaderMessage READ loaderMessage NOTIFY loaderChanged)
+
+public:
+    static constexpr int kSnackMs = 4000;
+    static constexpr int kLoaderDelayMs = 250;
+
+    explicit Feedback(QObject *parent = nullptr);
+    ~Feedback() override;
+
+    // ---- snack: a second message replaces the first at once, never queues.
+    Q_INVOKABLE void snack(const QString &message, bool error = false);
+    Q_INVOKABLE void hideSnack();
+    QString snackText() const { return snackText_; }
+    bool snackError() const { return snackError_; }
+    bool snackShown() const { return snackShown_; }
+
+    // ---- confirm: true only from the confirming button; any other close is false.
+    QFuture<bool> ask(const QString &message, const QString &confirmLabel);
+    // For QML callers: `callback(answer)` once answered.
+    Q_INVOKABLE void confirm(const QString &message, const QString &confirmLabel, const QJSValue &callback);
+    // The dialog's answer; a second answer to the same question is ignored.
+    Q_INVOKABLE void answer(bool yes);
+    QString confirmMessage() const { return confirmMessage_; }
+    QString confirmLabel() const { return confirmLabel_; }
+    bool confirmOpen() const { return pending_ != nullptr; }
+
+    // ---- withLoader: the overlay shows only when `task` runs past 250 ms and is
+    // closed before the returned future completes; a failure passes on unchanged.
+    template <typename T>
+    QFuture<T> withLoader(QFuture<T> task, const QString &message)
+    {
+        const int ticket = beginWait(message);
+        return task.then(this, [this, ticket](QFuture<T> done) {
+            endWait(ticket);
+            if constexpr (std::is_void_v<T>)
+                done.waitForFinished(); // raises the task's failure
+            else
+                return done.result();
+        });
+    }
+    bool loaderShown() const { return !shownWaits_.isEmpty(); }
+    QString loaderMessage() const { return loaderMessage_; }
+
+Q_SIGNALS:
+    void snackChanged();
+    void confirmChanged();
+    // A new question: the dialog opens.
+    void confirmRequested();
+    void loaderChanged();
+
+private:
+    int beginWait(const QString &message);
+    void endWait(int ticket);
+
+    QString snackText_;
+    bool snackError_ = false;
+    bool snackShown_ = false;
+    QTimer snackTimer_;
+
+    QString confirmMessage_;
+    QString confirmLabel_;
+    std::unique_ptr<QPromise<bool>> pending_;
+
+    QString loaderMessage_;
+    int nextTicket_ = 0;
+    QList<int> shownWaits_;
+    QList<int> runningWaits_;
+};

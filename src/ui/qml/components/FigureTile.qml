@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumara
+
+// A figure of the day: a round badge with the icon, the label above the value.
+Card {
+    id: tile
+    property string label
+    property string value
+    property string iconName
+    property color tone: Theme.primary
+
+    width: Theme.tileWidth
+    implicitHeight: row.implicitHeight + 28
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 14
+        spacing: 12
+        Rectangle {
+            width: Theme.badgeSize
+            height: Theme.badgeSize
+            radius: width / 2
+            color: Theme.tint(tile.tone, 255 * Theme.badgeOpacity)
+            Layout.alignment: Qt.AlignVCenter
+            Icon { anchors.centerIn: parent; glyph: tile.iconName; color: tile.tone }
+        }
+        ColumnLayout {
+            spacing: 0
+            Layout.fillWidth: true
+            Label {
+                text: tile.label
+                color: Theme.mutedText
+                font.pointSize: Theme.labelPointSize
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "tileValue"
+                text: tile.value
+                color: Theme.textPrimary
+                font.bold: true
+                font.pointSize: Theme.tileValuePointSize
+                elide: Text.ElideRight
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+        }
+    }
+}

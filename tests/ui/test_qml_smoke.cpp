@@ -1,0 +1,109 @@
+// Loads every QML file of the module, and the whole window through each root
+// screen, and fails on any QML warning or error.
+#include "feedback.h"
+#include "startup_controller.h"
+#include "storage/schema.h"
+#include "support/app_fixture.h"
+#include "window_setup.h"
+
+#include <QDirIterator>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+QStringList messages;
+
+void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        messages << text;
+}
+
+} // namespace
+
+class TestQmlSmoke : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    QtMessageHandler previous = nullptr;
+    // Singletons published by instance belong to one engine: every load here uses it.
+    std::unique_ptr<QQmlApplicationEngine> qml;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        configureApplication();
+        previous = qInstallMessageHandler(collect);
+        qml = std::make_unique<QQmlApplicationEngine>();
+    }
+    void cleanupTestCase()
+    {
+        qml.reset();
+        qInstallMessageHandler(previous);
+    }
+    void init() { messages.clear(); }
+
+    void wholeWindowThroughEveryRoot()
+    {
+        QVERIFY(loadMainWindow(*qml, startup));
+        auto *window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QTest::qWait(50);
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        QTest::qWait(50);
+        app.engine().setSetting(QStringLiteral("setup_done"), QStringLiteral("1"));
+        app.state.notify();
+        for (int width : {1280, 1000, 800}) {
+            window->resize(width, 800);
+            QTest::qWait(30);
+        }
+        feedback.snack(QStringLiteral("رسالة"));
+        QFuture<bool> answer = feedback.ask(QStringLiteral("سؤال"), QStringLiteral("نعم"));
+        QTest::qWait(30);
+        feedback.answer(false);
+        QTest::qWait(30);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    }
+
+    void everyFileLoadsAlone_data()
+    {
+        QTest::addColumn<QString>("url");
+        QDirIterator files(QStringLiteral(":/Lumara/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        int count = 0;
+        while (files.hasNext()) {
+            const QString path = files.next();
+            if (path.endsWith(QStringLiteral("/Main.qml")) || path.endsWith(QStringLiteral("/Theme.qml")))
+                continue; // the window itself above; the singleton by use
+            QTest::newRow(qPrintable(path)) << QStringLiteral("qrc") + path;
+            ++count;
+        }
+        QVERIFY(count >= 20);
+    }
+    void everyFileLoadsAlone()
+    {
+        QFETCH(QString, url);
+        QQmlComponent host(qml.get());
+        host.setData(("import QtQuick\nimport QtQuick.Controls\n"
+                      "ApplicationWindow { width: 900; height: 700; visible: true\n"
+                      "  Loader { anchors.fill: parent; source: \"" + url + "\" } }")
+                         .toUtf8(),
+                     QUrl());
+        std::unique_ptr<QObject> window(host.create());
+        QVERIFY2(window, qPrintable(host.errorString()));
+        QTest::qWait(30);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(TestQmlSmoke)
+#include "test_qml_smoke.moc"

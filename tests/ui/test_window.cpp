@@ -1,0 +1,239 @@
+// The real window driven from C++: the root choice, the frame's layouts by width,
+// the "المزيد" sheet, pages kept alive, and the window-wide feedback as drawn.
+#include "domain/settings.h"
+#include "storage/schema.h"
+#include "fakes/fake_relay.h"
+#include "feedback.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "window_setup.h"
+
+#include <QPointer>
+#include <QPromise>
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+class TestWindow : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+
+    // Popups are found among QObject children; delegates made by a Repeater only
+    // along the item tree.
+    static QQuickItem *findItem(QQuickItem *item, const QString &name)
+    {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name)
+                return child;
+            if (QQuickItem *found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    template <typename T = QObject>
+    T *find(const QString &name)
+    {
+        if (T *found = window->findChild<T *>(name))
+            return found;
+        return qobject_cast<T *>(findItem(window->contentItem(), name));
+    }
+    QObject *nav() { return find(QStringLiteral("navigation")); }
+    void resize(int width)
+    {
+        window->resize(width, 800);
+        QTRY_COMPARE(window->width(), width);
+        QTRY_COMPARE(find<QQuickItem>(QStringLiteral("shell"))->width(), double(width));
+    }
+    static void click(QObject *button) { QVERIFY(QMetaObject::invokeMethod(button, "clicked")); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // As on every open of a real shop file (the day summary reads through them).
+        configureApplication();
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    void setupThenFrame()
+    {
+        QTRY_VERIFY(find(QStringLiteral("setupPage")));
+        QVERIFY(!find(QStringLiteral("shell")));
+        find(QStringLiteral("setupName"))->setProperty("text", QStringLiteral(" مغسلة الريم "));
+        click(find(QStringLiteral("setupStart")));
+        QTRY_COMPARE(find(QStringLiteral("setupError"))->property("text").toString(),
+                     QStringLiteral("يرجى تأكيد قراءة التنبيه أدناه"));
+        find(QStringLiteral("setupAck"))->setProperty("checked", true);
+        click(find(QStringLiteral("setupStart")));
+        // No further action: the root follows the state's notification.
+        QTRY_VERIFY(find(QStringLiteral("shell")));
+        QTRY_VERIFY(!find(QStringLiteral("setupPage")));
+        QCOMPARE(app.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة الريم"));
+        QTRY_COMPARE(find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))
+                         ->property("text").toString(),
+                     QStringLiteral("مغسلة الريم"));
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::addColumn<int>("railWidth");
+        QTest::newRow("839") << 839 << false << 0;
+        QTest::newRow("840") << 840 << true << 96;
+        QTest::newRow("1099") << 1099 << true << 96;
+        QTest::newRow("1100") << 1100 << true << 220;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        QFETCH(int, railWidth);
+        resize(width);
+        auto *railItem = find<QQuickItem>(QStringLiteral("rail"));
+        auto *bar = find<QQuickItem>(QStringLiteral("bottomBar"));
+        QCOMPARE(railItem->isVisible(), rail);
+        QCOMPARE(bar->isVisible(), !rail);
+        QCOMPARE(find<QQuickItem>(QStringLiteral("railScan"))->isVisible(), rail);
+        QCOMPARE(find<QQuickItem>(QStringLiteral("barScan"))->isVisible(), !rail);
+        if (rail) {
+            QCOMPARE(int(railItem->width()), railWidth);
+            // Right to left: the rail stands at the right edge.
+            QCOMPARE(int(railItem->mapToScene(QPointF(railItem->width(), 0)).x()), width);
+        }
+    }
+
+    void moreSheetChoiceHighlightsMore()
+    {
+        resize(800);
+        nav()->setProperty("currentIndex", 0);
+        auto *more = find(QStringLiteral("bar_4"));
+        QVERIFY(more);
+        QVERIFY(!more->property("selected").toBool());
+        click(more);
+        auto *sheet = find(QStringLiteral("moreSheet"));
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QVERIFY(find(QStringLiteral("more_5")));
+        click(find(QStringLiteral("more_5")));
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(nav()->property("currentIndex").toInt(), 5);
+        QVERIFY(more->property("selected").toBool());
+        QVERIFY(!find(QStringLiteral("bar_0"))->property("selected").toBool());
+
+        // Closing the sheet without a choice changes nothing.
+        click(more);
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QCOMPARE(nav()->property("currentIndex").toInt(), 5);
+
+        resize(1280);
+        QVERIFY(find(QStringLiteral("rail_5"))->property("selected").toBool());
+        QVERIFY(!find(QStringLiteral("rail_4"))->property("selected").toBool());
+    }
+
+    void pagesStayAliveAcrossSwitches()
+    {
+        nav()->setProperty("currentIndex", 3);
+        QPointer<QQuickItem> customers = find<QQuickItem>(QStringLiteral("page_3"));
+        QVERIFY(customers && customers->isVisible());
+        // A half-typed search on the page.
+        QQmlComponent field(qml.get());
+        field.setData("import QtQuick.Controls\nTextField { objectName: \"search\" }", QUrl());
+        auto *search = qobject_cast<QQuickItem *>(field.create(qmlContext(customers)));
+        QVERIFY2(search, qPrintable(field.errorString()));
+        search->setParentItem(customers);
+        search->setParent(customers);
+        search->setProperty("text", QStringLiteral("أحم"));
+
+        nav()->setProperty("currentIndex", 1);
+        QTRY_VERIFY(!customers->isVisible());
+        nav()->setProperty("currentIndex", 3);
+        QTRY_VERIFY(customers && customers->isVisible());
+        QCOMPARE(customers->findChild<QObject *>(QStringLiteral("search"))->property("text").toString(),
+                 QStringLiteral("أحم"));
+    }
+
+    void snackShowsTheLatestAtOnce()
+    {
+        feedback.snack(QStringLiteral("تم حفظ الطلب"));
+        feedback.snack(QStringLiteral("تعذّر الحفظ"), true);
+        QTRY_VERIFY(find(QStringLiteral("snackBar"))->property("visible").toBool());
+        QCOMPARE(find(QStringLiteral("snackText"))->property("text").toString(), QStringLiteral("تعذّر الحفظ"));
+        feedback.hideSnack();
+        QTRY_VERIFY(!find(QStringLiteral("snackBar"))->property("visible").toBool());
+    }
+
+    void confirmClosedOutsideAnswersNo()
+    {
+        QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
+        auto *dialog = find(QStringLiteral("confirmDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY(answer.isFinished());
+        QCOMPARE(answer.result(), false);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        answer = feedback.ask(QStringLiteral("إلغاء الطلب؟"), QStringLiteral("إلغاء الطلب"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        click(find(QStringLiteral("confirmYes")));
+        QTRY_VERIFY(answer.isFinished());
+        QCOMPARE(answer.result(), true);
+    }
+
+    void loaderOverlayCannotBeDismissed()
+    {
+        QPromise<int> task;
+        task.start();
+        QFuture<int> result = feedback.withLoader(task.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+        auto *overlay = find(QStringLiteral("waitOverlay"));
+        QTRY_VERIFY(overlay->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::qWait(50);
+        QVERIFY(overlay->property("visible").toBool());
+        task.addResult(1);
+        task.finish();
+        QTRY_VERIFY(result.isFinished());
+        QTRY_VERIFY(!overlay->property("visible").toBool());
+    }
+
+    void requiredUpdateTakesTheWindow()
+    {
+        FakeRelay relay;
+        QVERIFY(relay.listen());
+        app.useRelay(relay);
+        relay.enqueue("/v1/app", 200,
+                      R"({"latest":"1.6.0","min_supported":"1.5.0","notes":["إصلاحات"],)"
+                      R"("windows":{"file":"lumara.zip","sha256":""}})");
+        app.state.checkUpdate(true);
+        QTRY_VERIFY(find(QStringLiteral("updateRequiredPage")));
+        QVERIFY(!find(QStringLiteral("shell")));
+    }
+
+    void cleanupTestCase()
+    {
+        app.state.dispose();
+        qml.reset();
+    }
+};
+
+QTEST_MAIN(TestWindow)
+#include "test_window.moc"

@@ -1,0 +1,159 @@
+// Renders every screen of the window over a copy of a demo data folder, for
+// people to look at:
+//   page_shots <data folder made by demo_data> <output folder>
+// At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
+// banners), each destination, the "المزيد" sheet, the waiting overlay and the
+// required-update page as <name>-<width>x<height>.png. The data folder itself is
+// not touched: the tool works on a copy. The release answers come from a local
+// fake service.
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "domain/settings.h"
+#include "fakes/fake_relay.h"
+#include "feedback.h"
+#include "platform/key_protector.h"
+#include "startup_controller.h"
+#include "window_setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPromise>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+QByteArray manifest(const char *latest, const char *minSupported)
+{
+    return QByteArray("{\"latest\":\"") + latest + "\",\"min_supported\":\"" + minSupported +
+           "\",\"notes\":[\"تحسين سرعة الطباعة\",\"إصلاح عرض الفواتير\"],"
+           "\"windows\":{\"file\":\"lumara.zip\",\"sha256\":\"\"}}";
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <data folder> <output folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir source(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[2]));
+    QDir().mkpath(out.path());
+    configureApplication();
+
+    QTemporaryDir work;
+    for (const char *name : {"laundry.db", "laundry.key"})
+        if (!QFile::copy(source.filePath(QString::fromLatin1(name)), work.filePath(QString::fromLatin1(name)))) {
+            std::fprintf(stderr, "cannot copy %s from %s\n", name, argv[1]);
+            return 1;
+        }
+
+    FakeRelay relay;
+    if (!relay.listen())
+        return 1;
+    relay.enqueue("/v1/app", 200, manifest("9.1.0", "0.0.0"));
+
+    StartupController startup;
+    Feedback feedback;
+    std::unique_ptr<AppState> state;
+    try {
+        const auto protector = platform::systemKeyProtector();
+        state = std::make_unique<AppState>(openShopDatabase(DataFiles(work.path()), *protector, wallClock()),
+                                           QStringLiteral("1.0.0"));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    Engine &engine = state->engine();
+    engine.setSetting(SettingKey::relayUrl, relay.baseUrl());
+    engine.setSetting(SettingKey::relayAccessKey, QStringLiteral("shots"));
+    // Switched on for VAT without a number: the tax banner shows.
+    engine.setSetting(SettingKey::taxPlan, QStringLiteral("vat"));
+    engine.setSetting(SettingKey::taxVatNumber, QString());
+    engine.setSetting(SettingKey::taxLocalVat, QString());
+    engine.setSetting(SettingKey::setupDone, QStringLiteral("0"));
+
+    QQmlApplicationEngine qml;
+    if (!loadMainWindow(qml, startup))
+        return 1;
+    publishAppState(*state);
+    publishFeedback(feedback);
+    startup.setReady();
+    auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+
+    QString suffix;
+    auto shoot = [&](const QString &name) {
+        QTest::qWait(400);
+        const QString path = out.filePath(name + suffix + QStringLiteral(".png"));
+        if (!window->grabWindow().save(path))
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        else
+            std::printf("%s\n", qPrintable(path));
+    };
+    auto navigation = [&]() -> QObject * { return window->findChild<QObject *>(QStringLiteral("navigation")); };
+
+    bool released = false;
+    QObject::connect(state.get(), &AppState::updateCheckFinished, [&] { released = true; });
+    state->checkUpdate(true);
+    QTest::qWaitFor([&] { return released; }, 5000);
+
+    for (const QSize size : {QSize(1280, 800), QSize(800, 900)}) {
+        suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        window->resize(size);
+        engine.setSetting(SettingKey::setupDone, QStringLiteral("0"));
+        state->notify();
+        shoot(QStringLiteral("setup"));
+
+        engine.setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        state->notify();
+        QObject *nav = navigation();
+        for (int i = 0; i < 7; ++i) {
+            nav->setProperty("currentIndex", i);
+            shoot(QStringLiteral("page-%1").arg(i));
+        }
+        nav->setProperty("currentIndex", 0);
+        if (auto *sheet = window->findChild<QObject *>(QStringLiteral("moreSheet")); sheet && size.width() < 840) {
+            QMetaObject::invokeMethod(sheet, "open");
+            shoot(QStringLiteral("more-sheet"));
+            QMetaObject::invokeMethod(sheet, "close");
+        }
+        // The waiting overlay over the home page, held open by an unfinished task.
+        QPromise<int> task;
+        task.start();
+        QFuture<int> waiting = feedback.withLoader(task.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+        shoot(QStringLiteral("loader"));
+        task.addResult(1);
+        task.finish();
+        feedback.snack(QStringLiteral("تم حفظ الإعدادات"));
+        shoot(QStringLiteral("snack"));
+        feedback.hideSnack();
+    }
+
+    // Last: the release now demands an update and the whole window gives way.
+    relay.clearRoutes();
+    relay.enqueue("/v1/app", 200, manifest("9.1.0", "9.0.0"));
+    released = false;
+    state->checkUpdate(true);
+    QTest::qWaitFor([&] { return released; }, 5000);
+    for (const QSize size : {QSize(1280, 800), QSize(800, 900)}) {
+        suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        window->resize(size);
+        shoot(QStringLiteral("update-required"));
+    }
+    state->dispose();
+    return 0;
+}
