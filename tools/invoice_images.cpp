@@ -33,6 +33,9 @@ void write(const QString &path, const QByteArray &bytes)
 
 int main(int argc, char *argv[])
 {
+    // Images and PDFs only: no window, so no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
     bool numberOk = false;
