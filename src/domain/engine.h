@@ -3,7 +3,7 @@
 // write runs inside tx(): one immediate transaction that rolls back on any failure.
 
 #include "domain/domain_error.h"
-#include "domain/special.h"
+#include "domain/service_options.h"
 #include "storage/db.h"
 #include "tax/tax.h"
 

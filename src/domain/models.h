@@ -2,7 +2,7 @@
 // The view records the repository hands to the screens: plain values, read once
 // per call and never updated in place. Amounts are halalas, times epoch ms.
 
-#include "domain/special.h"
+#include "domain/service_options.h"
 #include "tax/tax.h"
 
 #include <QList>

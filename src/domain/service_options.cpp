@@ -1,4 +1,4 @@
-#include "domain/special.h"
+#include "domain/service_options.h"
 
 #include "domain/json_text.h"
 

@@ -1,9 +1,9 @@
 // Special service options: validity, printed lines and the stored form.
-#include "domain/special.h"
+#include "domain/service_options.h"
 
 #include <QTest>
 
-class TestSpecial : public QObject {
+class TestServiceOptions : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -51,5 +51,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSpecial)
-#include "test_special.moc"
+QTEST_GUILESS_MAIN(TestServiceOptions)
+#include "test_service_options.moc"
