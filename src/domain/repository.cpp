@@ -25,13 +25,10 @@ QString digits(const QString &s)
     QString out;
     out.reserve(s.size());
     for (const QChar c : s) {
-        const char16_t u = c.unicode();
-        if (u >= u'0' && u <= u'9')
-            out += c;
-        else if (u >= 0x0660 && u <= 0x0669) // Arabic-Indic
-            out += QLatin1Char(char('0' + (u - 0x0660)));
-        else if (u >= 0x06F0 && u <= 0x06F9) // Extended Arabic-Indic (Persian, Urdu keyboards)
-            out += QLatin1Char(char('0' + (u - 0x06F0)));
+        // Extended digits too: Persian and Urdu keyboards type those.
+        const QChar d = westernDigit(c, true);
+        if (isAsciiDigit(d))
+            out += d;
     }
     return out;
 }

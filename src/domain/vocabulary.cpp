@@ -6,6 +6,16 @@
 
 #include <limits>
 
+QChar westernDigit(QChar c, bool extended)
+{
+    const char16_t u = c.unicode();
+    if (u >= 0x0660 && u <= 0x0669)
+        return QChar(u'0' + (u - 0x0660));
+    if (extended && u >= 0x06F0 && u <= 0x06F9)
+        return QChar(u'0' + (u - 0x06F0));
+    return c;
+}
+
 QString money(qint64 amount, bool symbol)
 {
     const bool negative = amount < 0;
@@ -25,8 +35,7 @@ std::optional<qint64> parseMoney(const QString &input)
     t.replace(QChar(0x066B), QLatin1Char('.')); // Arabic decimal separator
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     for (QChar &c : t)
-        if (c.unicode() >= 0x0660 && c.unicode() <= 0x0669)
-            c = QChar('0' + (c.unicode() - 0x0660));
+        c = westernDigit(c);
     if (t.isEmpty())
         return std::nullopt;
 

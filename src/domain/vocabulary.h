@@ -15,6 +15,11 @@ QString money(qint64 amount, bool symbol = true);
 // number. Arabic-Indic digits, "٫" and "," (as decimal separators) are accepted.
 std::optional<qint64> parseMoney(const QString &text);
 
+// The ASCII digit for an Arabic-Indic digit (٠ to ٩), and with `extended` also for
+// an Extended Arabic-Indic one (۰ to ۹); any other character comes back unchanged.
+QChar westernDigit(QChar c, bool extended = false);
+inline bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
 // Local time texts "yyyy-MM-dd HH:mm" and "yyyy-MM-dd".
 QString dateTime(qint64 ms);
 QString dateOnly(qint64 ms);

@@ -1,5 +1,7 @@
 #include "tax/tax.h"
 
+#include "domain/vocabulary.h"
+
 #include <QRegularExpression>
 
 namespace {
@@ -63,11 +65,9 @@ QString digitsOnly(const QString &text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u >= 0x0660 && u <= 0x0669)
-            out += QChar(u'0' + (u - 0x0660));
-        else if (u >= u'0' && u <= u'9')
-            out += c;
+        const QChar d = westernDigit(c);
+        if (isAsciiDigit(d))
+            out += d;
     }
     return out;
 }
