@@ -39,6 +39,11 @@ QString UpdateFlow::latest() const
     return hasRelease() ? state_->release()->latest : QString();
 }
 
+QStringList UpdateFlow::bannerNotes() const
+{
+    return notes().mid(0, 3);
+}
+
 QStringList UpdateFlow::notes() const
 {
     return hasRelease() ? state_->release()->notes : QStringList();

@@ -34,6 +34,8 @@ public:
     Q_INVOKABLE bool hasRelease() const;
     Q_INVOKABLE QString latest() const;
     Q_INVOKABLE QStringList notes() const;
+    // The first notes only, as the home banner shows them.
+    Q_INVOKABLE QStringList bannerNotes() const;
     // "45%" once a value is known, else "".
     Q_INVOKABLE QString percentText() const;
 

@@ -10,7 +10,7 @@ Rectangle {
     property UpdateFlow flow
     readonly property bool shown: { App.revision; if (flow) flow.state; return flow ? flow.bannerShown() : false }
     readonly property string latest: { App.revision; if (flow) flow.state; return flow ? flow.latest() : "" }
-    readonly property var notes: { App.revision; if (flow) flow.state; return flow ? flow.notes().slice(0, 3) : [] }
+    readonly property var notes: { App.revision; if (flow) flow.state; return flow ? flow.bannerNotes() : [] }
     signal updateRequested()
 
     visible: shown
