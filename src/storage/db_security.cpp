@@ -119,7 +119,8 @@ QString loadOrCreateKey(bool dbExists, bool dbIsPlain, const QString &keyFile,
     return key;
 }
 
-void encryptPlainDatabase(const QString &dbPath, const QString &key)
+void encryptPlainDatabase(const QString &dbPath, const QString &key,
+                          const std::function<void(const QString &encPath)> &afterExport)
 {
     const QString enc = dbPath + QStringLiteral(".enc");
     for (const QString &leftover : {enc, enc + "-wal", enc + "-shm"})
@@ -148,6 +149,8 @@ void encryptPlainDatabase(const QString &dbPath, const QString &key)
     } // the plain connection closes here, on success and on failure
 
     try {
+        if (afterExport)
+            afterExport(enc);
         Db encrypted = Db::open(enc, Db::Mode::ReadWrite);
         applyKey(encrypted, key);
         for (const auto &[name, plainCount] : counts) {

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <stdexcept>
 
 // An encrypted database exists but no usable key was found for it.
@@ -33,7 +34,10 @@ QString keyLiteral(const QString &key);
 bool isPlain(const QString &dbPath);
 QString loadOrCreateKey(bool dbExists, bool dbIsPlain, const QString &keyFile,
                         const platform::KeyProtector &protector);
-void encryptPlainDatabase(const QString &dbPath, const QString &key);
+// `afterExport` runs on the path of the encrypted copy once it is written and
+// closed, before its checks; tests use it to damage the copy.
+void encryptPlainDatabase(const QString &dbPath, const QString &key,
+                          const std::function<void(const QString &encPath)> &afterExport = {});
 void applyKey(Db &db, const QString &key);
 void ensureCipher(Db &db);
 

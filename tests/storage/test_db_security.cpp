@@ -238,6 +238,67 @@ private Q_SLOTS:
         QVERIFY(DbSecurity::isPlain(dbPath));
     }
 
+    // The encrypted copy is damaged between the export and its checks: the
+    // conversion must refuse it, delete it and leave the plain file as it was.
+    void aDamagedCopyIsRefused_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("a table lost a row") << "rows" << "encryption check failed on table order_lines (9 != 10)";
+        QTest::newRow("index pages overwritten") << "pages" << "integrity check failed";
+    }
+    void aDamagedCopyIsRefused()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, failure);
+        QTemporaryDir dir;
+        const QString dbPath = dir.filePath(QStringLiteral("laundry.db"));
+        fixtures::createPlainDatabase(dbPath, 8);
+        const QByteArray before = readFile(dbPath);
+        const QString key = DbSecurity::generateKey();
+
+        bool damaged = false;
+        auto damageCopy = [&](const QString &encPath) {
+            if (damage == QLatin1String("rows")) {
+                Db enc = Db::open(encPath);
+                DbSecurity::applyKey(enc, key);
+                enc.run(QStringLiteral("delete from order_lines where id = (select max(id) from order_lines)"));
+            } else {
+                // The root page of an index that counting rows never reads: orders
+                // has several, and its count goes through one of them only.
+                qint64 root = 0, pageSize = 0;
+                {
+                    Db enc = Db::open(encPath);
+                    DbSecurity::applyKey(enc, key);
+                    const QString plan = enc.query(QStringLiteral("explain query plan select count(*) c from \"orders\""))
+                                             .constFirst().text(u"detail");
+                    for (const Row &index : enc.query(QStringLiteral(
+                             "select name, rootpage from sqlite_master where type = 'index' and tbl_name = 'orders'")))
+                        if (!root && !plan.contains(index.text(u"name")))
+                            root = index.integer(u"rootpage");
+                    pageSize = enc.scalar(QStringLiteral("pragma page_size")).toLongLong();
+                }
+                if (!root)
+                    return;
+                QFile f(encPath);
+                if (!f.open(QIODevice::ReadWrite) || !f.seek((root - 1) * pageSize + 100))
+                    return;
+                f.write(QByteArray(64, '\x5a'));
+            }
+            damaged = true;
+        };
+        try {
+            DbSecurity::encryptPlainDatabase(dbPath, key, damageCopy);
+            QFAIL("the damaged copy replaced the plain database");
+        } catch (const std::exception &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), failure);
+        }
+        QVERIFY(damaged);
+        QCOMPARE(readFile(dbPath), before);
+        QVERIFY(DbSecurity::isPlain(dbPath));
+        QVERIFY(!QFile::exists(dbPath + ".enc"));
+    }
+
     void protectorRoundTripsAndRejectsTampering()
     {
         const platform::LinuxKeyProtector p("machine", 7);
