@@ -146,6 +146,30 @@ private slots:
             QCOMPARE(rowOf(layoutReceipt(d, false), "المتبقي من الاشتراك")->value.text(), QStringLiteral("0 ر.س"));
     }
 
+    // Three thobes at 4 riyals with VAT in force: 12 riyals hold 1.57 of VAT
+    // ((1200 × 3000 + 11500) div 23000 = 157 halalas) on a net of 10.43.
+    void taxTotalsShowTheVatContained_data()
+    {
+        QTest::addColumn<bool>("a4");
+        QTest::newRow("roll") << false;
+        QTest::newRow("a4") << true;
+    }
+    void taxTotalsShowTheVatContained()
+    {
+        QFETCH(bool, a4);
+        InvoiceShop shop;
+        shop.enableTax();
+        const InvoiceData d = shop.data(shop.order({std::nullopt, {shop.line("ثوب", "wash_iron", 3)}}));
+        const ReceiptLayout layout = layoutReceipt(d, a4);
+        QStringList totals;
+        for (const QString label : {"الإجمالي قبل الضريبة", "ضريبة القيمة المضافة 15%", "الإجمالي شامل الضريبة"}) {
+            const ReceiptItem *row = rowOf(layout, label);
+            QVERIFY2(row, qPrintable(label));
+            totals << row->value.text();
+        }
+        QCOMPARE(totals, (QStringList{"10.43 ر.س", "1.57 ر.س", "12 ر.س"}));
+    }
+
     void typeSizesFollowTheRowsRole()
     {
         InvoiceShop shop;
