@@ -3,6 +3,7 @@
 // code into Arabic with errorMessage().
 
 #include <QString>
+#include <QtNumeric>
 
 #include <stdexcept>
 
@@ -15,3 +16,22 @@ public:
 private:
     QString code_;
 };
+
+// Sums and products of amounts or quantities that came from outside: one that
+// does not fit in 64 bits is refused with the business error of that input
+// instead of wrapping around into a small, plausible number.
+inline qint64 checkedAdd(qint64 a, qint64 b, const char *code)
+{
+    qint64 r = 0;
+    if (qAddOverflow(a, b, &r))
+        throw DomainError(QString::fromLatin1(code));
+    return r;
+}
+
+inline qint64 checkedMul(qint64 a, qint64 b, const char *code)
+{
+    qint64 r = 0;
+    if (qMulOverflow(a, b, &r))
+        throw DomainError(QString::fromLatin1(code));
+    return r;
+}

@@ -92,7 +92,7 @@ CreatedOrder Engine::createOrder(std::optional<qint64> customerId, qint64 discou
             const auto key = qMakePair(l.itemId, l.serviceType);
             const auto it = position.constFind(key);
             if (it != position.constEnd()) {
-                merged[*it].qty += l.qty;
+                merged[*it].qty = checkedAdd(merged[*it].qty, l.qty, "invalid_quantity");
             } else {
                 position.insert(key, merged.size());
                 merged.append({l.itemId, l.serviceType, l.qty, {}, 0, {}});
@@ -110,7 +110,7 @@ CreatedOrder Engine::createOrder(std::optional<qint64> customerId, qint64 discou
             m.name = row->text(u"name");
             m.price = row->integer(u"price");
             m.unit = row->integer(u"pm") == 1 ? QStringLiteral("m") : QString();
-            subtotal += m.qty * m.price;
+            subtotal = checkedAdd(subtotal, checkedMul(m.qty, m.price, "invalid_quantity"), "invalid_quantity");
         }
         if (discount < 0 || discount > subtotal)
             throw DomainError(QStringLiteral("invalid_discount"));

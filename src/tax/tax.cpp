@@ -80,8 +80,12 @@ bool validVatNumber(const QString &text)
 VatSplit splitVat(qint64 total)
 {
     // total × rate / (10000 + rate) rounded to the nearest halala, in integers
-    // so that no double ever touches money. An exact half cannot occur.
-    const qint64 vat = (total * 2 * kVatRateBp + (10000 + kVatRateBp)) / (2 * (10000 + kVatRateBp));
+    // so that no double ever touches money. An exact half cannot occur. Every
+    // whole 10000 + rate of the total holds exactly `rate` of VAT; only the rest
+    // is multiplied, so no total is too large.
+    constexpr qint64 gross = 10000 + kVatRateBp;
+    const qint64 whole = total / gross, rest = total % gross;
+    const qint64 vat = whole * kVatRateBp + (rest * 2 * kVatRateBp + gross) / (2 * gross);
     return {vat, total - vat};
 }
 

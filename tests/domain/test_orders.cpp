@@ -6,9 +6,21 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 const auto code = testsupport::domainCode;
+
+// The business code, "<database>" for a database failure, or "<none>".
+QString outcome(const std::function<void()> &action)
+{
+    try {
+        return code(action);
+    } catch (const DbError &) {
+        return QStringLiteral("<database>");
+    }
+}
 
 // Rows of every table an order write touches, to prove a failed write left nothing.
 QList<qint64> footprint(Shop &s)
@@ -21,7 +33,16 @@ QList<qint64> footprint(Shop &s)
     return counts;
 }
 
+// A cart line by item name, so data rows need no ids.
+struct CartLine {
+    QString item;
+    QString service;
+    qint64 qty;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(QList<CartLine>)
 
 class TestOrders : public QObject {
     Q_OBJECT
@@ -138,18 +159,54 @@ private Q_SLOTS:
         }
         s->addLot(customer, 5000, 30);
         const QList<qint64> before = footprint(*s);
-        QString got;
-        try {
-            s->engine.createOrder(who, discount, lines, "x", method, payNow, special, useCredit);
-            got = QStringLiteral("<none>");
-        } catch (const DomainError &e) {
-            got = e.code();
-        } catch (const DbError &) {
-            got = QStringLiteral("<database>");
-        }
+        const QString got = outcome([&] { s->engine.createOrder(who, discount, lines, "x", method, payNow, special, useCredit); });
         QCOMPARE(got, expected);
         QCOMPARE(footprint(*s), before); // nothing written, no number or token consumed
         QCOMPARE(s->orderRow(s->thobeOrder(customer, 1)).integer(u"order_no"), 1);
+    }
+
+    void quantitiesThatOverflowMoneyAreRefused_data()
+    {
+        // A thobe costs 400 for wash and iron and 200 for ironing only, a metre of
+        // carpet 800; 23058430092136939 thobes at 400 is 9223372036854775600, the
+        // largest such sum below 2^63.
+        QTest::addColumn<QList<CartLine>>("cart");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const QString thobe = QStringLiteral("ثوب"), carpet = QStringLiteral("سجاد");
+        QTest::newRow("one more of a merged line")
+            << QList<CartLine>{{thobe, "wash_iron", 46116860184273880}, {thobe, "wash_iron", 1}};
+        QTest::newRow("merged quantities") << QList<CartLine>{{thobe, "wash_iron", max}, {thobe, "wash_iron", 1}};
+        QTest::newRow("quantity times price") << QList<CartLine>{{thobe, "wash_iron", max / 400 + 1}};
+        QTest::newRow("sum of lines")
+            << QList<CartLine>{{thobe, "wash_iron", 23058430092136939}, {thobe, "iron_only", 2}};
+        QTest::newRow("metres times price") << QList<CartLine>{{carpet, "wash_iron", max / 800 + 1}};
+    }
+
+    void quantitiesThatOverflowMoneyAreRefused()
+    {
+        QFETCH(QList<CartLine>, cart);
+        QList<LineInput> lines;
+        for (const CartLine &c : cart)
+            lines.append({s->itemId(c.item), c.service, c.qty});
+        s->enableTax();
+        s->addLot(customer, 5000, 30);
+        const QList<qint64> before = footprint(*s);
+        QCOMPARE(outcome([&] { s->engine.createOrder(customer, 0, lines, "", "cash", true, {}, true); }),
+                 QStringLiteral("invalid_quantity"));
+        QCOMPARE(footprint(*s), before);
+    }
+
+    void theLargestSumThatFitsIsStoredWhole()
+    {
+        s->enableTax();
+        const qint64 id = s->engine.createOrder(customer, 600, {{thobe, "wash_iron", 23058430092136938}, {thobe, "iron_only", 1}},
+                                                "", "cash", false, {}, false).orderId;
+        const Row o = s->orderRow(id);
+        QCOMPARE(o.integer(u"subtotal"), Q_INT64_C(9223372036854775400));
+        QCOMPARE(o.integer(u"total"), Q_INT64_C(9223372036854774800));
+        // 15 % contained in the total, rounded to the nearest halala.
+        QCOMPARE(o.integer(u"vat_amount"), Q_INT64_C(1203048526546274974));
+        QCOMPARE(o.integer(u"net_amount"), Q_INT64_C(8020323510308499826));
     }
 
     void aFullDiscountLeavesNothingToPay()

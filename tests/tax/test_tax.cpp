@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QTest>
 
+#include <limits>
+
 using Settings = QHash<QString, QString>;
 
 namespace {
@@ -293,6 +295,11 @@ private Q_SLOTS:
         QTest::newRow("zero") << qint64(0) << qint64(0) << qint64(0);
         QTest::newRow("odd amount") << qint64(12345) << qint64(1610) << qint64(10735);
         QTest::newRow("large round amount") << qint64(115000000000) << qint64(15000000000) << qint64(100000000000);
+        // total × 3000 no longer fits in 64 bits from here on.
+        QTest::newRow("beyond the plain product") << qint64(3074457345618259) << qint64(401016175515425)
+                                                 << qint64(2673441170102834);
+        QTest::newRow("largest total") << std::numeric_limits<qint64>::max() << qint64(1203048526546275105)
+                                       << qint64(8020323510308500702);
     }
 
     void vatSplit()
