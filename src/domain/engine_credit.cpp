@@ -81,9 +81,18 @@ qint64 Engine::purchasePlan(qint64 customerId, qint64 planId, const QString &pay
         const qint64 now = clock();
         const qint64 pay = plan->integer(u"pay_amount"), credit = plan->integer(u"credit_amount");
         const QString name = plan->text(u"name");
+        // Every balance of the customer sums these lots, and a cancellation can
+        // fill a spent lot up again, so their full amounts must add up.
+        qint64 lotsTotal = credit;
+        for (const Row &lot : db_.query(QStringLiteral("select credit_amount from credit_lots "
+                                                       "where customer_id = ? and status = 'active'"),
+                                        {customerId}))
+            lotsTotal = checkedAdd(lotsTotal, lot.at(0).toLongLong(), "invalid_amount");
+        const qint64 expiresAt =
+            checkedAdd(now, checkedMul(plan->integer(u"validity_days"), kDayMs, "invalid_plan"), "invalid_plan");
         db_.run(QStringLiteral("insert into credit_lots (customer_id, plan_id, plan_name, paid_amount, credit_amount, "
                                "remaining, purchased_at, expires_at) values (?, ?, ?, ?, ?, ?, ?, ?)"),
-                {customerId, planId, name, pay, credit, credit, now, now + plan->integer(u"validity_days") * kDayMs});
+                {customerId, planId, name, pay, credit, credit, now, expiresAt});
         const qint64 lotId = db_.lastInsertId();
         db_.run(QStringLiteral("insert into payments (customer_id, kind, method, amount, lot_id, created_at) "
                                "values (?, 'subscription_purchase', ?, ?, ?, ?)"),

@@ -4,8 +4,20 @@
 
 #include <QTest>
 
+#include <limits>
+
 namespace {
 const auto code = testsupport::domainCode;
+
+// The business code, "<database>" for a database failure, or "<none>".
+QString outcome(const std::function<void()> &action)
+{
+    try {
+        return code(action);
+    } catch (const DbError &) {
+        return QStringLiteral("<database>");
+    }
+}
 } // namespace
 
 class TestCredit : public QObject {
@@ -80,6 +92,45 @@ private Q_SLOTS:
         QCOMPARE(code([&] { s->engine.purchasePlan(999, s->planId(QStringLiteral("باقة 200")), "cash"); }),
                  QStringLiteral("not_found"));
         QCOMPARE(s->count("credit_lots") + s->count("payments") + s->count("credit_ledger"), 0);
+    }
+
+    void purchasesThatOverflowAreRefused_data()
+    {
+        // "باقة 100" grants 12000 of credit for 90 days; the existing lot holds `lot`.
+        QTest::addColumn<qint64>("lot");
+        QTest::addColumn<bool>("lotSpent");
+        QTest::addColumn<qint64>("validityDays");
+        QTest::addColumn<QString>("expected");
+        const qint64 max = std::numeric_limits<qint64>::max();
+        QTest::newRow("credit on top of a full lot") << max - 11999 << false << qint64(90) << "invalid_amount";
+        // A cancellation can fill the spent lot up again.
+        QTest::newRow("credit on top of a spent lot") << max - 11999 << true << qint64(90) << "invalid_amount";
+        QTest::newRow("validity beyond any date") << qint64(0) << false << max / Shop::kDay + 1 << "invalid_plan";
+        const qint64 shopNow = Shop().now;
+        QTest::newRow("expiry past the last instant")
+            << qint64(0) << false << (max - shopNow) / Shop::kDay + 1 << "invalid_plan";
+        QTest::newRow("credit that just fits") << max - 12000 << true << qint64(90) << "<none>";
+    }
+
+    void purchasesThatOverflowAreRefused()
+    {
+        QFETCH(qint64, lot);
+        QFETCH(bool, lotSpent);
+        QFETCH(qint64, validityDays);
+        QFETCH(QString, expected);
+        const qint64 plan = s->planId(QStringLiteral("باقة 100"));
+        s->db().run("update plans set validity_days = ? where id = ?", {validityDays, plan});
+        if (lot > 0) {
+            const qint64 id = s->addLot(customer, lot, 30);
+            if (lotSpent)
+                s->db().run("update credit_lots set remaining = 0 where id = ?", {id});
+        }
+        const qint64 lots = s->count("credit_lots"), payments = s->count("payments"), ledger = s->count("credit_ledger");
+        QCOMPARE(outcome([&] { s->engine.purchasePlan(customer, plan, "cash"); }), expected);
+        const qint64 added = expected == QLatin1String("<none>") ? 1 : 0;
+        QCOMPARE(s->count("credit_lots"), lots + added);
+        QCOMPARE(s->count("payments"), payments + added);
+        QCOMPARE(s->count("credit_ledger"), ledger + added);
     }
 
     void settlementsPayTheOldestDeliveryFirst()
