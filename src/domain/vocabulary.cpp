@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QtNumeric>
 
 #include <limits>
 
@@ -61,11 +62,15 @@ std::optional<qint64> parseMoney(const QString &input)
     if (isZero)
         return 0;
 
-    const qint64 shift = exponent - fraction.size() + 2;
+    // An exponent at the edge of the 64-bit range must not wrap the arithmetic
+    // below: a huge one is no amount, a tiny one is far below half a halala.
+    qint64 shift = 0, width = 0;
+    if (qSubOverflow(exponent, qint64(fraction.size()), &shift) || qAddOverflow(shift, qint64(2), &shift))
+        return exponent > 0 ? std::nullopt : std::optional<qint64>(0);
     QString integerPart;
     bool roundUp = false;
     if (shift >= 0) {
-        if (digits.size() + shift > 19)
+        if (qAddOverflow(qint64(digits.size()), shift, &width) || width > 19)
             return std::nullopt;
         integerPart = digits + QString(int(shift), QLatin1Char('0'));
     } else {

@@ -79,6 +79,17 @@ private Q_SLOTS:
         QTest::newRow("plus sign") << "+4" << qint64(400);
         QTest::newRow("minus zero") << "-0" << qint64(0);
         QTest::newRow("too large") << "1e30" << qint64(-1);
+        QTest::newRow("largest amount") << "92233720368547758.07" << std::numeric_limits<qint64>::max();
+        QTest::newRow("one halala more") << "92233720368547758.08" << qint64(-1);
+        QTest::newRow("rounding up past the largest") << "92233720368547758.075" << qint64(-1);
+        QTest::newRow("forty digits") << QString(40, QLatin1Char('9')) << qint64(-1);
+        QTest::newRow("forty digits with decimals") << QString(20, QLatin1Char('9')) + "." + QString(20, QLatin1Char('9'))
+                                                    << qint64(-1);
+        QTest::newRow("exponent at the top of the range") << "1e9223372036854775807" << qint64(-1);
+        QTest::newRow("exponent just below the top") << "1e9223372036854775806" << qint64(-1);
+        QTest::newRow("exponent beyond the range") << "1e9223372036854775808" << qint64(-1);
+        QTest::newRow("many digits scaled down") << QString(40, QLatin1Char('1')) + "e-38" << qint64(1111);
+        QTest::newRow("fraction below the smallest exponent") << "0.001e-9223372036854775807" << qint64(0);
         QTest::newRow("infinity word") << "Infinity" << qint64(-1);
         QTest::newRow("nan") << "NaN" << qint64(-1);
         QTest::newRow("mixed digits") << "1٠" << qint64(1000);
