@@ -12,9 +12,17 @@ enum Tag : quint8 { SellerName = 1, VatNumber = 2, Time = 3, Total = 4, Vat = 5 
 
 void appendElement(QByteArray &out, Tag tag, const QString &value)
 {
-    // The length is one byte, so a longer value is cut at 255 bytes, even inside
-    // a character.
-    const QByteArray bytes = value.toUtf8().left(255);
+    // The length is one byte, so a longer value is cut to 255 bytes, back to the
+    // start of the character that would not fit whole: a split letter would make
+    // the value invalid UTF-8, which scanners (ours too) refuse. A character
+    // beyond the BMP is one four-byte sequence here, so its surrogates stay together.
+    QByteArray bytes = value.toUtf8();
+    if (bytes.size() > 255) {
+        qsizetype cut = 255;
+        while (cut > 0 && (quint8(bytes.at(cut)) & 0xC0) == 0x80) // a continuation byte
+            --cut;
+        bytes.truncate(cut);
+    }
     out.append(char(tag));
     out.append(char(quint8(bytes.size())));
     out.append(bytes);
@@ -96,7 +104,7 @@ QString zatcaQr(qint64 timeMs, const QString &sellerName, qint64 total, qint64 v
 QString invoiceQr(const InvoiceTax &tax, qint64 orderCreatedAt, qint64 orderTotal)
 {
     const qint64 time = tax.isCreditNote() ? tax.noteCreatedAt.value_or(orderCreatedAt) : orderCreatedAt;
-    return zatcaQr(time, tax.sellerName, orderTotal, tax.vatAmount, tax.sellerVat);
+    return zatcaQr(time, tax.sellerName, orderTotal, orderTotal - tax.vatAmount, tax.sellerVat);
 }
 
 std::optional<ZatcaQrInfo> parseZatcaQr(const QString &text)

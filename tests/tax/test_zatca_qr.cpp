@@ -146,9 +146,16 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("written");
         QTest::newRow("300 ascii bytes") << QString(300, QLatin1Char('a')) << QByteArray(255, 'a');
         QTest::newRow("exactly 255 bytes") << QString(255, QLatin1Char('b')) << QByteArray(255, 'b');
-        // 150 two-byte letters: the cut falls inside the 128th.
+        // 150 two-byte letters: byte 255 is the first half of the 128th, which goes.
         QTest::newRow("300 bytes of arabic") << QStringLiteral("ب").repeated(150)
-                                            << QByteArray("\xd8\xa8").repeated(127) + '\xd8';
+                                            << QByteArray("\xd8\xa8").repeated(127);
+        QTest::newRow("arabic ending exactly at 255")
+            << QStringLiteral("a") + QStringLiteral("ب").repeated(150) << "a" + QByteArray("\xd8\xa8").repeated(127);
+        // Three-byte characters after one ASCII letter: 1 + 3 × 84 = 253 bytes fit.
+        QTest::newRow("three-byte characters") << QStringLiteral("a") + QString(100, QChar(0xFDFA))
+                                               << "a" + QByteArray("\xef\xb7\xba").repeated(84);
+        // A character beyond the BMP is a surrogate pair here and four bytes there.
+        QTest::newRow("surrogate pairs") << QStringLiteral("🧺").repeated(75) << QByteArray("\xf0\x9f\xa7\xba").repeated(63);
         QTest::newRow("empty") << QString() << QByteArray();
     }
 
@@ -162,6 +169,17 @@ private Q_SLOTS:
         QCOMPARE(elements.size(), 5);
         QCOMPARE(elements.at(0), Element(1, written));
         QCOMPARE(elements.at(1), Element(2, "310122393500003"));
+        // Whole characters only: our own scanner reads it back, and the name kept
+        // is the longest start of the name that fits in 255 bytes.
+        const auto info = parseZatcaQr(qr);
+        QVERIFY(info);
+        QCOMPARE(info->totalHalalas, qint64(100000));
+        const QString kept = QString::fromUtf8(written);
+        QVERIFY(name.startsWith(kept));
+        if (kept.size() < name.size()) {
+            const qsizetype next = name.at(kept.size()).isHighSurrogate() ? 2 : 1;
+            QVERIFY(name.left(kept.size() + next).toUtf8().size() > 255);
+        }
     }
 
     void emptyVatNumberStillParses()
