@@ -35,6 +35,7 @@ struct ScanResult {
     ScanAction action;
     qint64 id = 0;
     qint64 orderNo = 0;
+    bool messageQueued = false; // this scan queued the customer's ready message
 };
 
 class Engine {
@@ -103,7 +104,9 @@ public:
     qint64 applyCredit(qint64 orderId, qint64 amount);
     qint64 takeCredit(qint64 customerId, qint64 orderId, qint64 amount);
     void recordOrderPayment(const Row &order, qint64 amount, const QString &method, const std::optional<QString> &note);
-    void queueReadyMessage(const Row &order);
+    // Queues the ready message; false when no row was added (walk-in, no
+    // messages wanted, or one queued before for this order).
+    bool queueReadyMessage(const Row &order);
     // A new unique scan token: ten digits, the first 1 to 9, from a secure source.
     QString token();
 

@@ -16,8 +16,8 @@ ScanResult Engine::scanOrder(const QString &scanToken)
             const qint64 now = clock();
             db_.run(QStringLiteral("update orders set status = 'ready', ready_at = ? where id = ?"), {now, id});
             writeHistory(id, status, QStringLiteral("ready"), QStringLiteral("scan"), now);
-            queueReadyMessage(order);
-            return ScanResult{ScanAction::MarkedReady, id, orderNo};
+            const bool queued = queueReadyMessage(order);
+            return ScanResult{ScanAction::MarkedReady, id, orderNo, queued};
         }
         if (status == QLatin1String("ready"))
             return ScanResult{ScanAction::OpenInvoice, id, orderNo};

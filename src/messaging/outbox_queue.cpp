@@ -30,13 +30,13 @@ QString Engine::laundryLabel()
     return name + QStringLiteral(" (للتواصل ") + phone + QStringLiteral(")");
 }
 
-void Engine::queueReadyMessage(const Row &order)
+bool Engine::queueReadyMessage(const Row &order)
 {
     if (order.isNull(u"customer_id"))
-        return;
+        return false;
     const auto customer = db_.first(QStringLiteral("select * from customers where id = ?"), {order.value(u"customer_id")});
     if (!customer || customer->integer(u"whatsapp_opt_in") != 1)
-        return;
+        return false;
     // The map link when the shop has one (even empty), else its location text.
     const auto url = setting(SettingKey::locationUrl);
     const QString location = cleanText(url ? *url : setting(SettingKey::locationText).value_or(QString()));
@@ -49,6 +49,8 @@ void Engine::queueReadyMessage(const Row &order)
     db_.run(QStringLiteral("insert or ignore into message_outbox (order_id, customer_id, template, to_phone, params, "
                            "created_at) values (?, ?, 'order_ready', ?, ?, ?)"),
             {order.value(u"id"), customer->value(u"id"), internationalPhone(customer->text(u"phone")), params, clock()});
+    // "or ignore" leaves the row of an earlier ready scan in place and adds none.
+    return db_.changes() > 0;
 }
 
 bool Engine::queueInvoiceMessage(qint64 orderId, const QByteArray &pdf, const QString &dueText,

@@ -108,13 +108,14 @@ std::optional<ScanOutcome> ScanService::process(const QString &text)
     case ScanAction::MarkedReady: {
         const auto detail = repo.orderDetail(result.id);
         const std::optional<CustomerView> customer = detail ? detail->customer : std::nullopt;
+        // The clerk is told of a message only when this scan really queued one:
+        // after an undo the earlier ready message stands and no second is added.
         QString tail;
         if (!customer)
             tail = QStringLiteral(" (عميل عابر: بدون رسالة)");
-        else if (customer->whatsappOptIn)
+        else if (result.messageQueued)
             tail = QStringLiteral(" وجُدولت رسالة لـ ") + customer->name;
-        else
-            // No message was queued, so the clerk must not be told one was.
+        else if (!customer->whatsappOptIn)
             tail = QStringLiteral(" (العميل لا يستقبل رسائل واتساب)");
         return success(order + QStringLiteral(": أصبح جاهزاً") + tail);
     }

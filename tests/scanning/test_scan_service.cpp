@@ -202,6 +202,20 @@ private Q_SLOTS:
         QCOMPARE(app->count("message_outbox"), queued);
     }
 
+    void readyAgainAfterUndoClaimsNoNewMessage()
+    {
+        const qint64 id = app->thobeOrder(customer, 1);
+        const QString token = app->scanToken(id);
+        const QString ready = QStringLiteral("الطلب #%1: أصبح جاهزاً").arg(orderNo(id));
+        QCOMPARE(describe(scanner().process(token)), describe(ok(ready + QStringLiteral(" وجُدولت رسالة لـ محمد العلي"))));
+        app->engine().undoReady(id);
+        app->monotonic += ScanService::kRepeatWindowUs;
+        // The first ready message still stands; none was added, so none is announced.
+        QCOMPARE(describe(scanner().process(token)), describe(ok(ready)));
+        QCOMPARE(status(id), QStringLiteral("ready"));
+        QCOMPARE(app->count("message_outbox"), 1);
+    }
+
     void finishedOrdersAreReported()
     {
         const qint64 delivered = app->thobeOrder(customer, 1);
