@@ -103,6 +103,17 @@ QString ReleaseInfo::sha256() const
     return sum.isString() ? sum.toString() : QString();
 }
 
+bool ReleaseInfo::checkable() const
+{
+    // Either case is accepted here; the download compares with the lower-case
+    // digest exactly, so an upper-case sum still fails there, visibly.
+    static const QRegularExpression digest(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    return digest.match(sha256()).hasMatch();
+}
+
+const QString UpdateService::kUncheckedRelease =
+    QStringLiteral("تعذّر تنزيل التحديث (لا يحمل الإصدار بصمة SHA-256 صالحة للتحقق من الملف)");
+
 UpdateService::UpdateService(Engine &engine, const platform::Desktop &desktop, QObject *parent)
     : QObject(parent), engine_(engine), desktop_(desktop)
 {
@@ -286,6 +297,9 @@ QFuture<QString> UpdateService::downloadRelease(const ReleaseInfo &release,
 {
     if (!release.windowsFile)
         return failedFuture<QString>(QStringLiteral("no windows release"));
+    // An archive that cannot be checked is never fetched, let alone shown as ready to unpack.
+    if (!release.checkable())
+        return failedFuture<QString>(kUncheckedRelease);
     QString path;
     try {
         path = releaseFilePath(release);

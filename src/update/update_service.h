@@ -31,6 +31,9 @@ struct ReleaseInfo {
     QString fileName() const;
     // The Windows file's checksum, or "" when the manifest gives none.
     QString sha256() const;
+    // The checksum is 64 hexadecimal digits. Without one the archive could not be
+    // checked, so such a release has nothing to download.
+    bool checkable() const;
 
     bool operator==(const ReleaseInfo &) const = default;
 };
@@ -39,6 +42,7 @@ class UpdateService : public QObject {
     Q_OBJECT
 
 public:
+    static const QString kUncheckedRelease;
     static constexpr TimeLimits kFetchLimits{8000, 12000, 15000};
     // Archives can be large and lines slow: only the connection is limited.
     static constexpr TimeLimits kDownloadLimits{10000, 0, 0};
@@ -70,7 +74,9 @@ public:
                            const std::function<void(double)> &onProgress);
 
     // The release's archive into the Downloads folder (created when missing),
-    // then shown in the file manager. Gives the file's full path.
+    // then shown in the file manager. Gives the file's full path. A release that
+    // is not checkable() fails at once with kUncheckedRelease: nothing is asked
+    // for, written or shown.
     QFuture<QString> downloadRelease(const ReleaseInfo &release, const std::function<void(double)> &onProgress);
 
     // Where downloadRelease puts the release's file; creates the folder.

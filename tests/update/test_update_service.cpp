@@ -365,6 +365,39 @@ private Q_SLOTS:
         QCOMPARE(QDir::fromNativeSeparators(app->shownFiles->first()), expected);
     }
 
+    void aReleaseWithoutAUsableChecksumHasNothingToDownload_data()
+    {
+        QTest::addColumn<QByteArray>("sha256"); // the JSON value, or empty for none
+        const QByteArray good = sha256Hex(archiveBytes()).toLatin1();
+        QTest::newRow("no checksum") << QByteArray();
+        QTest::newRow("checksum not text") << QByteArray("7");
+        QTest::newRow("empty text") << QByteArray(R"("")");
+        QTest::newRow("too short") << QByteArray(R"("ff")");
+        QTest::newRow("one digit too many") << '"' + good + "0\"";
+        QTest::newRow("not hexadecimal") << '"' + good.left(63) + "g\"";
+        QTest::newRow("spaces around") << "\" " + good + " \"";
+    }
+
+    void aReleaseWithoutAUsableChecksumHasNothingToDownload()
+    {
+        QFETCH(QByteArray, sha256);
+        const QByteArray windows = R"({"file":"a.zip")" + (sha256.isEmpty() ? QByteArray() : ",\"sha256\":" + sha256) + "}";
+        relay->enqueue("/v1/app", 200, R"({"latest":"9.0.0","windows":)" + windows + "}");
+        // Were it asked for, this archive would arrive whole.
+        relay->enqueue("/v1/app/download/windows", 200, archiveBytes());
+        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
+        app->state.checkUpdate(true);
+        QVERIFY(checked.wait(10000));
+        QVERIFY(app->state.updateAvailable()); // still announced
+
+        auto f = app->state.runUpdate({});
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QCOMPARE(failureOf(f), QStringLiteral("تعذّر تنزيل التحديث (لا يحمل الإصدار بصمة SHA-256 صالحة للتحقق من الملف)"));
+        QCOMPARE(relay->requestsTo("/v1/app/download").size(), 0);
+        QVERIFY(!QFileInfo::exists(app->downloadsFolder()));
+        QVERIFY(app->shownFiles->isEmpty());
+    }
+
     void runUpdateNeedsAWindowsRelease()
     {
         auto none = app->state.runUpdate({});
