@@ -6,6 +6,7 @@
 #include "domain/settings.h"
 #include "printing/invoice_content.h"
 #include "support/shop.h"
+#include "support/zatca_tlv.h"
 
 #include <QImage>
 #include <QTest>
@@ -72,6 +73,16 @@ struct InvoiceShop : Shop {
         return id;
     }
 };
+
+// The QR elements of this shop's one-thobe tax order (4 riyals holding 0.52 of
+// VAT), stamped at `utc`: the order's creation, or a minute later for its credit note.
+inline const QString kOrderUtc = QStringLiteral("2025-12-06T05:46:40Z"); // Shop::now
+inline const QString kNoteUtc = QStringLiteral("2025-12-06T05:47:40Z");
+inline testsupport::QrElements thobeQr(const QString &utc)
+{
+    return {{1, QStringLiteral("مؤسسة لومارا للغسيل")}, {2, QStringLiteral("310122393500003")}, {3, utc},
+            {4, QStringLiteral("4.00")}, {5, QStringLiteral("0.52")}};
+}
 
 #ifdef LAUNDRY_TEST_BARCODES
 #define ZX_USE_UTF8

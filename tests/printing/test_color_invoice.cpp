@@ -322,15 +322,16 @@ private slots:
         InvoiceShop shop;
         const InvoiceData d = shop.data(shop.taxOrder());
         const ColorInvoiceLayout layout = layoutColorInvoice(d);
-        QCOMPARE(valueOf(layout, "الإجمالي قبل الضريبة"), money(d.tax->netAmount));
-        QCOMPARE(valueOf(layout, "ضريبة القيمة المضافة 15%"), money(d.tax->vatAmount));
-        QCOMPARE(valueOf(layout, "الإجمالي شامل الضريبة"), money(d.total));
+        // One thobe: 4 riyals holding 0.52 of VAT.
+        QCOMPARE(valueOf(layout, "الإجمالي قبل الضريبة"), QStringLiteral("3.48 ر.س"));
+        QCOMPARE(valueOf(layout, "ضريبة القيمة المضافة 15%"), QStringLiteral("0.52 ر.س"));
+        QCOMPARE(valueOf(layout, "الإجمالي شامل الضريبة"), QStringLiteral("4 ر.س"));
         QVERIFY(valueOf(layout, "الإجمالي").isEmpty());
         QVERIFY(partsOf(layout, Part::Barcode).isEmpty());
         const ColorItem qr = only(layout, Part::QrCode);
         QCOMPARE(qr.box.size(), QSizeF(120, 120));
         QCOMPARE(qr.box.left(), 150.0);
-        QCOMPARE(qr.payload, d.qrText());
+        QCOMPARE(testsupport::qrElements(qr.payload), thobeQr(kOrderUtc));
     }
 
     void codeBoxNotesAndFooter()
@@ -399,8 +400,7 @@ private slots:
         if (d.tax) {
             const ReadCode code = readCode(r.png, ZXing::BarcodeFormat::QRCode);
             QVERIFY(code.found);
-            QCOMPARE(code.text, d.qrText());
-            QCOMPARE(parseZatcaQr(code.text)->issuedAt, d.isCreditNote() ? *d.tax->noteCreatedAt : d.createdAt);
+            QCOMPARE(testsupport::qrElements(code.text), thobeQr(d.isCreditNote() ? kNoteUtc : kOrderUtc));
             QVERIFY(!readCode(r.png, ZXing::BarcodeFormat::Code128).found);
         } else {
             const ReadCode code = readCode(r.png, ZXing::BarcodeFormat::Code128);

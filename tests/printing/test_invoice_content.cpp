@@ -242,16 +242,14 @@ private slots:
         InvoiceShop shop;
         const InvoiceData tax = shop.data(shop.taxOrder());
         QVERIFY(tax.isTaxInvoice() && !tax.isCreditNote());
-        QCOMPARE(tax.qrText(), invoiceQr(*tax.tax, tax.createdAt, tax.total));
-        QCOMPARE(parseZatcaQr(tax.qrText())->issuedAt, tax.createdAt);
+        QCOMPARE(testsupport::qrElements(tax.qrText()), thobeQr(kOrderUtc));
 
+        // The note carries its own time and the order's total and VAT.
         const qint64 noteId = shop.creditNoteOrder();
         const InvoiceData note = shop.data(noteId);
         QVERIFY(note.isCreditNote());
         QVERIFY(note.cancelled);
-        QCOMPARE(parseZatcaQr(note.qrText())->issuedAt, *note.tax->noteCreatedAt);
-        QVERIFY(*note.tax->noteCreatedAt != note.createdAt);
-        QCOMPARE(parseZatcaQr(note.qrText())->totalHalalas, note.total);
+        QCOMPARE(testsupport::qrElements(note.qrText()), thobeQr(kNoteUtc));
     }
 
     // The content rules, scenario by scenario: which facts show, with which labels.
@@ -331,10 +329,11 @@ private slots:
             QVERIFY(c.taxHeader);
             QCOMPARE(c.taxHeader->vatLine, QStringLiteral("الرقم الضريبي: 310122393500003"));
             QCOMPARE(c.taxHeader->sellerName, QStringLiteral("مؤسسة لومارا للغسيل"));
-            QCOMPARE(c.taxHeader->title, invoiceTitle(*d.tax));
+            QCOMPARE(c.taxHeader->title,
+                     d.isCreditNote() ? QStringLiteral("إشعار دائن رقم 1") : QStringLiteral("فاتورة ضريبية مبسطة"));
             QCOMPARE(find(c.totals, "الإجمالي قبل الضريبة")->value, money(d.tax->netAmount));
             QCOMPARE(c.code.qr, true);
-            QCOMPARE(c.code.payload, d.qrText());
+            QCOMPARE(testsupport::qrElements(c.code.payload), thobeQr(d.isCreditNote() ? kNoteUtc : kOrderUtc));
             QCOMPARE(c.code.text, QStringLiteral("رمز الطلب والتحقق الضريبي"));
             QCOMPARE(c.taxHeader->noteReference,
                      d.isCreditNote() ? QStringLiteral("عن الفاتورة رقم #%1").arg(d.orderNo) : QString());

@@ -459,12 +459,8 @@ private slots:
         const QByteArray png = renderInvoice(d, a4).png;
         const ReadCode code = readCode(png, ZXing::BarcodeFormat::QRCode);
         QVERIFY(code.found);
-        QCOMPARE(code.text, invoiceQr(*d.tax, d.createdAt, d.total));
+        QCOMPARE(testsupport::qrElements(code.text), thobeQr(creditNote ? kNoteUtc : kOrderUtc));
         QCOMPARE(code.ecLevel, QStringLiteral("L"));
-        const auto info = parseZatcaQr(code.text);
-        QVERIFY(info);
-        QCOMPARE(info->issuedAt, creditNote ? *d.tax->noteCreatedAt : d.createdAt);
-        QCOMPARE(info->totalHalalas, d.total);
         QVERIFY(!readCode(png, ZXing::BarcodeFormat::Code128).found);
     }
 };
