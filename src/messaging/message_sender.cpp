@@ -155,6 +155,9 @@ private:
                 [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); });
     }
 
+    // An answer changes the row only while it is still the row that was sent
+    // (queued, same attempts): the engine may have failed it meanwhile, as when
+    // its order is cancelled, and that must stand.
     void recordSend(qint64 id, qint64 attempts, const HttpAnswer &answer)
     {
         Db &db = engine_.db();
@@ -169,14 +172,20 @@ private:
                 state = QStringLiteral("sent");
             if (state == QLatin1String("failed")) {
                 db.run(QStringLiteral("update message_outbox set status = 'failed', error = ?, attempts = attempts + 1, "
-                                      "attachment = null where id = ?"),
-                       {error.value_or(QStringLiteral("failed")), id});
-                ++report_.failed;
+                                      "attachment = null where id = ? and status = 'queued' and attempts = ?"),
+                       {error.value_or(QStringLiteral("failed")), id, attempts});
+                if (db.changes() > 0)
+                    ++report_.failed;
             } else {
                 const auto serverId = idText(body.value(QStringLiteral("id")));
                 db.run(QStringLiteral("update message_outbox set status = ?, server_id = ?, error = null, sent_at = ?, "
-                                      "attempts = attempts + 1, attachment = null where id = ?"),
-                       {state, serverId ? QVariant(*serverId) : QVariant(), engine_.clock(), id});
+                                      "attempts = attempts + 1, attachment = null where id = ? and status = 'queued' "
+                                      "and attempts = ?"),
+                       {state, serverId ? QVariant(*serverId) : QVariant(), engine_.clock(), id, attempts});
+                // The relay has the message even when the row was failed meanwhile:
+                // its id is kept, its status and error are not touched.
+                if (db.changes() == 0 && serverId)
+                    db.run(QStringLiteral("update message_outbox set server_id = ? where id = ?"), {*serverId, id});
                 ++report_.sent;
             }
             sendNext();
@@ -185,17 +194,19 @@ private:
         if (status == 403 || status == 429) {
             // Access or rate refused: the row keeps its attempts and waits for a later flush.
             const QString code = error.value_or(MessageSender::kRefusedCode);
-            db.run(QStringLiteral("update message_outbox set error = ? where id = ?"), {code, id});
+            db.run(QStringLiteral("update message_outbox set error = ? where id = ? and status = 'queued' and attempts = ?"),
+                   {code, id, attempts});
             report_.errorCode = code;
             pollNext();
             return;
         }
         const qint64 n = attempts + 1;
         const bool failed = status == 400 || n >= MessageSender::kMaxAttempts;
-        db.run(QStringLiteral("update message_outbox set status = ?, error = ?, attempts = ? where id = ?"),
+        db.run(QStringLiteral("update message_outbox set status = ?, error = ?, attempts = ? where id = ? and "
+                              "status = 'queued' and attempts = ?"),
                {failed ? QStringLiteral("failed") : QStringLiteral("queued"),
-                error.value_or(QStringLiteral("http_") + QString::number(status)), n, id});
-        if (failed)
+                error.value_or(QStringLiteral("http_") + QString::number(status)), n, id, attempts});
+        if (db.changes() > 0 && failed)
             ++report_.failed;
         if (!report_.errorCode)
             report_.errorCode = QStringLiteral("server_error");

@@ -322,6 +322,41 @@ private Q_SLOTS:
         QCOMPARE(relay->requestsTo("/v1/messages").size(), 8);
     }
 
+    void anAnswerAfterTheOrderWasCancelledKeepsItFailed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QVariant>("serverId"); // a relay that took the message still names it
+        QTest::newRow("500") << 500 << QByteArray() << QVariant();
+        QTest::newRow("403") << 403 << QByteArray(R"({"error":"quota_exceeded"})") << QVariant();
+        QTest::newRow("200 sent") << 200 << QByteArray(R"({"id":"m-9","status":"sent"})") << QVariant("m-9");
+        QTest::newRow("200 failed") << 200 << QByteArray(R"({"status":"failed","error":"blocked"})") << QVariant();
+    }
+
+    void anAnswerAfterTheOrderWasCancelledKeepsItFailed()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QVariant, serverId);
+        const qint64 order = app->thobeOrder(customer, 1);
+        app->engine().scanOrder(app->scanToken(order));
+        const qint64 row = app->db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong();
+        // The clerk cancels the order while the relay holds the POST.
+        relay->enqueue("/v1/messages", ScriptedResponse{status, body, 200});
+        connect(
+            relay.get(), &FakeRelay::requestReceived, this, [&] { app->engine().cancelOrder(order); },
+            Qt::SingleShotConnection);
+        QCOMPARE(flushNow().failed, 0);
+        QCOMPARE(app->db().first("select status, error, attempts, server_id from message_outbox where id = ?", {row})->values(),
+                 QVariantList({"failed", "order_cancelled", 0, serverId}));
+
+        relay->clearRoutes();
+        relay->enqueue("/v1/messages", 200, R"({"id":"again"})");
+        app->now += AppFixture::kDay;
+        flushNow();
+        QCOMPARE(relay->requestsTo("/v1/messages").size(), 1);
+    }
+
     void aRefusalStopsSendingButStillPolls_data()
     {
         QTest::addColumn<int>("status");
