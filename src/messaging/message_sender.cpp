@@ -70,13 +70,20 @@ QByteArray messageBody(const Row &row)
     return body;
 }
 
+// Set on a reply once any of its request went out on a connection: from then on
+// the relay may hold the message, whatever becomes of the answer.
+constexpr char kReachedProperty[] = "laundryReached";
+
+using Backoffs = QHash<qint64, MessageSender::Backoff>;
+
 // One flush: its own network client, the rows in id order, then the status poll.
-// Lives until it reports, then deletes itself (and the client with it).
+// Lives until it reports, then deletes itself (and the client with it). The
+// back-offs belong to the sender, which outlives every run it parents.
 class FlushRun : public QObject {
 public:
-    FlushRun(Engine &engine, const QString &base, const TimeLimits &limits, QObject *parent)
+    FlushRun(Engine &engine, const QString &base, const TimeLimits &limits, Backoffs &backoff, QObject *parent)
         : QObject(parent), engine_(engine), nam_(new QNetworkAccessManager(this)), base_(base), limits_(limits),
-          headers_(relayHeaders(engine))
+          headers_(relayHeaders(engine)), backoff_(backoff)
     {
         promise_.start();
     }
@@ -87,6 +94,7 @@ public:
 
 private:
     using Answer = std::function<void(const HttpAnswer &)>;
+    using Unanswered = std::function<void()>;
 
     // Any failure other than the network's ends the flush and reaches the caller.
     void guarded(const std::function<void()> &step)
@@ -113,7 +121,11 @@ private:
         finish();
     }
 
-    void request(const QByteArray &method, const QString &path, const QByteArray &body, const Answer &onAnswer)
+    // `onUnanswered` runs before the flush ends offline when the request reached the
+    // server but no answer came (time-out or broken connection); not when the
+    // server could not be reached at all.
+    void request(const QByteArray &method, const QString &path, const QByteArray &body, const Answer &onAnswer,
+                 const Unanswered &onUnanswered = {})
     {
         const QUrl url(base_ + path, QUrl::StrictMode);
         if (!url.isValid()) {
@@ -125,14 +137,23 @@ private:
             req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json; charset=utf-8"));
         QNetworkReply *reply = method == "POST" ? nam_->post(req, body) : nam_->get(req);
         watchTimeLimits(reply, limits_);
-        connect(reply, &QNetworkReply::finished, this, [this, reply, onAnswer] {
+        connect(reply, &QNetworkReply::uploadProgress, reply, [reply](qint64 bytesSent, qint64) {
+            if (bytesSent > 0)
+                reply->setProperty(kReachedProperty, true);
+        });
+        connect(reply, &QNetworkReply::requestSent, reply, [reply] { reply->setProperty(kReachedProperty, true); });
+        connect(reply, &QNetworkReply::finished, this, [this, reply, onAnswer, onUnanswered] {
             reply->deleteLater();
             const HttpAnswer answer = readAnswer(reply);
+            const bool reached = reply->property(kReachedProperty).toBool();
             guarded([&] {
-                if (!answer.status)
+                if (!answer.status) {
+                    if (reached && onUnanswered)
+                        onUnanswered();
                     offline();
-                else
+                } else {
                     onAnswer(answer);
+                }
             });
         });
     }
@@ -140,19 +161,41 @@ private:
     void sendNext()
     {
         // The next queued row after the last one handled: rows the engine changed
-        // or removed meanwhile are skipped, rows queued meanwhile go out too.
-        const auto row = engine_.db().first(
-            QStringLiteral("select * from message_outbox where status = 'queued' and id > ? order by id limit 1"),
-            {lastId_});
-        if (!row) {
-            pollNext();
-            return;
-        }
-        lastId_ = row->integer(u"id");
+        // or removed meanwhile are skipped, rows queued meanwhile go out too. Rows
+        // waiting out a back-off stay queued for a later flush.
+        const qint64 now = engine_.clock();
+        std::optional<Row> row;
+        do {
+            row = engine_.db().first(
+                QStringLiteral("select * from message_outbox where status = 'queued' and id > ? order by id limit 1"),
+                {lastId_});
+            if (!row) {
+                pollNext();
+                return;
+            }
+            lastId_ = row->integer(u"id");
+        } while (waiting(lastId_, row->integer(u"attempts"), now));
         const qint64 id = lastId_;
         const qint64 attempts = row->integer(u"attempts");
-        request(QByteArrayLiteral("POST"), QStringLiteral("/v1/messages"), messageBody(*row),
-                [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); });
+        request(
+            QByteArrayLiteral("POST"), QStringLiteral("/v1/messages"), messageBody(*row),
+            [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); },
+            [this, id, attempts] { holdUnanswered(id, attempts); });
+    }
+
+    bool waiting(qint64 id, qint64 attempts, qint64 now) const
+    {
+        const auto it = backoff_.constFind(id);
+        return it != backoff_.cend() && it->attempts == attempts && now < it->until;
+    }
+
+    // The relay took the row but never answered: the message may have gone out, so
+    // no attempt is spent, but the row steps aside so the rows behind it go out.
+    void holdUnanswered(qint64 id, qint64 attempts)
+    {
+        const auto it = backoff_.constFind(id);
+        const int silent = (it != backoff_.cend() && it->attempts == attempts ? it->silent : 0) + 1;
+        backoff_.insert(id, MessageSender::Backoff{engine_.clock() + MessageSender::backoffMs(silent), attempts, silent});
     }
 
     // An answer changes the row only while it is still the row that was sent
@@ -188,6 +231,7 @@ private:
                     db.run(QStringLiteral("update message_outbox set server_id = ? where id = ?"), {*serverId, id});
                 ++report_.sent;
             }
+            backoff_.remove(id);
             sendNext();
             return;
         }
@@ -206,7 +250,12 @@ private:
                               "status = 'queued' and attempts = ?"),
                {failed ? QStringLiteral("failed") : QStringLiteral("queued"),
                 error.value_or(QStringLiteral("http_") + QString::number(status)), n, id, attempts});
-        if (db.changes() > 0 && failed)
+        const bool changed = db.changes() > 0;
+        if (changed && !failed)
+            backoff_.insert(id, MessageSender::Backoff{engine_.clock() + MessageSender::backoffMs(n), n, 0});
+        else
+            backoff_.remove(id);
+        if (changed && failed)
             ++report_.failed;
         if (!report_.errorCode)
             report_.errorCode = QStringLiteral("server_error");
@@ -272,6 +321,7 @@ private:
     QString base_;
     TimeLimits limits_;
     HeaderList headers_;
+    Backoffs &backoff_;
     QPromise<FlushReport> promise_;
     FlushReport report_;
     qint64 lastId_ = 0;
@@ -303,7 +353,11 @@ QFuture<FlushReport> MessageSender::flush()
 {
     if (!configured())
         return QtFuture::makeReadyFuture(FlushReport{0, 0, QStringLiteral("not_configured")});
-    auto *run = new FlushRun(engine_, relayUrl(), limits_, this);
+    // Waits long over belong to rows sent, failed or cancelled since.
+    const qint64 now = engine_.clock();
+    for (auto it = backoff_.begin(); it != backoff_.end();)
+        it = it->until + kLongestBackoffMs < now ? backoff_.erase(it) : std::next(it);
+    auto *run = new FlushRun(engine_, relayUrl(), limits_, backoff_, this);
     QFuture<FlushReport> future = run->future();
     run->start();
     return future;

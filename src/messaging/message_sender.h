@@ -6,6 +6,7 @@
 #include "messaging/relay.h"
 
 #include <QFuture>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -41,6 +42,23 @@ public:
     static constexpr int kPollBatch = 100;
     // Stored on a row when the relay refuses access or the rate without a code.
     static inline const QString kRefusedCode = QStringLiteral("access_refused");
+    // A row the relay refused, or took and never answered, waits before it is sent
+    // again: 2 minutes, doubling up to 128, so its eight attempts span about four
+    // hours and a short outage of the relay fails no message.
+    static constexpr qint64 kFirstBackoffMs = 2 * 60000;
+    static constexpr qint64 kLongestBackoffMs = 128 * 60000;
+    static constexpr qint64 backoffMs(qint64 strike)
+    {
+        return kFirstBackoffMs << (strike < 1 ? 0 : strike > 7 ? 6 : strike - 1);
+    }
+
+    // When a queued row may be sent again. Held in memory only (the outbox has no
+    // column for it), so a restart simply allows an early retry.
+    struct Backoff {
+        qint64 until = 0;    // wall clock, ms
+        qint64 attempts = 0; // the row's attempts when the wait began; a row changed since is not held
+        int silent = 0;      // unanswered sends in a row, doubling the wait like refusals
+    };
 
     explicit MessageSender(Engine &engine, QObject *parent = nullptr);
 
@@ -59,4 +77,5 @@ public:
 private:
     Engine &engine_;
     TimeLimits limits_ = kFlushLimits;
+    QHash<qint64, Backoff> backoff_; // by outbox row id
 };

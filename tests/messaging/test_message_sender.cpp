@@ -1,12 +1,17 @@
 // The outbox sender against a real HTTP server on the loopback interface: what
 // goes over the wire, how each relay answer changes the rows, the status poll,
-// and how the flush ends when the relay is missing, refusing or silent.
+// how the flush ends when the relay is missing, refusing or silent, and how rows
+// wait between attempts on the hand-moved clock.
 #include "domain/settings.h"
 #include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
 #include "messaging/relay.h"
 #include "support/app_fixture.h"
 
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -22,6 +27,18 @@ FlushReport report(std::optional<QString> code = std::nullopt, int sent = 0, int
     return FlushReport{sent, failed, std::move(code)};
 }
 
+constexpr qint64 kMinute = 60000;
+constexpr qint64 kTick = 30000; // the application's background flush interval
+
+// The outbox row ids the POSTs carried, in the order they came.
+QList<qint64> postedRows(const QList<RecordedRequest> &posts)
+{
+    QList<qint64> ids;
+    for (const RecordedRequest &r : posts)
+        ids << QJsonDocument::fromJson(r.body).object().value(QStringLiteral("client_ref")).toString().toLongLong();
+    return ids;
+}
+
 } // namespace
 
 class TestMessageSender : public QObject {
@@ -33,10 +50,19 @@ class TestMessageSender : public QObject {
 
     MessageSender &sender() { return app->state.messageSender(); }
 
+    // Runs the event loop until the flush ends (15 s at most, then its result throws).
     FlushReport flushNow()
     {
         QFuture<FlushReport> f = sender().flush();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000); }();
+        if (!f.isFinished()) {
+            QEventLoop loop;
+            QFutureWatcher<FlushReport> watcher;
+            connect(&watcher, &QFutureWatcher<FlushReport>::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(15000, &loop, &QEventLoop::quit);
+            watcher.setFuture(f);
+            loop.exec();
+        }
+        [&] { QVERIFY(f.isFinished()); }();
         return f.result();
     }
 
@@ -49,6 +75,29 @@ class TestMessageSender : public QObject {
     }
 
     Row outboxRow(qint64 id) { return *app->db().first("select * from message_outbox where id = ?", {id}); }
+
+    QVariantList rowState(qint64 id)
+    {
+        return app->db().first("select status, error, attempts from message_outbox where id = ?", {id})->values();
+    }
+
+    // An address on this machine where nothing listens.
+    QString closedAddress()
+    {
+        QTcpServer closed;
+        if (!closed.listen(QHostAddress::LocalHost, 0))
+            return QString();
+        const quint16 port = closed.serverPort();
+        closed.close();
+        return QStringLiteral("http://127.0.0.1:%1").arg(port);
+    }
+
+    // One flush per background tick from the fixture's clock until `end`.
+    void tickUntil(qint64 end)
+    {
+        for (; app->now <= end; app->now += kTick)
+            flushNow();
+    }
 
     // A row written directly, as an earlier flush would have left it.
     qint64 addRow(const QString &status, const QVariant &serverId, qint64 createdAt)
@@ -310,16 +359,86 @@ private Q_SLOTS:
     {
         const qint64 row = readyOrder();
         relay->enqueue("/v1/messages", 500, QByteArray());
+        QCOMPARE(flushNow(), report(QStringLiteral("server_error")));
+        // The wait after each refused attempt doubles from two minutes.
+        const qint64 waits[] = {2, 4, 8, 16, 32, 64, 128};
         for (int attempt = 1; attempt <= 7; ++attempt) {
-            QCOMPARE(flushNow(), report(QStringLiteral("server_error")));
-            QCOMPARE(outboxRow(row).text(u"status"), QStringLiteral("queued"));
-            QCOMPARE(outboxRow(row).integer(u"attempts"), attempt);
+            QCOMPARE(rowState(row), QVariantList({"queued", "http_500", attempt}));
+            app->now += waits[attempt - 1] * kMinute - 1;
+            QCOMPARE(flushNow(), report()); // still waiting: left alone
+            QCOMPARE(relay->requestsTo("/v1/messages").size(), attempt);
+            app->now += 1;
+            QCOMPARE(flushNow(), report(QStringLiteral("server_error"), 0, attempt == 7 ? 1 : 0));
         }
-        QCOMPARE(flushNow(), report(QStringLiteral("server_error"), 0, 1));
-        QCOMPARE(app->db().first("select status, error, attempts from message_outbox where id = ?", {row})->values(),
-                 QVariantList({"failed", "http_500", 8}));
+        QCOMPARE(rowState(row), QVariantList({"failed", "http_500", 8}));
+        app->now += AppFixture::kDay;
         QCOMPARE(flushNow(), report()); // nothing left to send
         QCOMPARE(relay->requestsTo("/v1/messages").size(), 8);
+    }
+
+    void anHourOfRelayOutageFailsNoMessage()
+    {
+        const QList<qint64> rows = {readyOrder(), readyOrder(), readyOrder()};
+        relay->enqueue("/v1/messages", 503, QByteArray()); // repeats until replaced
+        const qint64 start = app->now;
+        tickUntil(start + 60 * kMinute);
+        // Each row was tried at 0, 2, 6, 14 and 30 minutes, not on every tick.
+        for (qint64 row : rows)
+            QCOMPARE(rowState(row), QVariantList({"queued", "http_503", 5}));
+        QCOMPARE(relay->requestsTo("/v1/messages").size(), 3 * 5);
+
+        // The relay is back: every row goes out, and only once.
+        const qsizetype before = relay->requestsTo("/v1/messages").size();
+        relay->clearRoutes();
+        relay->enqueue("/v1/messages", 200, R"({"id":"back"})");
+        tickUntil(start + 120 * kMinute);
+        const QList<qint64> posted = postedRows(relay->requestsTo("/v1/messages").mid(before));
+        QCOMPARE(posted.size(), rows.size());
+        for (qint64 row : rows) {
+            QCOMPARE(posted.count(row), 1);
+            QCOMPARE(outboxRow(row).text(u"status"), QStringLiteral("sent"));
+        }
+    }
+
+    void anUnansweredRowStepsAside_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("held"); // the row reached the relay, so it waits
+        QTest::newRow("no answer") << "hang" << true;
+        QTest::newRow("nothing listening") << "refused" << false;
+    }
+
+    void anUnansweredRowStepsAside()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, held);
+        const qint64 first = readyOrder();
+        const qint64 second = readyOrder();
+        const qint64 third = readyOrder();
+        sender().setTimeLimits(TimeLimits{2000, 3000, 300});
+        if (how == QLatin1String("refused"))
+            app->engine().setSetting(SettingKey::relayUrl, closedAddress());
+        else
+            relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
+        relay->enqueue("/v1/messages", 200, R"({"id":"ok"})");
+
+        QCOMPARE(flushNow(), report(QStringLiteral("offline")));
+        // No attempt is spent: the message may have gone out.
+        QCOMPARE(rowState(first), QVariantList({"queued", QVariant(), 0}));
+
+        app->engine().setSetting(SettingKey::relayUrl, relay->baseUrl());
+        app->now += kTick;
+        QCOMPARE(flushNow(), report(std::nullopt, held ? 2 : 3));
+        // A held row was posted once, in the first flush; otherwise nothing reached the relay then.
+        QCOMPARE(postedRows(relay->requestsTo("/v1/messages")), QList<qint64>({first, second, third}));
+        QCOMPARE(outboxRow(first).text(u"status"), held ? QStringLiteral("queued") : QStringLiteral("sent"));
+        QCOMPARE(outboxRow(third).text(u"status"), QStringLiteral("sent"));
+
+        // Its wait over, the held row goes out too.
+        app->now += 2 * kMinute;
+        flushNow();
+        QCOMPARE(outboxRow(first).text(u"status"), QStringLiteral("sent"));
+        QCOMPARE(postedRows(relay->requestsTo("/v1/messages")).count(first), held ? 2 : 1);
     }
 
     void anAnswerAfterTheOrderWasCancelledKeepsItFailed_data()
@@ -465,11 +584,7 @@ private Q_SLOTS:
         const qint64 inFlight = readyOrder();
         relay->enqueue("/v1/messages", 200, R"({"id":"first"})");
         if (where == QLatin1String("refused")) {
-            QTcpServer closed;
-            QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-            const quint16 port = closed.serverPort();
-            closed.close();
-            app->engine().setSetting(SettingKey::relayUrl, QStringLiteral("http://127.0.0.1:%1").arg(port));
+            app->engine().setSetting(SettingKey::relayUrl, closedAddress());
         } else if (where == QLatin1String("silent send")) {
             relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
         } else if (where == QLatin1String("late send")) {
