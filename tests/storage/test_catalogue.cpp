@@ -2,7 +2,6 @@
 // are brought to the price list without touching what the shop added.
 #include "storage/catalogue.h"
 #include "storage/db_security.h"
-#include "storage/catalogue_data.h"
 #include "storage/schema.h"
 #include "support/fixtures.h"
 #include "support/test_support.h"
@@ -79,30 +78,53 @@ private Q_SLOTS:
                  QStringList({"express=450", "iron_only=150", "steam=400", "wash_iron=300", "wash_only=200"}));
     }
 
-    void aNewShopHasThePriceListExactly()
+    // Rows of the price list as the shop's price card has them: position, category,
+    // item and its prices in halalas (sorted by service), per metre or not.
+    void aNewShopHasThePriceList_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("prices");
+        QTest::addColumn<bool>("perMeter");
+        QTest::newRow("1 thobe") << 1 << "ثياب" << "ثوب"
+                                 << QStringList{"express=600", "iron_express=300", "iron_only=200", "wash_iron=400"} << false;
+        QTest::newRow("8 cap, two services") << 8 << "شماغ وغتر" << "كاب" << QStringList{"express=100", "wash_iron=100"}
+                                             << false;
+        QTest::newRow("17 jacket") << 17 << "ملابس رجالية" << "جاكيت"
+                                   << QStringList{"express=1500", "iron_express=500", "iron_only=400", "wash_iron=1000"}
+                                   << false;
+        QTest::newRow("32 large dress") << 32 << "ملابس نسائية" << "فستان خاص كبير"
+                                        << QStringList{"express=10000", "iron_express=4000", "iron_only=3000",
+                                                       "wash_iron=6000"}
+                                        << false;
+        QTest::newRow("37 carpet, per metre") << 37 << "منزلي ومفارش" << "سجاد" << QStringList{"wash_iron=800"} << true;
+        QTest::newRow("42 pullover, last") << 42 << "ملابس رجالية" << "بلوفر"
+                                           << QStringList{"express=1200", "iron_express=400", "iron_only=300", "wash_iron=800"}
+                                           << false;
+    }
+    void aNewShopHasThePriceList()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, category);
+        QFETCH(QString, name);
+        QFETCH(QStringList, prices);
+        QFETCH(bool, perMeter);
+        Db db = newShop();
+        QCOMPARE(count(db, QStringLiteral("items")), 42);
+        // 32 items at four prices, nine at two (wash and iron, express), carpets at one.
+        QCOMPARE(count(db, QStringLiteral("item_prices")), 32 * 4 + 9 * 2 + 1);
+        const Row r = item(db, name);
+        QCOMPARE(r.integer(u"sort_order"), position);
+        QCOMPARE(r.text(u"category"), category);
+        QCOMPARE(r.integer(u"per_meter"), perMeter ? 1 : 0);
+        QCOMPARE(r.integer(u"active"), 1);
+        QCOMPARE(pricesOf(db, name), prices);
+    }
+
+    void aNewShopHasItsCategoriesPlansAndPictures()
     {
         Db db = newShop();
-        const QList<Row> items = db.query(QStringLiteral(
-            "select i.name, i.sort_order, i.per_meter, i.active, c.name category from items i "
-            "left join categories c on c.id = i.category_id order by i.sort_order"));
-        QCOMPARE(items.size(), 42);
-        for (int k = 0; k < 42; ++k) {
-            const PriceListRow &row = kPriceList[k];
-            const Row &r = items[k];
-            QCOMPARE(r.text(u"name"), QString::fromUtf8(row.item));
-            QCOMPARE(r.integer(u"sort_order"), k + 1);
-            QCOMPARE(r.integer(u"active"), 1);
-            QCOMPARE(r.integer(u"per_meter"), row.perMeter ? 1 : 0);
-            QCOMPARE(r.text(u"category"), QString::fromUtf8(row.category));
-            QStringList expected;
-            for (int s = 0; s < 4; ++s)
-                if (row.prices[s] >= 0)
-                    expected << QString::fromLatin1(kPriceListServices[s]) + "=" + QString::number(row.prices[s] * 100);
-            expected.sort();
-            QCOMPARE(pricesOf(db, r.text(u"name")), expected);
-        }
-        QCOMPARE(pricesOf(db, QStringLiteral("سجاد")), QStringList({"wash_iron=800"}));
-        QCOMPARE(item(db, QStringLiteral("سجاد")).integer(u"per_meter"), 1);
         QCOMPARE(count(db, QStringLiteral("item_prices"), QStringLiteral("service_type in ('wash_only', 'steam')")), 0);
 
         // "أخرى" holds no price-list item, so the empty category is gone.
