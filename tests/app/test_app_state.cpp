@@ -1,6 +1,7 @@
 // The application state: the write wrappers and their texts, the notification
 // rules, the background tick with its guards, the release state and the snooze.
 #include "about/legal_service.h"
+#include "domain/repository.h"
 #include "domain/settings.h"
 #include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
@@ -116,15 +117,24 @@ private Q_SLOTS:
         QVERIFY(!s.updateAvailable() && !s.updateRequired() && !s.updateSnoozed());
     }
 
-    void servicesAreMadeOnce()
+    void servicesWorkOnTheGivenShopAndKeepTheirState()
     {
         AppState &s = app->state;
-        QCOMPARE(&s.engine(), &s.engine());
-        QCOMPARE(&s.repo(), &s.repo());
-        QCOMPARE(&s.scanner(), &s.scanner());
-        QCOMPARE(&s.messageSender(), &s.messageSender());
-        QCOMPARE(&s.legalService(), &s.legalService());
-        QCOMPARE(&s.updateService(), &s.updateService());
+        // The engine runs on the fixture's clock and database (its two seeded plans).
+        app->now = 1765100000000;
+        QCOMPARE(s.engine().clock(), qint64(1765100000000));
+        QStringList plans;
+        for (const PlanView &plan : s.repo().plans(true))
+            plans << plan.name;
+        QCOMPARE(plans, (QStringList{QStringLiteral("باقة 100"), QStringLiteral("باقة 200")}));
+
+        // The scanner is made once: it still remembers the first reading of a code
+        // when asked for again within the repeat window.
+        const QString token = app->scanToken(app->thobeOrder(std::nullopt, 1));
+        const auto first = s.scanner().process(token);
+        QVERIFY(first && first->ok);
+        app->monotonic += ScanService::kRepeatWindowUs - 1;
+        QCOMPARE(s.scanner().process(token), std::nullopt);
     }
 
     void startingRecordsTheVersionBeforeTheFirstTick()
@@ -180,6 +190,8 @@ private Q_SLOTS:
         QVERIFY(finished.wait(10000));
         QCOMPARE(s.lastFlushError(), QStringLiteral("server_error"));
         QCOMPARE(changed.size(), 2);
+        // The refused row is held back for two minutes before its next attempt.
+        app->now += 120000;
         relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
         s.flushMessages();
         QVERIFY(finished.wait(10000));
@@ -252,18 +264,20 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("manifest");
         QTest::addColumn<bool>("available");
         QTest::addColumn<bool>("required");
+        QTest::addColumn<QString>("latest");
         const QByteArray win = R"("windows":{"file":"a.zip"})";
         QTest::newRow("numeric parts, not text order")
-            << "1.4.2" << QByteArray(R"({"latest":"1.4.10",)" + win + "}") << true << false;
-        QTest::newRow("same version") << "1.4.2" << QByteArray(R"({"latest":"1.4.2",)" + win + "}") << false << false;
+            << "1.4.2" << QByteArray(R"({"latest":"1.4.10",)" + win + "}") << true << false << "1.4.10";
+        QTest::newRow("same version") << "1.4.2" << QByteArray(R"({"latest":"1.4.2",)" + win + "}") << false << false
+                                      << "1.4.2";
         QTest::newRow("no windows file") << "1.4.2" << QByteArray(R"({"latest":"2.0.0","min_supported":"2.0.0"})")
-                                         << false << false;
+                                         << false << false << "2.0.0";
         QTest::newRow("below the minimum") << "1.4.9"
                                            << QByteArray(R"({"latest":"1.5.0","min_supported":"1.5.0",)" + win + "}")
-                                           << true << true;
+                                           << true << true << "1.5.0";
         QTest::newRow("at the minimum") << "1.5.0"
                                         << QByteArray(R"({"latest":"1.5.0","min_supported":"1.5.0",)" + win + "}")
-                                        << false << false;
+                                        << false << false << "1.5.0";
     }
 
     void releaseState()
@@ -272,18 +286,18 @@ private Q_SLOTS:
         QFETCH(QByteArray, manifest);
         QFETCH(bool, available);
         QFETCH(bool, required);
+        QFETCH(QString, latest);
         app = std::make_unique<AppFixture>(version);
         app->useRelay(*relay);
         QSignalSpy changed(&app->state, &AppState::changed);
         checkWith(manifest);
         QVERIFY(app->state.release());
+        QCOMPARE(app->state.release()->latest, latest);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(app->state.updateAvailable(), available);
         QCOMPARE(app->state.updateRequired(), required);
         // The found version is recorded only when it is an update for this installation.
-        QCOMPARE(app->engine().setting(SettingKey::updateNotified).has_value(), available);
-        if (available)
-            QCOMPARE(*app->engine().setting(SettingKey::updateNotified), app->state.release()->latest);
+        QCOMPARE(app->engine().setting(SettingKey::updateNotified), available ? std::optional(latest) : std::nullopt);
     }
 
     void aFailedCheckKeepsThePreviousRelease_data()
