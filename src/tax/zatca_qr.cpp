@@ -104,7 +104,7 @@ QString zatcaQr(qint64 timeMs, const QString &sellerName, qint64 total, qint64 v
 QString invoiceQr(const InvoiceTax &tax, qint64 orderCreatedAt, qint64 orderTotal)
 {
     const qint64 time = tax.isCreditNote() ? tax.noteCreatedAt.value_or(orderCreatedAt) : orderCreatedAt;
-    return zatcaQr(time, tax.sellerName, orderTotal, orderTotal - tax.vatAmount, tax.sellerVat);
+    return zatcaQr(time, tax.sellerName, orderTotal, tax.vatAmount, tax.sellerVat);
 }
 
 std::optional<ZatcaQrInfo> parseZatcaQr(const QString &text)
