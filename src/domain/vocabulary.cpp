@@ -105,6 +105,19 @@ QString dateOnly(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+QString keepWrittenOrder(const QString &text)
+{
+    // After Arabic letters the bidi rules treat digits as Arabic numbers: "#57"
+    // shows as "57#", "-5 ر.س" as "5- ر.س", and "2027-02-16" splits into
+    // "16-02-2027". A left-to-right mark before each keeps them whole. The look-behind
+    // skips a number already marked, or one that continues a longer number.
+    static const QRegularExpression numbers(
+        QStringLiteral("(?<![0-9#\\-\\x{200E}])(#[0-9]|-[0-9]|[0-9]{4}-[0-9]{2}-[0-9]{2})"));
+    QString out = text;
+    out.replace(numbers, QChar(0x200E) + QStringLiteral("\\1"));
+    return out;
+}
+
 QString errorMessage(const QString &code)
 {
     static const QHash<QString, QString> messages = {

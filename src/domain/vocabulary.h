@@ -24,6 +24,11 @@ inline bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <=
 QString dateTime(qint64 ms);
 QString dateOnly(qint64 ms);
 
+// The text with an invisible left-to-right mark before each "#57", "-5" and
+// "2027-02-16", so they read as written inside right-to-left Arabic lines, on
+// screen and on paper alike. Other text, and a text already marked, is unchanged.
+QString keepWrittenOrder(const QString &text);
+
 // The Arabic message of a business error code.
 QString errorMessage(const QString &code);
 

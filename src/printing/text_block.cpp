@@ -1,11 +1,11 @@
 #include "printing/text_block.h"
 
+#include "domain/vocabulary.h"
 #include "printing/fonts.h"
 
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -44,17 +44,6 @@ QString withLineSeparators(QString text)
     return text;
 }
 
-QString withNumbersLeftToRight(const QString &text)
-{
-    // After Arabic letters the bidi rules turn "#57" into "57#", "-5 ر.س" into
-    // "5- ر.س" and split "2027-02-16" into "16-02-2027". An invisible
-    // left-to-right mark before each keeps them whole; nothing visible changes.
-    static const QRegularExpression numbers(QStringLiteral("(?<![0-9#-])(#[0-9]|-[0-9]|[0-9]{4}-[0-9]{2}-[0-9]{2})"));
-    QString out = text;
-    out.replace(numbers, QChar(0x200E) + QStringLiteral("\\1"));
-    return out;
-}
-
 TextBlock TextBlock::fixed(const QString &text, const TextStyle &style, double width)
 {
     TextBlock block;
@@ -83,7 +72,7 @@ TextBlock TextBlock::natural(const QString &text, const TextStyle &style, double
 
 void TextBlock::layOut(double width)
 {
-    layout_ = std::make_shared<QTextLayout>(withNumbersLeftToRight(withLineSeparators(text_)),
+    layout_ = std::make_shared<QTextLayout>(keepWrittenOrder(withLineSeparators(text_)),
                                             cairo(style_.size, style_.bold), measuringDevice());
     QTextOption option(style_.align);
     option.setTextDirection(style_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);

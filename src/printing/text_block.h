@@ -2,7 +2,8 @@
 // A paragraph of invoice text, laid out once in Cairo and drawn from that same
 // layout, so what the layout measured is exactly what the image shows. Sizes are
 // canvas units: one unit is one pixel of the image (or one layout unit before
-// the colour invoice's scaling).
+// the colour invoice's scaling). Every block keeps "#57", "-5" and dates in
+// their written order (keepWrittenOrder), as the screens do.
 
 #include <QColor>
 #include <QPointF>
@@ -54,6 +55,3 @@ private:
 
 // Line separators for texts that hold "\n".
 QString withLineSeparators(QString text);
-// The text with a left-to-right mark before each "#57", "-5" and "2027-02-16",
-// so they read as written inside right-to-left lines. Applied to every block.
-QString withNumbersLeftToRight(const QString &text);

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "domain/repository.h"
+#include "domain/vocabulary.h"
 #include "messaging/message_sender.h"
 
 #include <QVariantMap>
@@ -81,7 +82,7 @@ QVariantList HomeBoard::alerts() const
     AlertCounts counts = readAlertCounts(state_->engine(), state_->engine().clock());
     counts.lastFlushError = state_->lastFlushError();
     for (const AlertLine &line : alertLines(counts))
-        out.append(QVariantMap{{QStringLiteral("text"), line.text},
+        out.append(QVariantMap{{QStringLiteral("text"), keepWrittenOrder(line.text)},
                                {QStringLiteral("icon"), line.icon},
                                {QStringLiteral("severity"), line.severity}});
     return out;
@@ -95,7 +96,7 @@ QVariantList HomeBoard::tiles() const
     const DaySummary s = state_->repo().today();
     auto tile = [&](const QString &label, const QString &value, const char *icon, const char *tone) {
         out.append(QVariantMap{{QStringLiteral("label"), label},
-                               {QStringLiteral("value"), value},
+                               {QStringLiteral("value"), keepWrittenOrder(value)},
                                {QStringLiteral("icon"), QString::fromLatin1(icon)},
                                {QStringLiteral("tone"), QString::fromLatin1(tone)}});
     };
@@ -117,8 +118,8 @@ QVariantList HomeBoard::expiring() const
     for (const CustomerView &c : expiringSubscriptions(customers, state_->engine().clock()))
         out.append(QVariantMap{
             {QStringLiteral("name"), c.name},
-            {QStringLiteral("subtitle"), QStringLiteral("الرصيد ") + money(c.credit) + QStringLiteral(" • ينتهي ") +
-                                             dateOnly(*c.nextExpiry)}});
+            {QStringLiteral("subtitle"), keepWrittenOrder(QStringLiteral("الرصيد ") + money(c.credit) +
+                                                          QStringLiteral(" • ينتهي ") + dateOnly(*c.nextExpiry))}});
     return out;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The home dashboard's content, read afresh on every call: the alert lines, the
 // six figure tiles, the subscriptions about to expire and the banners' conditions.
-// HomePage calls these inside bindings that touch App.revision.
+// HomePage calls these inside bindings that touch App.revision. Texts that mix
+// Arabic with dates, amounts or numbers come marked by keepWrittenOrder, so the
+// screen reads them as written, like the printed invoices.
 
 #include "domain/models.h"
 

@@ -117,6 +117,36 @@ private Q_SLOTS:
         QCOMPARE(dateTime(ms), QStringLiteral("2022-04-25 18:30"));
     }
 
+    // Inside Arabic text "#57", "-5" and dates get an invisible left-to-right mark
+    // before them, once; every other text is left as it is.
+    void writtenOrderMarks_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("marked");
+        const QString lrm(QChar(0x200E));
+        QTest::newRow("date after words") << QStringLiteral("الرصيد 150 ر.س • ينتهي 2026-12-19")
+                                          << QStringLiteral("الرصيد 150 ر.س • ينتهي ") + lrm + QStringLiteral("2026-12-19");
+        QTest::newRow("date and time") << QStringLiteral("2027-02-16 09:30") << lrm + QStringLiteral("2027-02-16 09:30");
+        QTest::newRow("order number") << QStringLiteral("عن الفاتورة رقم #57")
+                                      << QStringLiteral("عن الفاتورة رقم ") + lrm + QStringLiteral("#57");
+        QTest::newRow("negative amount") << QStringLiteral("الخصم -5 ر.س") << QStringLiteral("الخصم ") + lrm + QStringLiteral("-5 ر.س");
+        QTest::newRow("negative amount with halalas") << QStringLiteral("-5.50 ر.س") << lrm + QStringLiteral("-5.50 ر.س");
+        QTest::newRow("amount") << QStringLiteral("151832.43 ر.س") << QStringLiteral("151832.43 ر.س");
+        QTest::newRow("count before words") << QStringLiteral("3 طلب جاهز منذ أكثر من 3 أيام")
+                                            << QStringLiteral("3 طلب جاهز منذ أكثر من 3 أيام");
+        QTest::newRow("phone") << QStringLiteral("0512345678") << QStringLiteral("0512345678");
+        QTest::newRow("hyphen inside a number") << QStringLiteral("310-122") << QStringLiteral("310-122");
+        QTest::newRow("already marked") << QStringLiteral("ينتهي ") + lrm + QStringLiteral("2026-12-19 ") + lrm + QStringLiteral("#57")
+                                        << QStringLiteral("ينتهي ") + lrm + QStringLiteral("2026-12-19 ") + lrm + QStringLiteral("#57");
+        QTest::newRow("words") << QStringLiteral("غسيل وكوي") << QStringLiteral("غسيل وكوي");
+    }
+    void writtenOrderMarks()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, marked);
+        QCOMPARE(keepWrittenOrder(text), marked);
+    }
+
     void errorMessages()
     {
         QCOMPARE(errorMessage(QStringLiteral("invalid_status")), QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية"));

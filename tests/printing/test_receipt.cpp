@@ -397,31 +397,6 @@ private slots:
         }
     }
 
-    // Numbers inside right-to-left lines get an invisible left-to-right mark, so
-    // "#57", "-5.50" and dates print as written; other text is left alone.
-    void numbersKeepReadingLeftToRight_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("laidOut");
-        const QString mark(QChar(0x200E));
-        QTest::newRow("discount") << "-5.50 ر.س" << mark + "-5.50 ر.س";
-        QTest::newRow("order reference") << "عن الفاتورة رقم #57" << "عن الفاتورة رقم " + mark + "#57";
-        QTest::newRow("date after words") << "ينتهي في 2027-02-16" << "ينتهي في " + mark + "2027-02-16";
-        QTest::newRow("date and time") << "2027-02-16 09:30" << mark + "2027-02-16 09:30";
-        QTest::newRow("amount") << "12.50 ر.س" << "12.50 ر.س";
-        QTest::newRow("phone") << "0512345678" << "0512345678";
-        QTest::newRow("hyphen inside a number") << "310-122" << "310-122";
-        QTest::newRow("words") << "غسيل وكوي" << "غسيل وكوي";
-    }
-    void numbersKeepReadingLeftToRight()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, laidOut);
-        QCOMPARE(withNumbersLeftToRight(text), laidOut);
-        // The block still reports the text as given.
-        QCOMPARE(TextBlock::fixed(text, TextStyle(), 200).text(), text);
-    }
-
     void plainInvoiceBarcodeReadsAsTheScanToken_data()
     {
         QTest::addColumn<bool>("a4");

@@ -225,8 +225,11 @@ private Q_SLOTS:
         const QVariantList listed = board.expiring();
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("منى"));
-        QCOMPARE(listed.first().toMap().value(QStringLiteral("subtitle")).toString(),
-                 QStringLiteral("الرصيد ") + money(plan.creditAmount) + QStringLiteral(" • ينتهي ") + dateOnly(expiry));
+        // The date after "ينتهي " carries the left-to-right mark, so it reads yyyy-MM-dd.
+        const QString subtitle = listed.first().toMap().value(QStringLiteral("subtitle")).toString();
+        QCOMPARE(subtitle, QStringLiteral("الرصيد ") + money(plan.creditAmount) + QStringLiteral(" • ينتهي ") +
+                               QChar(0x200E) + dateOnly(expiry));
+        QVERIFY(subtitle.endsWith(QStringLiteral(" ينتهي ") + QChar(0x200E) + QStringLiteral("2026-03-06")));
 
         // The pure rule: no expiry, or no credit, is never listed.
         CustomerView none;
