@@ -78,11 +78,25 @@ public:
         ReceiptItem item;
         item.kind = ReceiptItem::Kind::Row;
         item.y = y_;
+        const TextStyle labelStyle = style(size, bold);
+        const TextStyle valueStyle = style(size, bold, kLeft);
         // A value longer than the row would leave less than the label's minimum
         // wraps instead of running under the label.
-        item.value = TextBlock::natural(value, style(size, bold, kLeft), c - kMinLabel - kRowGap);
-        const double labelWidth = std::clamp(c - item.value.width() - kRowGap, kMinLabel, c);
-        item.text = TextBlock::fixed(label, style(size, bold), labelWidth);
+        item.value = TextBlock::natural(value, valueStyle, c - kMinLabel - kRowGap);
+        double labelWidth = std::clamp(c - item.value.width() - kRowGap, kMinLabel, c);
+        item.text = TextBlock::fixed(label, labelStyle, labelWidth);
+        if (item.text.lineCount() > 1) {
+            // The two do not fit side by side: the narrower keeps its natural width
+            // and the other wraps beside it. A long item name wraps next to its
+            // amount; a short label next to a long name stays whole instead of
+            // being squeezed until a word breaks in the middle.
+            TextBlock whole = TextBlock::natural(label, labelStyle, c);
+            if (whole.width() < item.value.width()) {
+                labelWidth = whole.width();
+                item.text = std::move(whole);
+                item.value = TextBlock::natural(value, valueStyle, c - labelWidth - kRowGap);
+            }
+        }
         item.textAt = QPointF(g_.width - g_.margin - labelWidth, y_);
         item.valueAt = QPointF(g_.margin, y_);
         item.height = std::max(item.text.height(), item.value.height());

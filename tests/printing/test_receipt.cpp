@@ -291,6 +291,43 @@ private slots:
         }
     }
 
+    // A long customer name wraps beside "العميل", which keeps its whole width on
+    // one line instead of being squeezed until the word breaks in the middle.
+    void longNamesWrapBesideAWholeLabel_data()
+    {
+        QTest::addColumn<bool>("a4");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("roll, 44 letters") << false
+                                          << QStringLiteral("عبدالرحمن بن عبدالعزيز بن عبدالله آل عبداللطيف علي");
+        QTest::newRow("a4, 61 letters")
+            << true << QStringLiteral("عبدالرحمن بن عبدالعزيز بن عبدالله بن محمد بن إبراهيم بن سلطان آل القحطاني");
+    }
+    void longNamesWrapBesideAWholeLabel()
+    {
+        QFETCH(bool, a4);
+        QFETCH(QString, name);
+        InvoiceShop shop;
+        const qint64 customer = shop.addCustomer(name, QStringLiteral("544444444"));
+        const ReceiptLayout layout = layoutReceipt(shop.data(shop.order({customer})), a4);
+        const ReceiptGeometry &g = layout.geometry;
+        const ReceiptItem *row = rowOf(layout, QStringLiteral("العميل"));
+        QVERIFY(row);
+        QCOMPARE(row->value.text(), name);
+        // The label: one line, as wide as the word alone, against the right margin.
+        const TextBlock alone = TextBlock::natural(QStringLiteral("العميل"), row->text.style(), g.content());
+        QCOMPARE(alone.lineCount(), 1);
+        QCOMPARE(row->text.lineCount(), 1);
+        QVERIFY2(row->text.width() >= alone.width() - 1e-6, qPrintable(QString::number(row->text.width())));
+        QCOMPARE(row->textAt.x() + row->text.width(), g.width - g.margin);
+        // The value: wrapped in what is left, inside the paper and clear of the label.
+        QVERIFY(row->value.lineCount() >= 2);
+        QCOMPARE(row->valueAt.x(), g.margin);
+        QVERIFY(row->valueAt.x() + row->value.width() + 14 <= row->textAt.x() + 1e-6);
+        QCOMPARE(row->height, row->value.height());
+        const qsizetype next = (row - layout.items.constData()) + 1;
+        QCOMPARE(layout.items.at(next).y, row->y + row->height);
+    }
+
     // Items stack top to bottom inside the margins; nothing reaches the bottom margin.
     void itemsStayInsideTheMargins()
     {
