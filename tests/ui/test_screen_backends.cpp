@@ -262,6 +262,35 @@ private Q_SLOTS:
         QVERIFY(board.taxIncomplete());
     }
 
+    // Debts and credit with different totals, so each tile shows its own figure:
+    // 7.50 riyals still owed on a delivered order (an undelivered one owes nothing
+    // yet), 25 riyals left in a live lot (an expired one counts for nothing).
+    void debtAndCreditTilesShowTheirOwnTotals()
+    {
+        AppFixture app;
+        const qint64 salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
+        const qint64 delivered = app.thobeOrder(salem, 3);
+        app.engine().scanOrder(app.scanToken(delivered));
+        app.engine().confirmDelivery(delivered, 0, QStringLiteral("cash"), std::nullopt, 450);
+        app.thobeOrder(salem, 1);
+        const qint64 mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501234568"));
+        const QString lot = QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "
+                                           "remaining, purchased_at, expires_at) values (?, 'test', ?, ?, ?, ?, ?)");
+        app.db().run(lot, {mona, 2500, 2500, 2500, app.now, app.now + 10 * AppFixture::kDay});
+        app.db().run(lot, {mona, 1000, 1000, 1000, app.now - 40 * AppFixture::kDay, app.now - AppFixture::kDay});
+
+        HomeBoard board;
+        board.setState(&app.state);
+        QMap<QString, QString> amounts;
+        for (const QVariant &tile : board.tiles()) {
+            // Direction marks are invisible; the figure is what counts here.
+            QString value = tile.toMap().value(QStringLiteral("value")).toString();
+            amounts.insert(tile.toMap().value(QStringLiteral("label")).toString(), value.remove(QChar(0x200E)));
+        }
+        QCOMPARE(amounts.value(QStringLiteral("إجمالي الديون")), QStringLiteral("7.50 ر.س"));
+        QCOMPARE(amounts.value(QStringLiteral("أرصدة الاشتراكات")), QStringLiteral("25 ر.س"));
+    }
+
     void secondSnackReplacesTheFirst()
     {
         Feedback feedback;
