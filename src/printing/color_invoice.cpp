@@ -49,6 +49,25 @@ TextBlock naturalText(const QString &text, double size, bool bold, const QColor 
     return TextBlock::natural(text, style(size, bold, colour), maxWidth);
 }
 
+// How a key/value row is drawn; rows are 13-point grey keys and ink values unless
+// a row says otherwise.
+struct RowStyle {
+    double size = 13;
+    bool bold = false;
+    QColor key = C::grey;
+    QColor value = C::ink;
+};
+
+// A card whose rows are placed first; its rounded box goes in behind them once
+// their height is known.
+struct Card {
+    Part part;
+    double top;
+    qsizetype mark;   // where the box goes in the painting order
+    double rowGap;    // after every row and paragraph inside
+};
+
+// The items placed so far and the running y where the next one goes.
 class Builder {
 public:
     double y = 0;
@@ -62,13 +81,19 @@ public:
         items_ << item;
     }
 
+    // A text block at x on the running y, then its height and `gap` further down.
+    void paragraph(Part part, const TextBlock &block, double x, double gap)
+    {
+        text(part, block, QPointF(x, y));
+        y += block.height() + gap;
+    }
+
     void shape(Part part, const QRectF &box, const QColor &fill, double radius, const QColor &edge = QColor())
     {
         items_ << shapeItem(part, box, fill, radius, edge);
     }
 
-    // Cards are drawn after their content, once their height is known, but
-    // painted behind it.
+    // Something placed later but painted behind what follows `mark`.
     qsizetype mark() const { return items_.size(); }
     void behind(qsizetype mark, Part part, const QRectF &box, const QColor &fill, double radius,
                 const QColor &edge = QColor())
@@ -87,21 +112,36 @@ public:
         items_ << item;
     }
 
-    // Key at the right ending at x1, value at the left from x0, both at y.
-    // Returns the row's height; the caller adds it and a gap.
-    double row(const QString &key, const QString &value, double size = 13, bool bold = false,
-               const QColor &keyColour = C::grey, const QColor &valueColour = C::ink, double x0 = kRowLeft,
-               double x1 = kRowRight)
+    // Rows start 10 units inside the card.
+    Card openCard(Part part, double top, double rowGap)
     {
-        const double span = x1 - x0;
+        const Card card{part, top, mark(), rowGap};
+        y = top + 10;
+        return card;
+    }
+
+    // 8 units of padding below the last row, then 12 to what follows the card.
+    void closeCard(const Card &card)
+    {
+        y += 8;
+        behind(card.mark, card.part, QRectF(kLeft, card.top, kBlock, y - card.top), C::cardFill, 12, C::cardEdge);
+        y += 12;
+    }
+
+    // Key at the right ending at kRowRight, value at the left from kRowLeft, both
+    // on the running y, which then moves past the taller of the two and the
+    // card's row gap.
+    void row(const Card &card, const QString &key, const QString &value, const RowStyle &s = {})
+    {
+        constexpr double span = kRowRight - kRowLeft;
         // A value that would squeeze the key below its minimum wraps instead of
         // running under it.
-        const TextBlock v = TextBlock::natural(value, style(size, bold, valueColour, kLeftAlign), span - 40 - 10);
+        const TextBlock v = TextBlock::natural(value, style(s.size, s.bold, s.value, kLeftAlign), span - 40 - 10);
         const double keyWidth = std::clamp(span - v.width() - 10, 40.0, span);
-        const TextBlock k = fixedText(key, size, bold, keyColour, keyWidth);
-        text(Part::Key, k, QPointF(x1 - keyWidth, y));
-        text(Part::Value, v, QPointF(x0, y));
-        return std::max(k.height(), v.height());
+        const TextBlock k = fixedText(key, s.size, s.bold, s.key, keyWidth);
+        text(Part::Key, k, QPointF(kRowRight - keyWidth, y));
+        text(Part::Value, v, QPointF(kRowLeft, y));
+        y += std::max(k.height(), v.height()) + card.rowGap;
     }
 
     ColorInvoiceLayout finish()
@@ -136,13 +176,10 @@ QString invoiceKindText(const InvoiceData &d)
     return d.isTaxInvoice() ? QStringLiteral("فاتورة ضريبية") : QStringLiteral("فاتورة رقم");
 }
 
-} // namespace
-
-ColorInvoiceLayout layoutColorInvoice(const InvoiceData &d)
+// The navy band: brand mark and shop at the right, the number pill at the left.
+// Returns the band's height, where the running y then stands.
+double placeHeader(Builder &b, const InvoiceData &d)
 {
-    Builder b;
-
-    // 1. Header band.
     const TextBlock number = naturalText(QStringLiteral("#") + QString::number(d.orderNo), 21, true, C::navy);
     const double n = number.width(), h = number.height();
     const double c = 318 - (n + 24) - 12;
@@ -169,178 +206,192 @@ ColorInvoiceLayout layoutColorInvoice(const InvoiceData &d)
     const TextBlock kind = naturalText(invoiceKindText(d), 10, false, C::headerSubText);
     b.text(Part::InvoiceKind, kind, QPointF(18 + (n + 24 - kind.width()) / 2, 22 + h + 4));
     b.y = band;
+    return band;
+}
 
-    // 2. Information card.
-    const double infoTop = band + 14;
-    const qsizetype infoMark = b.mark();
-    b.y = infoTop + 10;
-    b.y += b.row(QStringLiteral("العميل"), d.customerName.value_or(QStringLiteral("عميل عابر")), 13, true) + 2;
+// Customer, date and, on tax invoices, the seller and the credit note's numbers.
+void placeInfoCard(Builder &b, const InvoiceData &d)
+{
+    const Card card = b.openCard(Part::InfoCard, b.y + 14, 2);
+    b.row(card, QStringLiteral("العميل"), d.customerName.value_or(QStringLiteral("عميل عابر")), {.bold = true});
     if (d.customerPhone)
-        b.y += b.row(QStringLiteral("الجوال"), *d.customerPhone) + 2;
-    b.y += b.row(QStringLiteral("التاريخ"), dateTime(d.createdAt)) + 2;
+        b.row(card, QStringLiteral("الجوال"), *d.customerPhone);
+    b.row(card, QStringLiteral("التاريخ"), dateTime(d.createdAt));
     if (d.tax) {
         if (!d.tax->sellerName.isEmpty())
-            b.y += b.row(QStringLiteral("المنشأة"), d.tax->sellerName) + 2;
-        b.y += b.row(QStringLiteral("الرقم الضريبي"), d.tax->sellerVat) + 2;
-        if (!d.tax->sellerAddress.isEmpty()) {
-            const TextBlock address = fixedText(QStringLiteral("العنوان الوطني: ") + d.tax->sellerAddress, 10.5, false,
-                                                C::grey, kRowRight - kRowLeft);
-            b.text(Part::Address, address, QPointF(kRowLeft, b.y));
-            b.y += address.height() + 2;
-        }
+            b.row(card, QStringLiteral("المنشأة"), d.tax->sellerName);
+        b.row(card, QStringLiteral("الرقم الضريبي"), d.tax->sellerVat);
+        if (!d.tax->sellerAddress.isEmpty())
+            b.paragraph(Part::Address,
+                        fixedText(QStringLiteral("العنوان الوطني: ") + d.tax->sellerAddress, 10.5, false, C::grey,
+                                  kRowRight - kRowLeft),
+                        kRowLeft, card.rowGap);
         if (d.tax->isCreditNote()) {
-            b.y += b.row(QStringLiteral("إشعار دائن رقم"), QStringLiteral("#") + QString::number(*d.tax->noteNo), 13,
-                         true) + 2;
-            b.y += b.row(QStringLiteral("عن الفاتورة رقم"), QStringLiteral("#") + QString::number(d.orderNo)) + 2;
+            b.row(card, QStringLiteral("إشعار دائن رقم"), QStringLiteral("#") + QString::number(*d.tax->noteNo),
+                  {.bold = true});
+            b.row(card, QStringLiteral("عن الفاتورة رقم"), QStringLiteral("#") + QString::number(d.orderNo));
         }
     }
-    b.y += 8;
-    b.behind(infoMark, Part::InfoCard, QRectF(kLeft, infoTop, kBlock, b.y - infoTop), C::cardFill, 12, C::cardEdge);
-    b.y += 12;
+    b.closeCard(card);
+}
 
-    // 3. Status pill.
-    {
-        QString text;
-        QColor colour;
-        if (d.cancelled) {
-            text = QStringLiteral("ملغاة");
-            colour = C::cancelledRed;
-        } else if (d.due < 1) {
-            text = QStringLiteral("مدفوعة");
-            colour = C::paidGreen;
-        } else {
-            text = QStringLiteral("المتبقي للدفع ") + money(d.due);
-            colour = C::dueAmber;
-        }
-        const TextBlock status = naturalText(text, 13, true, colour);
-        const QRectF pill(kRight - status.width() - 24, b.y, status.width() + 24, status.height() + 4);
-        b.shape(Part::StatusPill, pill, C::pill, 14);
-        b.text(Part::Status, status, QPointF(pill.left() + 12, b.y + 2));
-        b.y += status.height() + 12;
-    }
-
-    // 4. Special option chips, flowing from the right and wrapping.
-    if (!d.specialLines.isEmpty()) {
-        double x = kRight;
-        double lineTop = b.y;
-        double lineHeight = 0; // the tallest chip of the line
-        for (const QString &option : d.specialLines) {
-            const TextBlock chip = naturalText(option, 12, true, C::navy, kBlock - 20);
-            const double w = chip.width() + 20, h = chip.height() + 6;
-            if (x - w < kLeft && x < kRight) {
-                lineTop += lineHeight + 6;
-                lineHeight = 0;
-                x = kRight;
-            }
-            b.shape(Part::Chip, QRectF(x - w, lineTop, w, h), C::tint, 12);
-            b.text(Part::ChipText, chip, QPointF(x - w + 10, lineTop + 3));
-            x -= w + 6;
-            lineHeight = std::max(lineHeight, h);
-        }
-        b.y = lineTop + lineHeight + 12;
-    }
-
-    // 5. Sections.
-    for (const InvoiceSection &section : invoiceSections(d.lines)) {
-        const QString label = labelOf(serviceTypeLabels(), section.type);
-        const TextBlock title = fixedText(label, 13, true, C::navy, 364);
-        b.shape(Part::SectionBar, QRectF(kLeft, b.y, kBlock, title.height() + 6), C::tint, 9);
-        b.text(Part::SectionTitle, title, QPointF(28, b.y + 3));
-        b.y += title.height() + 10;
-        for (qsizetype i = 0; i < section.lines.size(); ++i) {
-            const LineView &line = section.lines.at(i);
-            const qsizetype lineMark = b.mark();
-            // The amount takes at most half the block, so a long line text keeps room.
-            const TextBlock amount = naturalText(money(lineAmount(line)), 13, true, C::ink, kBlock / 2);
-            const double a = amount.width();
-            const TextBlock text = fixedText(lineText(line), 13, false, C::ink, kBlock - a - 34);
-            b.text(Part::LineAmount, amount, QPointF(28, b.y + 1));
-            b.text(Part::LineText, text, QPointF(28 + a + 14, b.y + 1));
-            const double tall = std::max(amount.height(), text.height());
-            if (i % 2 == 1)
-                b.behind(lineMark, Part::Stripe, QRectF(kLeft, b.y, kBlock, tall + 2), C::cardFill, 6);
-            b.y += tall + 4;
-        }
-        b.y += 2;
-        const TextBlock sum = fixedText(sectionSumLabel(section.type) + QStringLiteral("  ") + money(section.subtotal),
-                                        11, true, C::grey, kBlock);
-        b.text(Part::SectionSum, sum, QPointF(kLeft, b.y));
-        b.y += sum.height() + 8;
-    }
-
-    // 6. Totals card.
-    {
-        const double top = b.y;
-        const qsizetype mark = b.mark();
-        b.y += 10;
-        if (d.discount > 0) {
-            b.y += b.row(QStringLiteral("المجموع"), money(d.subtotal)) + 3;
-            b.y += b.row(QStringLiteral("الخصم"), QStringLiteral("-") + money(d.discount), 13, false, C::grey,
-                         C::paidGreen) + 3;
-        }
-        if (d.tax) {
-            b.y += b.row(QStringLiteral("الإجمالي قبل الضريبة"), money(d.tax->netAmount)) + 3;
-            b.y += b.row(vatLineLabel(d.tax->vatRateBp), money(d.tax->vatAmount)) + 3;
-        }
-        b.y += b.row(d.tax ? QStringLiteral("الإجمالي شامل الضريبة") : QStringLiteral("الإجمالي"), money(d.total), 17,
-                     true, C::ink, C::navy) + 3;
-        if (d.creditApplied >= 1)
-            b.y += b.row(QStringLiteral("مخصوم من الاشتراك"), money(d.creditApplied)) + 3;
-        if (d.paidAmount > 0)
-            b.y += b.row(QStringLiteral("المدفوع"), money(d.paidAmount)) + 3;
-        b.y += 8;
-        b.behind(mark, Part::TotalsCard, QRectF(kLeft, top, kBlock, b.y - top), C::cardFill, 12, C::cardEdge);
-        b.y += 12;
-    }
-
-    // 7. Subscription box.
-    if (d.subscriptionCredit) {
-        const TextBlock credit = fixedText(QStringLiteral("المتبقي من الاشتراك: ") + money(*d.subscriptionCredit), 14,
-                                           true, C::navy, 360);
-        const TextBlock expiry = d.subscriptionExpiry
-                                     ? fixedText(QStringLiteral("ينتهي في ") + dateOnly(*d.subscriptionExpiry), 11,
-                                                 false, C::grey, 360)
-                                     : TextBlock();
-        const double boxHeight = credit.height() + expiry.height() + 14;
-        b.shape(Part::SubscriptionBox, QRectF(kLeft, b.y, kBlock, boxHeight), C::tint, 12);
-        b.text(Part::SubscriptionText, credit, QPointF(30, b.y + 7));
-        if (!expiry.isEmpty())
-            b.text(Part::SubscriptionText, expiry, QPointF(30, b.y + 7 + credit.height()));
-        b.y += boxHeight + 14;
-    }
-
-    // 8. Notes.
-    if (d.notes) {
-        const TextBlock notes = fixedText(QStringLiteral("ملاحظات: ") + *d.notes, 11, false, C::grey, kBlock);
-        b.text(Part::Notes, notes, QPointF(kLeft, b.y));
-        b.y += notes.height() + 10;
-    }
-
-    // 9. Code box.
-    if (!d.tax) {
-        b.shape(Part::CodeBox, QRectF(kLeft, b.y, kBlock, 126), Qt::white, 12, C::cardEdge);
-        b.symbol(Part::Barcode, SymbolKind::Code128, d.scanToken, QRectF(60.24, b.y + 12, 299.52, 64));
-        // Digits read left to right, so the two groups keep their order.
-        const TextBlock token = fixedText(formatCode(d.scanToken), 15, true, C::ink, kBlock, Qt::AlignHCenter, false);
-        b.text(Part::Token, token, QPointF(kLeft, b.y + 80));
-        const TextBlock caption = fixedText(QStringLiteral("أبرز هذا الرمز عند استلام ملابسك"), 10, false, C::grey,
-                                            kBlock, Qt::AlignHCenter);
-        b.text(Part::Caption, caption, QPointF(kLeft, b.y + 80 + token.height()));
-        b.y += 138;
+// Cancelled, paid, or what is still due, ending at the right edge.
+void placeStatusPill(Builder &b, const InvoiceData &d)
+{
+    QString text;
+    QColor colour;
+    if (d.cancelled) {
+        text = QStringLiteral("ملغاة");
+        colour = C::cancelledRed;
+    } else if (d.due < 1) {
+        text = QStringLiteral("مدفوعة");
+        colour = C::paidGreen;
     } else {
-        b.shape(Part::CodeBox, QRectF(kLeft, b.y, kBlock, 160), Qt::white, 12, C::cardEdge);
-        b.symbol(Part::QrCode, SymbolKind::Qr, d.qrText(), QRectF(150, b.y + 12, 120, 120));
-        const TextBlock caption = fixedText(QStringLiteral("رمز الطلب والتحقق الضريبي • أبرزه عند استلام ملابسك"), 10,
-                                            false, C::grey, kBlock, Qt::AlignHCenter);
-        b.text(Part::Caption, caption, QPointF(kLeft, b.y + 138));
-        b.y += 172;
+        text = QStringLiteral("المتبقي للدفع ") + money(d.due);
+        colour = C::dueAmber;
     }
+    const TextBlock status = naturalText(text, 13, true, colour);
+    const QRectF pill(kRight - status.width() - 24, b.y, status.width() + 24, status.height() + 4);
+    b.shape(Part::StatusPill, pill, C::pill, 14);
+    b.text(Part::Status, status, QPointF(pill.left() + 12, b.y + 2));
+    b.y += status.height() + 12;
+}
 
-    // 10. Footer.
-    const TextBlock footer = fixedText(d.footer.isEmpty() ? QStringLiteral("شكراً لثقتكم") : d.footer, 11, false, C::grey,
-                                       kBlock, Qt::AlignHCenter);
-    b.text(Part::Footer, footer, QPointF(kLeft, b.y));
-    b.y += footer.height() + 18;
+// Special option chips, flowing from the right and wrapping.
+void placeOptionChips(Builder &b, const QStringList &options)
+{
+    double x = kRight;
+    double lineTop = b.y;
+    double lineHeight = 0; // the tallest chip of the line
+    for (const QString &option : options) {
+        const TextBlock chip = naturalText(option, 12, true, C::navy, kBlock - 20);
+        const double w = chip.width() + 20, h = chip.height() + 6;
+        if (x - w < kLeft && x < kRight) {
+            lineTop += lineHeight + 6;
+            lineHeight = 0;
+            x = kRight;
+        }
+        b.shape(Part::Chip, QRectF(x - w, lineTop, w, h), C::tint, 12);
+        b.text(Part::ChipText, chip, QPointF(x - w + 10, lineTop + 3));
+        x -= w + 6;
+        lineHeight = std::max(lineHeight, h);
+    }
+    b.y = lineTop + lineHeight + 12;
+}
+
+// One service type: its title bar, its lines (every second one shaded) and its sum.
+void placeSection(Builder &b, const InvoiceSection &section)
+{
+    const QString label = labelOf(serviceTypeLabels(), section.type);
+    const TextBlock title = fixedText(label, 13, true, C::navy, 364);
+    b.shape(Part::SectionBar, QRectF(kLeft, b.y, kBlock, title.height() + 6), C::tint, 9);
+    b.text(Part::SectionTitle, title, QPointF(28, b.y + 3));
+    b.y += title.height() + 10;
+    for (qsizetype i = 0; i < section.lines.size(); ++i) {
+        const LineView &line = section.lines.at(i);
+        const qsizetype lineMark = b.mark();
+        // The amount takes at most half the block, so a long line text keeps room.
+        const TextBlock amount = naturalText(money(lineAmount(line)), 13, true, C::ink, kBlock / 2);
+        const double a = amount.width();
+        const TextBlock text = fixedText(lineText(line), 13, false, C::ink, kBlock - a - 34);
+        b.text(Part::LineAmount, amount, QPointF(28, b.y + 1));
+        b.text(Part::LineText, text, QPointF(28 + a + 14, b.y + 1));
+        const double tall = std::max(amount.height(), text.height());
+        if (i % 2 == 1)
+            b.behind(lineMark, Part::Stripe, QRectF(kLeft, b.y, kBlock, tall + 2), C::cardFill, 6);
+        b.y += tall + 4;
+    }
+    b.y += 2;
+    b.paragraph(Part::SectionSum,
+                fixedText(sectionSumLabel(section.type) + QStringLiteral("  ") + money(section.subtotal), 11, true,
+                          C::grey, kBlock),
+                kLeft, 8);
+}
+
+void placeTotalsCard(Builder &b, const InvoiceData &d)
+{
+    const Card card = b.openCard(Part::TotalsCard, b.y, 3);
+    if (d.discount > 0) {
+        b.row(card, QStringLiteral("المجموع"), money(d.subtotal));
+        b.row(card, QStringLiteral("الخصم"), QStringLiteral("-") + money(d.discount), {.value = C::paidGreen});
+    }
+    if (d.tax) {
+        b.row(card, QStringLiteral("الإجمالي قبل الضريبة"), money(d.tax->netAmount));
+        b.row(card, vatLineLabel(d.tax->vatRateBp), money(d.tax->vatAmount));
+    }
+    b.row(card, d.tax ? QStringLiteral("الإجمالي شامل الضريبة") : QStringLiteral("الإجمالي"), money(d.total),
+          {.size = 17, .bold = true, .key = C::ink, .value = C::navy});
+    if (d.creditApplied >= 1)
+        b.row(card, QStringLiteral("مخصوم من الاشتراك"), money(d.creditApplied));
+    if (d.paidAmount > 0)
+        b.row(card, QStringLiteral("المدفوع"), money(d.paidAmount));
+    b.closeCard(card);
+}
+
+void placeSubscriptionBox(Builder &b, qint64 credit, const std::optional<qint64> &expiry)
+{
+    const TextBlock creditText = fixedText(QStringLiteral("المتبقي من الاشتراك: ") + money(credit), 14, true, C::navy, 360);
+    const TextBlock expiryText = expiry ? fixedText(QStringLiteral("ينتهي في ") + dateOnly(*expiry), 11, false, C::grey, 360)
+                                        : TextBlock();
+    const double boxHeight = creditText.height() + expiryText.height() + 14;
+    b.shape(Part::SubscriptionBox, QRectF(kLeft, b.y, kBlock, boxHeight), C::tint, 12);
+    b.text(Part::SubscriptionText, creditText, QPointF(30, b.y + 7));
+    if (!expiryText.isEmpty())
+        b.text(Part::SubscriptionText, expiryText, QPointF(30, b.y + 7 + creditText.height()));
+    b.y += boxHeight + 14;
+}
+
+// A centred grey line over the block's width.
+TextBlock centredCaption(const QString &text, double size)
+{
+    return fixedText(text, size, false, C::grey, kBlock, Qt::AlignHCenter);
+}
+
+// Plain invoices: the scan token as a Code 128 symbol and in digits.
+void placeBarcodeBox(Builder &b, const QString &scanToken)
+{
+    b.shape(Part::CodeBox, QRectF(kLeft, b.y, kBlock, 126), Qt::white, 12, C::cardEdge);
+    b.symbol(Part::Barcode, SymbolKind::Code128, scanToken, QRectF(60.24, b.y + 12, 299.52, 64));
+    // Digits read left to right, so the two groups keep their order.
+    const TextBlock token = fixedText(formatCode(scanToken), 15, true, C::ink, kBlock, Qt::AlignHCenter, false);
+    b.text(Part::Token, token, QPointF(kLeft, b.y + 80));
+    b.text(Part::Caption, centredCaption(QStringLiteral("أبرز هذا الرمز عند استلام ملابسك"), 10),
+           QPointF(kLeft, b.y + 80 + token.height()));
+    b.y += 138;
+}
+
+// Tax invoices: one QR that the scanner reads as the order and the tax authority as the invoice.
+void placeQrBox(Builder &b, const QString &qrText)
+{
+    b.shape(Part::CodeBox, QRectF(kLeft, b.y, kBlock, 160), Qt::white, 12, C::cardEdge);
+    b.symbol(Part::QrCode, SymbolKind::Qr, qrText, QRectF(150, b.y + 12, 120, 120));
+    b.text(Part::Caption, centredCaption(QStringLiteral("رمز الطلب والتحقق الضريبي • أبرزه عند استلام ملابسك"), 10),
+           QPointF(kLeft, b.y + 138));
+    b.y += 172;
+}
+
+} // namespace
+
+ColorInvoiceLayout layoutColorInvoice(const InvoiceData &d)
+{
+    Builder b;
+    const double band = placeHeader(b, d);
+    placeInfoCard(b, d);
+    placeStatusPill(b, d);
+    if (!d.specialLines.isEmpty())
+        placeOptionChips(b, d.specialLines);
+    for (const InvoiceSection &section : invoiceSections(d.lines))
+        placeSection(b, section);
+    placeTotalsCard(b, d);
+    if (d.subscriptionCredit)
+        placeSubscriptionBox(b, *d.subscriptionCredit, d.subscriptionExpiry);
+    if (d.notes)
+        b.paragraph(Part::Notes, fixedText(QStringLiteral("ملاحظات: ") + *d.notes, 11, false, C::grey, kBlock), kLeft, 10);
+    if (d.tax)
+        placeQrBox(b, d.qrText());
+    else
+        placeBarcodeBox(b, d.scanToken);
+    b.paragraph(Part::Footer, centredCaption(d.footer.isEmpty() ? QStringLiteral("شكراً لثقتكم") : d.footer, 11), kLeft, 18);
 
     ColorInvoiceLayout layout = b.finish();
     layout.bandHeight = band;
