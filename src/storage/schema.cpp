@@ -340,5 +340,11 @@ void ensureIndexes(Db &db)
         // Delivered orders with a balance due, a small set: the debtors list and
         // the shop's total debt read only this index.
         "create index if not exists orders_owing on orders(customer_id, status, total, paid_amount, credit_applied) "
-        "where status = 'delivered' and total > paid_amount + credit_applied;"));
+        "where status = 'delivered' and total > paid_amount + credit_applied;"
+        // The home page's alert counts, each from its index alone: messages by
+        // status (failed, queued) and ready orders by the time they became ready.
+        // Without them a freshly started program read the whole outbox and every
+        // ready order from disk before it could show the home page.
+        "create index if not exists outbox_status on message_outbox(status);"
+        "create index if not exists orders_status_ready on orders(status, ready_at);"));
 }

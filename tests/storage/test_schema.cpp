@@ -144,6 +144,10 @@ private Q_SLOTS:
                                               << "orders_kind_icv";
         QTest::newRow("lots due for expiry") << "select * from credit_lots where status = 'active' and expires_at <= 5"
                                              << "lots_status_expiry";
+        QTest::newRow("failed messages") << "select count(*) from message_outbox where status = 'failed'"
+                                         << "COVERING INDEX outbox_status";
+        QTest::newRow("stale ready orders") << "select count(*) from orders where status = 'ready' and ready_at < 5"
+                                            << "COVERING INDEX orders_status_ready";
     }
 
     void hotLookUpsUseTheirIndexes()
