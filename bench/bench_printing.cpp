@@ -29,15 +29,15 @@ struct Counter {
     OrderDetail order;
     InvoiceData data;
 
-    static Db database()
+    static Db database(qint64 now)
     {
         Db db = Db::open(QStringLiteral(":memory:"));
         db.exec(QString::fromUtf8(kCreationScript));
-        seedDefaults(db);
+        seedDefaults(db, now);
         return db;
     }
 
-    Counter() : engine(database(), [this] { return now; })
+    Counter() : engine(database(now), [this] { return now; })
     {
         engine.setSetting(SettingKey::laundryName, QStringLiteral("مغسلة لومارا"));
         engine.setSetting(SettingKey::locationText, QStringLiteral("الرياض، حي الملقا، طريق أنس بن مالك"));

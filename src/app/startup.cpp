@@ -39,7 +39,7 @@ Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protec
     return openLaundryDatabase(
         files.database,
         [&](Db &db, int fromVersion) { backupBeforeUpgrade(db, files.database, fromVersion, now()); },
-        key);
+        key, now());
 }
 
 void backupBeforeUpgrade(Db &db, const QString &dbPath, int fromVersion, qint64 nowMs)

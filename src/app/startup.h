@@ -20,7 +20,8 @@ struct DataFiles {
 QString ensureDataFolder();
 
 // Converts a plain database, obtains the key and opens the database, copying the
-// file before any upgrade. `now` stamps the upgrade copies.
+// file before any upgrade. `now` stamps the upgrade copies and the catalogue items
+// a creation or upgrade adds.
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
                     const std::function<qint64()> &now);
 

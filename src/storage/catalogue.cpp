@@ -2,7 +2,6 @@
 
 #include "storage/catalogue_data.h"
 
-#include <QDateTime>
 #include <QSet>
 
 #include <cmath>
@@ -86,9 +85,8 @@ QHash<QString, qint64> ensureCategories(Db &db)
     return ids;
 }
 
-void applyPriceList(Db &db)
+void applyPriceList(Db &db, qint64 now)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QHash<QString, qint64> categories = ensureCategories(db);
 
     for (int k = 0; k < int(kPriceList.size()); ++k) {
@@ -126,9 +124,8 @@ void applyPriceList(Db &db)
     deleteEmptyCategories(db);
 }
 
-void applyPaperCatalogue(Db &db)
+void applyPaperCatalogue(Db &db, qint64 now)
 {
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const QHash<QString, qint64> categories = ensureCategories(db);
 
     for (int k = 0; k < int(kPaperCatalogue.size()); ++k) {
@@ -175,9 +172,9 @@ void linkDefaultItemImages(Db &db)
                {itemPicturePath(QString::fromUtf8(pair.picture)), QString::fromUtf8(pair.item)});
 }
 
-void seedDefaults(Db &db)
+void seedDefaults(Db &db, qint64 now)
 {
-    applyPriceList(db);
+    applyPriceList(db, now);
     for (const PlanSeed &plan : kDefaultPlans)
         db.run(QStringLiteral("insert into plans (name, pay_amount, credit_amount, validity_days, sort_order) "
                               "values (?, ?, ?, ?, ?)"),

@@ -257,7 +257,7 @@ void migrateV10(Db &db)
     addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("seller_address"), QStringLiteral("text"));
 }
 
-Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key)
+Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now)
 {
     Db db = Db::open(dbPath, Db::Mode::ReadWriteCreate);
     DbSecurity::applyKey(db, key);
@@ -282,7 +282,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
         try {
             db.exec(QStringLiteral("begin"));
             if (version < 5) {
-                applyPaperCatalogue(db);
+                applyPaperCatalogue(db, now);
                 linkDefaultItemImages(db);
             }
             if (version < 6) {
@@ -291,7 +291,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
             }
             if (version < 7) {
                 migrateV7(db);
-                applyPriceList(db);
+                applyPriceList(db, now);
                 linkDefaultItemImages(db);
             }
             if (version < 8)
@@ -309,7 +309,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
         try {
             db.exec(QStringLiteral("begin"));
             db.exec(QString::fromUtf8(kCreationScript));
-            seedDefaults(db);
+            seedDefaults(db, now);
             linkDefaultItemImages(db);
             db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
             db.exec(QStringLiteral("commit"));

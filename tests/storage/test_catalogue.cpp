@@ -13,11 +13,16 @@ using namespace testsupport;
 
 namespace {
 
+// The test's clock: the seeding, and a later catalogue step.
+constexpr qint64 kSeededAt = 1767225600000; // 2026-01-01 00:00 UTC
+constexpr qint64 kLater = 1769904000000;    // 2026-02-01 00:00 UTC
+constexpr qint64 kFixtureItemsAt = 1700000000000; // when the fixture's three items were made
+
 Db newShop()
 {
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
-    seedDefaults(db);
+    seedDefaults(db, kSeededAt);
     linkDefaultItemImages(db);
     return db;
 }
@@ -41,6 +46,11 @@ Row item(Db &db, const QString &name)
     if (!row)
         qFatal("no item %s", qPrintable(name));
     return *row;
+}
+
+QString createdAt(qint64 ms)
+{
+    return QStringLiteral("created_at = %1").arg(ms);
 }
 
 } // namespace
@@ -153,7 +163,7 @@ private Q_SLOTS:
         db.run(QStringLiteral("update item_prices set price = 999 where item_id = (select id from items where name = 'غترة')"));
         db.run(QStringLiteral("insert into categories (name, sort_order) values ('فارغة', 9)"));
 
-        applyPriceList(db);
+        applyPriceList(db, kLater);
         linkDefaultItemImages(db);
 
         // Behind the 42 defaults, in their old relative order (by sort_order, then id).
@@ -179,7 +189,7 @@ private Q_SLOTS:
         db.run(QStringLiteral("insert into categories (name) values ('عروض')"));
         db.run(QStringLiteral("insert into items (category_id, name, sort_order, created_at) values (1, 'سروال', 1, 0), (1, 'صندل', 2, 0)"));
 
-        applyPaperCatalogue(db);
+        applyPaperCatalogue(db, kSeededAt);
         QCOMPARE(item(db, QStringLiteral("ثوب صوف")).integer(u"active"), 1);
         QCOMPARE(item(db, QStringLiteral("ثوب صوف")).integer(u"sort_order"), 10);
         QCOMPARE(pricesOf(db, QStringLiteral("ثوب صوف")),
@@ -188,13 +198,52 @@ private Q_SLOTS:
         QCOMPARE(item(db, QStringLiteral("صندل")).integer(u"sort_order"), 42);
         QCOMPARE(item(db, QStringLiteral("صندل")).text(u"category"), QStringLiteral("عروض"));
 
-        applyPriceList(db);
+        applyPriceList(db, kLater);
         QCOMPARE(item(db, QStringLiteral("سروال")).integer(u"active"), 1); // named by the price list
         const Row wool = item(db, QStringLiteral("ثوب صوف"));
         QCOMPARE(wool.integer(u"active"), 0);
         QVERIFY(wool.isNull(u"category_id"));
         QCOMPARE(pricesOf(db, QStringLiteral("ثوب صوف")).size(), 5); // hidden, prices kept
         QCOMPARE(item(db, QStringLiteral("صندل")).integer(u"sort_order"), 43);
+    }
+
+    void addedItemsCarryTheCallersTime()
+    {
+        Db db = newShop();
+        QCOMPARE(count(db, QStringLiteral("items"), createdAt(kSeededAt)), 42);
+        // The price list run again later adds only the default name the shop renamed away.
+        db.run(QStringLiteral("update items set name = 'ثوب أبيض' where name = 'ثوب'"));
+        applyPriceList(db, kLater);
+        QCOMPARE(item(db, QStringLiteral("ثوب")).integer(u"created_at"), kLater);
+        QCOMPARE(item(db, QStringLiteral("ثوب أبيض")).integer(u"created_at"), kSeededAt);
+        QCOMPARE(count(db, QStringLiteral("items"), createdAt(kSeededAt)), 42);
+    }
+
+    void openingStampsTheItemsItAdds_data()
+    {
+        QTest::addColumn<int>("version"); // 0: no file yet
+        QTest::addColumn<qint64>("fixtureItems");
+        QTest::newRow("new file") << 0 << qint64(0);
+        QTest::newRow("upgrade from 4: older catalogue and price list") << 4 << qint64(3);
+        QTest::newRow("upgrade from 6: price list") << 6 << qint64(3);
+    }
+
+    void openingStampsTheItemsItAdds()
+    {
+        QFETCH(int, version);
+        QFETCH(qint64, fixtureItems);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("laundry.db"));
+        const QString key = QString(64, QLatin1Char('b'));
+        if (version > 0) {
+            fixtures::createPlainDatabase(path, version);
+            DbSecurity::encryptPlainDatabase(path, key);
+        }
+        Db db = openLaundryDatabase(path, {}, key, kLater);
+        const qint64 added = count(db, QStringLiteral("items")) - fixtureItems;
+        QVERIFY(added > 0);
+        QCOMPARE(count(db, QStringLiteral("items"), createdAt(kLater)), added);
+        QCOMPARE(count(db, QStringLiteral("items"), createdAt(kFixtureItemsAt)), fixtureItems);
     }
 
     void ensureCategoriesReusesExistingNames()
@@ -218,7 +267,7 @@ private Q_SLOTS:
         fixtures::createPlainDatabase(path, 4);
         const QString key = QString(64, QLatin1Char('a'));
         DbSecurity::encryptPlainDatabase(path, key);
-        Db db = openLaundryDatabase(path, {}, key);
+        Db db = openLaundryDatabase(path, {}, key, kSeededAt);
         const Row wool = item(db, QStringLiteral("ثوب صوف"));
         QCOMPARE(wool.integer(u"active"), 0);
         QVERIFY(wool.isNull(u"category_id"));

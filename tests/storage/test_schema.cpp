@@ -12,6 +12,8 @@ using namespace testsupport;
 
 namespace {
 
+constexpr qint64 kOpenedAt = 1767225600000; // 2026-01-01 00:00 UTC
+
 struct Opened {
     Db db;
     QList<int> upgradesFrom;
@@ -20,7 +22,7 @@ struct Opened {
 Opened openEncrypted(const QString &path, const QString &key)
 {
     QList<int> calls;
-    Db db = openLaundryDatabase(path, [&](Db &, int from) { calls << from; }, key);
+    Db db = openLaundryDatabase(path, [&](Db &, int from) { calls << from; }, key, kOpenedAt);
     return {std::move(db), calls};
 }
 

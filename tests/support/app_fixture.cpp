@@ -8,18 +8,18 @@
 #include "storage/catalogue.h"
 #include "storage/schema.h"
 
-static Db freshShopDb()
+static Db freshShopDb(qint64 now)
 {
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
-    seedDefaults(db);
+    seedDefaults(db, now);
     ensureIndexes(db);
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     return db;
 }
 
 AppFixture::AppFixture(const QString &version)
-    : state(freshShopDb(), version, [this] { return now; }, [this] { return monotonic; },
+    : state(freshShopDb(now), version, [this] { return now; }, [this] { return monotonic; },
             std::make_unique<FakeDesktop>(home.filePath(QStringLiteral("Downloads")), shownFiles))
 {
 }

@@ -3,18 +3,18 @@
 #include "storage/catalogue.h"
 #include "storage/schema.h"
 
-static Db newShopDb()
+static Db newShopDb(qint64 now)
 {
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
-    seedDefaults(db);
+    seedDefaults(db, now);
     linkDefaultItemImages(db);
     ensureIndexes(db);
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     return db;
 }
 
-Shop::Shop() : engine(newShopDb(), [this] { return now; }) {}
+Shop::Shop() : engine(newShopDb(now), [this] { return now; }) {}
 
 qint64 Shop::addCustomer(const QString &name, const QString &phone, bool optIn)
 {
