@@ -318,15 +318,17 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
             throw;
         }
     }
-    ensureIndexes(db);
+    // A newer program's file keeps the layout that program gave it.
+    if (version <= kSchemaVersion)
+        ensureIndexes(db);
     return db;
 }
 
 void ensureIndexes(Db &db)
 {
     // Indexes added after the layout was fixed; "if not exists" makes them safe on
-    // every open, of any version: they add no table or column, and queries name
-    // orders_owing, so it must always be there.
+    // every open: they add no table or column, and queries name orders_owing, so
+    // it must always be there.
     db.exec(QStringLiteral(
         // The next invoice counter (max icv of simplified invoices) without a table scan.
         "create index if not exists orders_kind_icv on orders(invoice_kind, icv);"

@@ -15,12 +15,14 @@ extern const char *const kCreationScript;
 using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 
 // Opens (or creates) the file, keys it, proves the key, and brings the layout to
-// version 10. `now` (epoch milliseconds) stamps the catalogue items a creation or upgrade
+// version 10; a file of a newer version is opened as it is, with nothing added.
+// `now` (epoch milliseconds) stamps the catalogue items a creation or upgrade
 // adds. Raises DbError when the file cannot be read with the key, and any failure
 // of the creation or migration (which then leaves the file untouched).
 Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now);
 
-// Indexes beyond the original layout, created when missing (run at every open).
+// Indexes beyond the original layout, created when missing (run at every open of
+// a file of version 10 or older).
 // orders_owing is named by queries ("indexed by"): it must exist.
 void ensureIndexes(Db &db);
 

@@ -178,6 +178,37 @@ private Q_SLOTS:
         QVERIFY(!db.columnsOf(QStringLiteral("later_table")).isEmpty());
     }
 
+    void addedIndexesOnlyInFilesOfOurVersionOrOlder_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("indexed");
+        QTest::newRow("older") << 9 << true;
+        QTest::newRow("ours") << 10 << true;
+        QTest::newRow("newer") << 11 << false;
+    }
+
+    void addedIndexesOnlyInFilesOfOurVersionOrOlder()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, indexed);
+        // The layout of a file of `version` without any of the added indexes.
+        const QString path = dir.filePath(QStringLiteral("indexes-v%1.db").arg(version));
+        fixtures::createPlainDatabase(path, std::min(version, 10));
+        {
+            Db plain = Db::open(path);
+            plain.exec(QStringLiteral("pragma user_version = %1").arg(version));
+        }
+        DbSecurity::encryptPlainDatabase(path, key);
+        auto [db, u] = openEncrypted(path, key);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 10));
+        for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
+                                  "orders_owing"})
+            QVERIFY2(count(db, QStringLiteral("sqlite_master"),
+                           QStringLiteral("type = 'index' and name = '%1'").arg(QLatin1String(index)))
+                         == (indexed ? 1 : 0),
+                     index);
+    }
+
     void aFailedMigrationLeavesTheFileAtItsVersion()
     {
         const QString path = encryptedFixture(dir, 6, key);
