@@ -49,6 +49,14 @@ QStringList layout(Db &db, bool sorted = false)
     return out;
 }
 
+QStringList indexNames(Db &db)
+{
+    QStringList names;
+    for (const Row &r : db.query(QStringLiteral("select name from sqlite_master where type = 'index' order by name")))
+        names << r.at(0).toString();
+    return names;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -194,19 +202,23 @@ private Q_SLOTS:
         // The layout of a file of `version` without any of the added indexes.
         const QString path = dir.filePath(QStringLiteral("indexes-v%1.db").arg(version));
         fixtures::createPlainDatabase(path, std::min(version, 10));
+        QStringList before;
         {
             Db plain = Db::open(path);
             plain.exec(QStringLiteral("pragma user_version = %1").arg(version));
+            before = indexNames(plain);
         }
         DbSecurity::encryptPlainDatabase(path, key);
         auto [db, u] = openEncrypted(path, key);
         QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 10));
+        const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
-                                  "orders_owing"})
-            QVERIFY2(count(db, QStringLiteral("sqlite_master"),
-                           QStringLiteral("type = 'index' and name = '%1'").arg(QLatin1String(index)))
-                         == (indexed ? 1 : 0),
-                     index);
+                                  "orders_owing", "outbox_status", "orders_status_ready"}) {
+            QVERIFY2(!before.contains(QLatin1String(index)), index);
+            QVERIFY2(after.contains(QLatin1String(index)) == indexed, index);
+        }
+        if (!indexed)
+            QCOMPARE(after, before);
     }
 
     void aFailedMigrationLeavesTheFileAtItsVersion()
