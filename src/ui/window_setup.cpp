@@ -1,16 +1,21 @@
 #include "window_setup.h"
 
 #include "app/app_state.h"
+#include "app/startup.h"
 #include "feedback.h"
 #include "platform/log.h"
 #include "printing/fonts.h"
 #include "startup_controller.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <memory>
 
 void configureApplication()
 {
@@ -44,4 +49,52 @@ void publishAppState(AppState &state)
 void publishFeedback(Feedback &feedback)
 {
     qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "Feedback", &feedback);
+}
+
+int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown)
+{
+    // Widgets for the system print dialog.
+    QApplication app(argc, argv);
+    configureApplication();
+
+    StartupController startup;
+    // Declared before the QML engine so that it outlives everything QML holds.
+    std::unique_ptr<AppState> state;
+    Feedback feedback;
+    QQmlApplicationEngine qml;
+    if (!loadMainWindow(qml, startup))
+        return 1;
+    auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &startup, [&] {
+        if (state)
+            state->dispose();
+    });
+
+    auto runChain = [&] {
+        try {
+            const DataFiles files(ensureDataFolder());
+            const auto protector = platform::systemKeyProtector();
+            state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock()),
+                                               QCoreApplication::applicationVersion());
+            publishAppState(*state);
+            publishFeedback(feedback);
+            state->startBackground();
+            startup.setReady();
+        } catch (const std::exception &e) {
+            startup.setFailed(QString::fromUtf8(e.what()));
+        } catch (...) {
+            startup.setFailed(QStringLiteral("unknown failure"));
+        }
+        if (onRootShown && window)
+            onRootShown(*window);
+    };
+
+    // Let the splash reach the screen before the synchronous database work starts.
+    if (window)
+        QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
+                         [&] { QTimer::singleShot(0, &startup, runChain); }, Qt::SingleShotConnection);
+    else
+        QTimer::singleShot(0, &startup, runChain);
+
+    return app.exec();
 }

@@ -5,10 +5,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class AppState;
 class Feedback;
 class QGuiApplication;
 class QQmlApplicationEngine;
+class QQuickWindow;
 class StartupController;
 
 // Identity, locale, direction, font and style. Call once, before any window.
@@ -26,3 +29,9 @@ void publishAppState(AppState &state);
 // Publishes the window-wide feedback (snack, confirm, waiting overlay) as
 // Lumara.Services/Feedback, next to the state; it must outlive the QML engine.
 void publishFeedback(Feedback &feedback);
+
+// The whole application, as main() runs it: the window with the splash at once,
+// the start-up chain after its first frame, then the root screen or the start-up
+// error; returns the exit code. `onRootShown` is for the start-up benchmark: it is
+// called with the window right after the root screen replaced the splash.
+int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown = {});
