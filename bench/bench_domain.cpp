@@ -8,9 +8,8 @@
 //   ninja -C build-bench bench_domain && build-bench/bench/bench_domain
 
 #include "app/startup.h"
-#include "demo/demo_shop.h"
+#include "bench_shop.h"
 #include "domain/repository.h"
-#include "platform/linux_key_protector.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,38 +19,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <cstdio>
 #include <memory>
 
 namespace {
-
-// A protector with a fixed identity, so a generated shop opens on any machine.
-const platform::LinuxKeyProtector &benchProtector()
-{
-    static const platform::LinuxKeyProtector p("bench-machine", 1000);
-    return p;
-}
-
-QString dataRoot()
-{
-    const QByteArray env = qgetenv("LAUNDRY_BENCH_DATA");
-    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : QString::fromLocal8Bit(env);
-}
-
-// The generated shop of `orders` orders, made on first use.
-QString shopFolder(int orders)
-{
-    const QString folder = dataRoot() + QStringLiteral("/orders-%1").arg(orders);
-    if (QFile::exists(folder + QStringLiteral("/laundry.db")))
-        return folder;
-    QDir().mkpath(folder);
-    std::fprintf(stderr, "generating %s ...\n", qPrintable(folder));
-    qint64 now = QDateTime::currentMSecsSinceEpoch();
-    Engine engine(openShopDatabase(DataFiles(folder), benchProtector(), [&] { return now; }), [&] { return now; });
-    engine.db().exec(QStringLiteral("pragma synchronous = off"));
-    fillDemoShop(engine, now, DemoSize{orders, 20000, 42});
-    return folder;
-}
 
 struct Shop {
     QString folder;
@@ -69,7 +39,7 @@ Shop &openShop(int orders)
         return it->second;
     const QString source = shopFolder(orders);
     Shop shop;
-    shop.folder = dataRoot() + QStringLiteral("/work-%1").arg(orders);
+    shop.folder = benchDataRoot() + QStringLiteral("/work-%1").arg(orders);
     QDir(shop.folder).removeRecursively();
     QDir().mkpath(shop.folder);
     for (const char *f : {"laundry.db", "laundry.key"})

@@ -1,0 +1,65 @@
+#include "bench_shop.h"
+
+#include "app/startup.h"
+#include "demo/demo_shop.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <stdexcept>
+
+const platform::LinuxKeyProtector &benchProtector()
+{
+    static const platform::LinuxKeyProtector p("bench-machine", 1000);
+    return p;
+}
+
+QString benchDataRoot()
+{
+    const QByteArray env = qgetenv("LAUNDRY_BENCH_DATA");
+    return env.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/bench-data") : QString::fromLocal8Bit(env);
+}
+
+QString shopFolder(int orders)
+{
+    const QString folder = benchDataRoot() + QStringLiteral("/orders-%1").arg(orders);
+    if (QFile::exists(folder + QStringLiteral("/laundry.db")))
+        return folder;
+    QDir().mkpath(folder);
+    std::fprintf(stderr, "generating %s ...\n", qPrintable(folder));
+    qint64 now = QDateTime::currentMSecsSinceEpoch();
+    Engine engine(openShopDatabase(DataFiles(folder), benchProtector(), [&] { return now; }), [&] { return now; });
+    engine.db().exec(QStringLiteral("pragma synchronous = off"));
+    fillDemoShop(engine, now, DemoSize{orders, 20000, 42});
+    return folder;
+}
+
+static QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString());
+    return f.readAll();
+}
+
+void copyShopForThisMachine(int orders, const QString &dataFolder)
+{
+    const DataFiles source(shopFolder(orders));
+    const DataFiles target(dataFolder);
+    QDir().mkpath(target.dir);
+    for (const QString &f : {target.database, target.keyFile, target.database + QStringLiteral("-wal"),
+                             target.database + QStringLiteral("-shm")})
+        QFile::remove(f);
+    if (!QFile::copy(source.database, target.database))
+        throw std::runtime_error("cannot copy " + source.database.toStdString());
+    // Unsealed with the bench identity, sealed again for this machine and user.
+    const QByteArray sealed = readAll(source.keyFile);
+    const platform::Bytes key = benchProtector().unprotect(platform::Bytes(sealed.constData(), sealed.size()));
+    const platform::Bytes resealed = platform::systemKeyProtector()->protect(key);
+    QFile out(target.keyFile);
+    if (!out.open(QIODevice::WriteOnly) || out.write(resealed.data(), qint64(resealed.size())) != qint64(resealed.size()))
+        throw std::runtime_error("cannot write " + target.keyFile.toStdString());
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The demo shops the benchmarks run on: generated once through the engine into
+// bench-data/ next to the executable (or $LAUNDRY_BENCH_DATA), with their key
+// protected for a fixed identity so that a generated shop opens on any machine.
+
+#include "platform/linux_key_protector.h"
+
+#include <QString>
+
+// The fixed identity the shops' key files are protected for.
+const platform::LinuxKeyProtector &benchProtector();
+
+// bench-data/ next to the executable, or $LAUNDRY_BENCH_DATA.
+QString benchDataRoot();
+
+// The folder of the generated shop of `orders` orders (20 000 customers), made on
+// first use (about four minutes for 100 000 orders).
+QString shopFolder(int orders);
+
+// A copy of that shop in `dataFolder` whose key file is protected for this
+// machine and user, as the application itself expects it.
+void copyShopForThisMachine(int orders, const QString &dataFolder);
