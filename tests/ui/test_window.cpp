@@ -1,5 +1,6 @@
 // The real window driven from C++: the root choice, the frame's layouts by width,
 // the "المزيد" sheet, pages kept alive, and the window-wide feedback as drawn.
+#include "domain/repository.h"
 #include "domain/settings.h"
 #include "storage/schema.h"
 #include "fakes/fake_relay.h"
@@ -55,6 +56,37 @@ class TestWindow : public QObject {
         QTRY_COMPARE(find<QQuickItem>(QStringLiteral("shell"))->width(), double(width));
     }
     static void click(QObject *button) { QVERIFY(QMetaObject::invokeMethod(button, "clicked")); }
+    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
+    {
+        for (QQuickItem *child : item->childItems()) {
+            if (child->objectName() == name)
+                out << child;
+            collect(child, name, out);
+        }
+    }
+
+    // A customer who owes 999999999.99 riyals: one order of an item at that price,
+    // made today and delivered unpaid, so sales and debts both reach it.
+    bool largeDebt = false;
+    void oweLargestDebt()
+    {
+        if (largeDebt)
+            return;
+        largeDebt = true;
+        const std::optional<QString> failed = app.state.run([&] {
+            const qint64 item = app.state.repo().saveItem(true, std::nullopt, std::nullopt, QStringLiteral("سجاد القصر"),
+                                                          false, {{QStringLiteral("wash_iron"), 99999999999}});
+            const qint64 customer = app.state.repo().saveCustomer(std::nullopt, QStringLiteral("مؤسسة الأفق"),
+                                                                  QStringLiteral("0551234567"), false);
+            const qint64 order = app.engine()
+                                     .createOrder(customer, 0, {{item, QStringLiteral("wash_iron"), 1}}, QString(),
+                                                  QStringLiteral("cash"), false, {}, false)
+                                     .orderId;
+            app.engine().scanOrder(app.scanToken(order));
+            app.engine().confirmDelivery(order, 0, QStringLiteral("cash"), std::nullopt, 0);
+        });
+        QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -147,6 +179,47 @@ private Q_SLOTS:
         resize(1280);
         QVERIFY(find(QStringLiteral("rail_5"))->property("selected").toBool());
         QVERIFY(!find(QStringLiteral("rail_4"))->property("selected").toBool());
+    }
+
+    // The largest figure still shows whole on its tile: smaller type, never "…".
+    void figureTilesShowWholeAmounts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("bottom bar, 800") << 800;
+        QTest::newRow("rail, 1280") << 1280;
+    }
+    void figureTilesShowWholeAmounts()
+    {
+        QFETCH(int, width);
+        oweLargestDebt();
+        if (QTest::currentTestFailed())
+            return;
+        nav()->setProperty("currentIndex", 0);
+        resize(width);
+        auto *home = find<QQuickItem>(QStringLiteral("page_0"));
+        QTRY_VERIFY(home->isVisible());
+        QList<QQuickItem *> tiles;
+        QTRY_VERIFY((tiles.clear(), collect(home, QStringLiteral("figureTile"), tiles), tiles.size() == 6));
+        int largest = 0;
+        for (QQuickItem *tile : tiles) {
+            QList<QQuickItem *> values;
+            collect(tile, QStringLiteral("tileValue"), values);
+            QCOMPARE(values.size(), 1);
+            QQuickItem *value = values.first();
+            const QString text = value->property("text").toString();
+            if (text == QStringLiteral("999999999.99 ر.س"))
+                ++largest;
+            QVERIFY2(!value->property("truncated").toBool(), qPrintable(text));
+            QCOMPARE(value->property("lineCount").toInt(), 1);
+            QVERIFY2(value->property("paintedWidth").toDouble() <= value->width() + 0.5,
+                     qPrintable(text + " " + value->property("paintedWidth").toString() + " > " +
+                                QString::number(value->width())));
+            const QRectF inTile = value->mapRectToItem(tile, QRectF(0, 0, value->width(), value->height()));
+            QVERIFY2(QRectF(0, 0, tile->width(), tile->height()).contains(inTile), qPrintable(text));
+            // A shrunk figure leaves its tile as tall as the others.
+            QCOMPARE(tile->height(), tiles.first()->height());
+        }
+        QCOMPARE(largest, 2); // today's sales and the debts
     }
 
     void pagesStayAliveAcrossSwitches()

@@ -38,15 +38,25 @@ Card {
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
             }
+            // The whole figure, always: a large amount shrinks to fit the tile,
+            // and only below the smallest size does it wrap, the tile growing.
             Label {
+                id: valueText
                 objectName: "tileValue"
                 text: tile.value
                 color: Theme.textPrimary
                 font.bold: true
                 font.pointSize: Theme.tileValuePointSize
-                elide: Text.ElideRight
+                fontSizeMode: Text.HorizontalFit
+                minimumPointSize: Theme.tileValueMinPointSize
+                wrapMode: Text.Wrap
+                verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
+                // The implicit height is that of the text at full size, wrapped;
+                // a shrunk figure keeps one full-size line, a wrapped one its lines.
+                Layout.preferredHeight: lineCount > 1 ? contentHeight : fullLine.height
+                FontMetrics { id: fullLine; font: valueText.font }
             }
         }
     }

@@ -82,6 +82,7 @@ Rectangle {
                     model: page.tiles
                     FigureTile {
                         required property var modelData
+                        objectName: "figureTile"
                         label: modelData.label
                         value: modelData.value
                         iconName: modelData.icon

@@ -37,6 +37,7 @@ QtObject {
     readonly property int headlineSmallPointSize: 18
     readonly property int bannerTitlePointSize: 15
     readonly property int tileValuePointSize: 20
+    readonly property int tileValueMinPointSize: 12 // a large amount shrinks down to this
     readonly property int labelPointSize: 12
 
     readonly property color inkOnPrimary: "#FFFFFF"
