@@ -122,6 +122,23 @@ private Q_SLOTS:
                      QStringLiteral("مغسلة الريم"));
     }
 
+    // Only the home page is made at start; each other page on its first visit,
+    // and it stays made when the clerk moves on.
+    void pagesAreMadeOnFirstVisit()
+    {
+        QVERIFY(find(QStringLiteral("page_0")));
+        for (int i = 1; i < 7; ++i)
+            QVERIFY2(!find(QStringLiteral("page_%1").arg(i)), qPrintable(QString::number(i)));
+        nav()->setProperty("currentIndex", 2);
+        QPointer<QObject> orders = find(QStringLiteral("page_2"));
+        QVERIFY(orders);
+        nav()->setProperty("currentIndex", 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(orders);
+        QCOMPARE(find(QStringLiteral("page_2")), orders.data());
+        QVERIFY(!find(QStringLiteral("page_1")));
+    }
+
     void layoutByWidth_data()
     {
         QTest::addColumn<int>("width");

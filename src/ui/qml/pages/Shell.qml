@@ -23,6 +23,15 @@ Item {
     function openScan() { stack.push(scanPage) }
     function openSettingsPage() { stack.push(settingsPage) }
 
+    // A destination's page, made on its first visit and never unloaded after: the
+    // window opens with the home page alone, and a half-built cart or a typed
+    // search survives switching away.
+    component Destination: Loader {
+        property bool visited: false
+        active: visited || StackLayout.isCurrentItem
+        StackLayout.onIsCurrentItemChanged: if (StackLayout.isCurrentItem) visited = true
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
@@ -51,7 +60,6 @@ Item {
             color: Theme.divider
         }
 
-        // ---- the pages, built once and kept alive
         StackLayout {
             id: pages
             objectName: "pages"
@@ -60,13 +68,13 @@ Item {
             anchors.bottomMargin: shell.wide ? 0 : bar.height
             currentIndex: nav.currentIndex
 
-            HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() }
-            TitledPage { objectName: "page_1"; title: "طلب جديد" }
-            TitledPage { objectName: "page_2"; title: "الطلبات" }
-            TitledPage { objectName: "page_3"; title: "العملاء" }
-            TitledPage { objectName: "page_4"; title: "الاشتراكات" }
-            TitledPage { objectName: "page_5"; title: "الديون" }
-            TitledPage { objectName: "page_6"; title: "الإعدادات" }
+            Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } }
+            Destination { sourceComponent: TitledPage { objectName: "page_1"; title: "طلب جديد" } }
+            Destination { sourceComponent: TitledPage { objectName: "page_2"; title: "الطلبات" } }
+            Destination { sourceComponent: TitledPage { objectName: "page_3"; title: "العملاء" } }
+            Destination { sourceComponent: TitledPage { objectName: "page_4"; title: "الاشتراكات" } }
+            Destination { sourceComponent: TitledPage { objectName: "page_5"; title: "الديون" } }
+            Destination { sourceComponent: TitledPage { objectName: "page_6"; title: "الإعدادات" } }
         }
 
         NavBottomBar {
