@@ -1,0 +1,158 @@
+// The application as main() runs it, over a data folder whose encrypted database
+// has lost its key file: the window leaves the splash for the start-up error page
+// with the failure's text, and no file in the folder is touched.
+#include "storage/db_security.h"
+#include "window_setup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+// Every file of the folder with its bytes.
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.filePath());
+        files.insert(f.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
+}
+
+// The texts drawn by the window's text items, in tree order.
+void collectTexts(QQuickItem *item, QStringList &out)
+{
+    if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))
+        out << item->property("text").toString();
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, out);
+}
+
+QQuickItem *findItem(QQuickItem *item, const QString &name)
+{
+    for (QQuickItem *child : item->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestStartupError : public QObject {
+    Q_OBJECT
+
+public:
+    TestStartupError(QString folder, QMap<QString, QByteArray> before)
+        : folder_(std::move(folder)), before_(std::move(before))
+    {
+    }
+
+private Q_SLOTS:
+    void errorPageShowsTheFailure()
+    {
+        // The chain runs once the splash has been drawn; the page replaces it.
+        QQuickItem *failure = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((failure = findFailureText()), 20000);
+        QCOMPARE(failure->property("text").toString(), QStringLiteral("the database key is missing from the key store"));
+        // Selectable, so the clerk can copy it for support, and not editable.
+        QVERIFY(failure->property("selectByMouse").toBool());
+        QVERIFY(failure->property("readOnly").toBool());
+
+        QStringList texts;
+        collectTexts(failure->window()->contentItem(), texts);
+        QCOMPARE(texts, (QStringList{QStringLiteral("تعذّر فتح قاعدة بيانات المغسلة"),
+                                     QStringLiteral("البيانات مشفّرة ومرتبطة بهذا الجهاز وحسابه. لا تحذف الملفات، "
+                                                    "وتواصل مع مزوّد الخدمة."),
+                                     QStringLiteral("the database key is missing from the key store")}));
+        QVERIFY(!findItem(failure->window()->contentItem(), QStringLiteral("setupPage")));
+        QVERIFY(!findItem(failure->window()->contentItem(), QStringLiteral("shell")));
+    }
+
+    void nothingWasDeletedOrChanged()
+    {
+        const QMap<QString, QByteArray> after = snapshot(folder_);
+        // No key made, no copy, no file removed.
+        QCOMPARE(after.keys(), QStringList{QStringLiteral("laundry.db")});
+        QVERIFY2(after.value(QStringLiteral("laundry.db")) == before_.value(QStringLiteral("laundry.db")),
+                 "the database file changed");
+    }
+
+private:
+    static QQuickItem *findFailureText()
+    {
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (auto *quick = qobject_cast<QQuickWindow *>(w))
+                if (QQuickItem *found = findItem(quick->contentItem(), QStringLiteral("failureText")))
+                    return found;
+        return nullptr;
+    }
+
+    QString folder_;
+    QMap<QString, QByteArray> before_;
+};
+
+namespace {
+
+struct Run {
+    int argc = 0;
+    char **argv = nullptr;
+    QString folder;
+    QMap<QString, QByteArray> before;
+    int result = -1;
+} run;
+
+// The checks start with the application's event loop, whatever the window does;
+// they end it when they are done.
+void scheduleChecks()
+{
+    QTimer::singleShot(0, qApp, [] {
+        TestStartupError test(run.folder, run.before);
+        run.result = QTest::qExec(&test, run.argc, run.argv);
+        QCoreApplication::exit(0);
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(scheduleChecks)
+
+int main(int argc, char *argv[])
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    // The application finds its data folder through the platform's standard paths.
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit()); // owner-only, as the platform wants
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    run.folder = home.filePath(QStringLiteral("Lumara/LumaraLaundry"));
+    QDir().mkpath(run.folder);
+    {
+        // An encrypted shop database whose key file is gone.
+        Db db = Db::open(QDir(run.folder).filePath(QStringLiteral("laundry.db")));
+        DbSecurity::applyKey(db, DbSecurity::generateKey());
+        db.exec(QStringLiteral("create table t (x); insert into t values (1);"));
+    }
+    run.before = snapshot(run.folder);
+    run.argc = argc;
+    run.argv = argv;
+
+    // The application exactly as main() runs it.
+    runCashier(argc, argv);
+    return run.result;
+}
+
+#include "test_startup_error.moc"
