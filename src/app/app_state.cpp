@@ -170,6 +170,16 @@ void AppState::startBackground()
     tick();
 }
 
+void AppState::housekeeping()
+{
+    try {
+        if (repo().expireDueLots())
+            notify();
+    } catch (const DbError &e) {
+        databaseFailureText(e);
+    }
+}
+
 void AppState::tick()
 {
     flushMessages();

@@ -101,6 +101,10 @@ public:
 
     // Records the running version, then ticks now and every 30 seconds.
     void startBackground();
+    // Work that waits until the window shows its first screen: expires the credit
+    // lots whose time has come since the last run and notifies when there were any.
+    // Figures on screen leave such lots out already, so nothing shown was wrong.
+    void housekeeping();
     // Starts the flush, the release check and the about refresh without waiting.
     void tick();
 

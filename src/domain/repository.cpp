@@ -331,11 +331,22 @@ std::optional<CustomerView> Repository::customer(qint64 id)
     return found.first();
 }
 
+bool Repository::expireDueLots()
+{
+    // Looked up first: when nothing is due, the usual case, no write transaction.
+    // expireLots belongs inside one; here it gets one of its own.
+    const bool due = db_.first(QStringLiteral("select 1 from credit_lots where status = 'active' and expires_at <= ? limit 1"),
+                               {engine_.clock()})
+                         .has_value();
+    if (due)
+        engine_.tx([&] { engine_.expireLots(); });
+    return due;
+}
+
 QList<LotView> Repository::lots(qint64 customerId)
 {
-    // expireLots belongs inside a transaction; here it gets one of its own, so
-    // the list never shows a lot as active after its time has passed.
-    engine_.tx([&] { engine_.expireLots(); });
+    // The list never shows a lot as active after its time has passed.
+    expireDueLots();
     QList<LotView> out;
     for (const Row &r : db_.query(QStringLiteral("select * from credit_lots where customer_id = ? "
                                                  "order by purchased_at desc, id desc"),

@@ -41,8 +41,12 @@ public:
     QList<CustomerView> customers(const QString &query = QString(), bool onlyDebtors = false,
                                   bool onlyWithCredit = false);
     std::optional<CustomerView> customer(qint64 id);
-    // Expires due lots first (its own transaction), then newest purchase first.
+    // Expires due lots first (expireDueLots), then newest purchase first.
     QList<LotView> lots(qint64 customerId);
+    // Expires every lot whose time has come, in a transaction of its own; true
+    // when there was any. Figures of usable credit leave such lots out already;
+    // lot lists and ledgers need it to show them expired.
+    bool expireDueLots();
     // Newest first, at most 200.
     QList<LedgerView> ledger(qint64 customerId);
 

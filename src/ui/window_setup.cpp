@@ -78,13 +78,27 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                                                QCoreApplication::applicationVersion());
             publishAppState(*state);
             publishFeedback(feedback);
-            state->startBackground();
             startup.setReady();
         } catch (const std::exception &e) {
             startup.setFailed(QString::fromUtf8(e.what()));
         } catch (...) {
             startup.setFailed(QStringLiteral("unknown failure"));
         }
+        if (startup.phase() != StartupController::Ready)
+            return;
+        // What can wait until the root screen is drawn: the background tick with
+        // its version stamp and network requests, and the expiry of lots that came
+        // due since the last run (the home page's figures leave them out anyway).
+        auto afterFirstFrame = [&] {
+            state->startBackground();
+            state->housekeeping();
+        };
+        if (window)
+            QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
+                             [&, afterFirstFrame] { QTimer::singleShot(0, &startup, afterFirstFrame); },
+                             Qt::SingleShotConnection);
+        else
+            QTimer::singleShot(0, &startup, afterFirstFrame);
         if (onRootShown && window)
             onRootShown(*window);
     };

@@ -32,6 +32,7 @@ void publishFeedback(Feedback &feedback);
 
 // The whole application, as main() runs it: the window with the splash at once,
 // the start-up chain after its first frame, then the root screen or the start-up
-// error; returns the exit code. `onRootShown` is for the start-up benchmark: it is
+// error, and only once the root screen is drawn the background tick and the
+// state's housekeeping; returns the exit code. `onRootShown` is for the start-up benchmark: it is
 // called with the window right after the root screen replaced the splash.
 int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown = {});

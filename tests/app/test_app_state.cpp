@@ -168,6 +168,36 @@ private Q_SLOTS:
         QVERIFY(!app->state.backgroundRunning());
     }
 
+    // Run once the window shows its first screen: a lot whose time has come (here
+    // to the millisecond) is expired with its ledger row and the screens are told;
+    // with nothing due nothing is written and nobody is told.
+    void housekeepingExpiresDueLots()
+    {
+        AppState &s = app->state;
+        const qint64 customer = app->addCustomer(QStringLiteral("نورة"), QStringLiteral("551234567"));
+        const qint64 expiresAt = app->now + 1000;
+        app->db().run(QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "
+                                     "remaining, purchased_at, expires_at) values (?, 'باقة 100', 10000, 12000, 3000, ?, ?)"),
+                      {customer, app->now - 10 * AppFixture::kDay, expiresAt});
+        QSignalSpy changed(&s, &AppState::changed);
+
+        s.housekeeping();
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(app->count(QStringLiteral("credit_lots"), QStringLiteral("status = 'active' and remaining = 3000")), 1);
+
+        app->now = expiresAt;
+        s.housekeeping();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(app->count(QStringLiteral("credit_lots"), QStringLiteral("status = 'expired' and remaining = 0")), 1);
+        QCOMPARE(app->count(QStringLiteral("credit_ledger"),
+                            QStringLiteral("kind = 'expire' and amount = -3000 and balance_after = 0")),
+                 1);
+
+        s.housekeeping();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(app->count(QStringLiteral("credit_ledger")), 1);
+    }
+
     void aPersistingFlushErrorNotifiesOnce()
     {
         AppState &s = app->state;
