@@ -121,6 +121,10 @@ const QString kCustomerBySearch = QStringLiteral(
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
+// ?2: the end of the window; the lots due in it come from lots_status_expiry.
+const QString kCustomersCreditEnding = kCustomerSelect + QStringLiteral(
+    " where c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 "
+    "and expires_at < ?2 and remaining > 0) order by c.name, c.id");
 
 // The customer list texts: [search][only debtors][only with credit].
 const QString &customersSql(bool search, bool debtors, bool credit)
@@ -341,6 +345,11 @@ bool Repository::expireDueLots()
     if (due)
         engine_.tx([&] { engine_.expireLots(); });
     return due;
+}
+
+QList<CustomerView> Repository::customersWithCreditEndingBefore(qint64 before)
+{
+    return readCustomers(kCustomersCreditEnding, {engine_.clock(), before});
 }
 
 QList<LotView> Repository::lots(qint64 customerId)

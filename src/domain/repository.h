@@ -41,6 +41,10 @@ public:
     QList<CustomerView> customers(const QString &query = QString(), bool onlyDebtors = false,
                                   bool onlyWithCredit = false);
     std::optional<CustomerView> customer(qint64 id);
+    // By name, like customers(): those holding usable credit in a lot that ends
+    // before `before`, found from the lots due in that window rather than from
+    // every customer with credit (the home page's expiring subscriptions).
+    QList<CustomerView> customersWithCreditEndingBefore(qint64 before);
     // Expires due lots first (expireDueLots), then newest purchase first.
     QList<LotView> lots(qint64 customerId);
     // Expires every lot whose time has come, in a transaction of its own; true

@@ -114,8 +114,11 @@ QVariantList HomeBoard::expiring() const
     QVariantList out;
     if (!state_)
         return out;
-    const auto customers = state_->repo().customers(QString(), false, true);
-    for (const CustomerView &c : expiringSubscriptions(customers, state_->engine().clock()))
+    const qint64 now = state_->engine().clock();
+    // Only the customers with a lot ending inside the window are read: on a large
+    // shop every customer with credit took most of the first home page's time.
+    const auto customers = state_->repo().customersWithCreditEndingBefore(now + kExpiringWithinMs);
+    for (const CustomerView &c : expiringSubscriptions(customers, now))
         out.append(QVariantMap{
             {QStringLiteral("name"), c.name},
             {QStringLiteral("subtitle"), keepWrittenOrder(QStringLiteral("الرصيد ") + money(c.credit) +

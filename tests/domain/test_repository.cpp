@@ -510,6 +510,33 @@ private Q_SLOTS:
                  QStringList{"c both"});
     }
 
+    // The home page's expiring subscriptions: whoever holds usable credit in a lot
+    // that ends before the bound, by name, with all usable credit and the soonest end.
+    void customersWithCreditEndingBefore()
+    {
+        Fixture f;
+        const qint64 bound = kNow + 7 * kDay;
+        const qint64 zaid = f.addCustomer(QStringLiteral("زيد"), "500000011");
+        const qint64 amal = f.addCustomer(QStringLiteral("أمل"), "500000012");
+        const qint64 edge = f.addCustomer(QStringLiteral("حد"), "500000013");
+        const qint64 spent = f.addCustomer(QStringLiteral("صفر"), "500000014");
+        const qint64 over = f.addCustomer(QStringLiteral("منتهي"), "500000015");
+        f.addLot(zaid, 12000, 3000, bound - 1);         // ends just inside
+        f.addLot(zaid, 12000, 12000, kNow + 60 * kDay); // in the credit, not in the window
+        f.addLot(amal, 5000, 500, kNow + kDay);
+        f.addLot(edge, 5000, 500, bound);               // ends at the bound: outside
+        f.addLot(spent, 5000, 0, kNow + kDay);          // nothing left
+        f.addLot(over, 5000, 500, kNow);                // over by the clock
+        f.addLot(over, 5000, 500, kNow + kDay, QStringLiteral("expired"));
+
+        const QList<CustomerView> found = f.repo.customersWithCreditEndingBefore(bound);
+        QCOMPARE(customerNames(found), (QStringList{QStringLiteral("أمل"), QStringLiteral("زيد")}));
+        QCOMPARE(found.at(0).credit, 500);
+        QCOMPARE(found.at(0).nextExpiry, std::optional<qint64>(kNow + kDay));
+        QCOMPARE(found.at(1).credit, 15000);
+        QCOMPARE(found.at(1).nextExpiry, std::optional<qint64>(bound - 1));
+    }
+
     void lotsAreExpiredThenListedNewestFirst()
     {
         Fixture f;
