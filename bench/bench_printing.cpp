@@ -6,7 +6,7 @@
 //   ninja -C build-bench bench_printing && build-bench/bench/bench_printing
 
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "printing/color_invoice.h"
 #include "printing/invoice_pdf.h"
 #include "printing/png_writer.h"

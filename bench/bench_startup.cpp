@@ -18,7 +18,7 @@
 #include "app/startup.h"
 #include "bench_shop.h"
 #include "domain/engine.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <benchmark/benchmark.h>
 

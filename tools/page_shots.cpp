@@ -9,7 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/startup.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "feedback.h"
 #include "platform/key_protector.h"
@@ -109,7 +109,8 @@ int main(int argc, char *argv[])
     bool released = false;
     QObject::connect(state.get(), &AppState::updateCheckFinished, [&] { released = true; });
     state->checkUpdate(true);
-    QTest::qWaitFor([&] { return released; }, 5000);
+    if (!QTest::qWaitFor([&] { return released; }, 5000))
+        qWarning("the fake release service did not answer; the update banner may be missing");
 
     for (const QSize size : {QSize(1280, 800), QSize(800, 900)}) {
         suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
@@ -148,7 +149,8 @@ int main(int argc, char *argv[])
     relay.enqueue("/v1/app", 200, manifest("9.1.0", "9.0.0"));
     released = false;
     state->checkUpdate(true);
-    QTest::qWaitFor([&] { return released; }, 5000);
+    if (!QTest::qWaitFor([&] { return released; }, 5000))
+        qWarning("the fake release service did not answer; the update banner may be missing");
     for (const QSize size : {QSize(1280, 800), QSize(800, 900)}) {
         suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
         window->resize(size);

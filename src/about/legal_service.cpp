@@ -1,7 +1,7 @@
 #include "about/legal_service.h"
 
 #include "domain/engine.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -13,14 +13,8 @@
 
 static std::optional<About> parseAbout(const QByteArray &utf8)
 {
-    const auto text = strictUtf8(utf8);
-    if (!text)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return About::fromJson(doc.object());
+    const auto object = jsonObject(utf8);
+    return object ? About::fromJson(*object) : std::nullopt;
 }
 
 LegalService::LegalService(Engine &engine, QObject *parent) : QObject(parent), engine_(engine) {}
@@ -33,6 +27,13 @@ About LegalService::load()
     return parseAbout(stored.toUtf8()).value_or(About::builtIn());
 }
 
+const About &LegalService::about()
+{
+    if (!about_)
+        about_ = load();
+    return *about_;
+}
+
 QFuture<std::optional<About>> LegalService::fetch()
 {
     const QString base = relayUrl(engine_);
@@ -40,31 +41,16 @@ QFuture<std::optional<About>> LegalService::fetch()
     if (!isSafeRelayAddress(base) || !url.isValid())
         return QtFuture::makeReadyFuture(std::optional<About>());
 
-    auto promise = std::make_shared<QPromise<std::optional<About>>>();
-    promise->start();
-    // One client per fetch; deleting it closes the connection.
-    auto *nam = new QNetworkAccessManager(this);
-    QNetworkReply *reply = nam->get(serviceRequest(url));
-    watchTimeLimits(reply, limits_);
-    connect(reply, &QNetworkReply::finished, this, [this, nam, reply, promise] {
-        nam->deleteLater();
-        const HttpAnswer answer = readAnswer(reply);
+    return fetchJson(this, url, {}, limits_).then(this, [this](const std::optional<FetchedJson> &fetched) {
         std::optional<About> about;
-        try {
-            if (answer.status == 200) {
-                // Only a usable document replaces the stored copy, so the cache always
-                // holds the last good body.
-                about = parseAbout(answer.body);
-                if (about)
-                    engine_.setSetting(SettingKey::aboutJson, QString::fromUtf8(answer.body));
-            }
-        } catch (...) {
-            promise->setException(std::current_exception());
-            promise->finish();
-            return;
+        if (fetched)
+            about = About::fromJson(fetched->object);
+        // Only a usable document replaces the stored copy, so the cache always holds
+        // the last good body. A database failure here fails the future.
+        if (about) {
+            engine_.setSetting(SettingKey::aboutJson, QString::fromUtf8(fetched->body));
+            about_ = about;
         }
-        promise->addResult(about);
-        promise->finish();
+        return about;
     });
-    return promise->future();
 }

@@ -3,7 +3,7 @@
 // service (base address + "/about"), keeping the last good body in "about_json".
 
 #include "about/about.h"
-#include "messaging/relay.h"
+#include "net/relay.h"
 
 #include <QFuture>
 #include <QObject>
@@ -23,6 +23,9 @@ public:
     // The stored copy, or the built-in record when there is none or it is unusable.
     About load();
 
+    // The record screens show: loaded on first use, replaced by each usable fetch.
+    const About &about();
+
     // The service's record, or nothing on any failure (nothing is stored then).
     QFuture<std::optional<About>> fetch();
 
@@ -31,4 +34,5 @@ public:
 private:
     Engine &engine_;
     TimeLimits limits_ = kFetchLimits;
+    std::optional<About> about_;
 };

@@ -2,9 +2,9 @@
 
 #include "about/legal_service.h"
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "messaging/message_sender.h"
-#include "messaging/relay.h"
+#include "net/relay.h"
 #include "platform/desktop.h"
 #include "platform/log.h"
 
@@ -51,7 +51,10 @@ Repository &AppState::repo()
 ScanService &AppState::scanner()
 {
     if (!scanner_)
-        scanner_ = std::make_unique<ScanService>(*this, monotonic_);
+        scanner_ = std::make_unique<ScanService>(engine(), repo(), monotonic_, [this] {
+            notify();
+            flushMessages();
+        });
     return *scanner_;
 }
 
@@ -95,29 +98,27 @@ QString AppState::laundryName()
 
 bool AppState::updateAvailable()
 {
-    return release_ && UpdateService::isNewer(*release_, version_);
+    return updateService().available(version_);
 }
 
 bool AppState::updateRequired()
 {
-    return release_ && UpdateService::isRequired(*release_, version_);
+    return updateService().required(version_);
 }
 
 bool AppState::updateSnoozed()
 {
-    if (!release_)
-        return false;
-    const QStringList parts = engine().setting(SettingKey::updateSnooze).value_or(QString()).split(QLatin1Char('|'));
-    if (parts.size() != 2 || parts[0] != release_->latest)
-        return false;
-    return now() < parts[1].toLongLong(); // unreadable reads as 0: not snoozed
+    return updateService().snoozed(now());
+}
+
+const std::optional<ReleaseInfo> &AppState::release()
+{
+    return updateService().release();
 }
 
 const About &AppState::about()
 {
-    if (!about_)
-        about_ = legalService().load();
-    return *about_;
+    return legalService().about();
 }
 
 bool AppState::backgroundRunning() const
@@ -230,24 +231,23 @@ void AppState::checkUpdate(bool force)
     if (!force && t - lastUpdateCheck_ < kUpdateCheckEveryMs)
         return;
     lastUpdateCheck_ = t;
-    QFuture<std::optional<ReleaseInfo>> fetch;
+    QFuture<bool> check;
     try {
-        fetch = updateService().fetch();
+        check = updateService().check(version_);
     } catch (const DbError &e) {
         databaseFailureText(e);
         Q_EMIT updateCheckFinished();
         return;
     }
-    fetch.then(this, [this](const std::optional<ReleaseInfo> &release) {
-        if (release && !disposed_) {
-            release_ = release;
-            notify();
-            try {
-                if (updateAvailable() && engine().setting(SettingKey::updateNotified) != release_->latest)
-                    engine().setSetting(SettingKey::updateNotified, release_->latest);
-            } catch (const DbError &e) {
-                databaseFailureText(e);
-            }
+    check.then(this, [this](QFuture<bool> done) {
+        try {
+            if (done.result() && !disposed_)
+                notify();
+        } catch (const DbError &e) {
+            // The release is known; only its note in update_notified failed.
+            databaseFailureText(e);
+            if (!disposed_)
+                notify();
         }
         Q_EMIT updateCheckFinished();
     });
@@ -255,10 +255,9 @@ void AppState::checkUpdate(bool force)
 
 void AppState::snoozeUpdate()
 {
-    if (!release_)
+    if (!release())
         return;
-    engine().setSetting(SettingKey::updateSnooze,
-                        release_->latest + QLatin1Char('|') + QString::number(now() + kSnoozeMs));
+    updateService().snooze(now());
     notify();
 }
 
@@ -279,10 +278,8 @@ void AppState::refreshAbout()
     }
     fetch.then(this, [this](QFuture<std::optional<About>> done) {
         try {
-            if (const auto about = done.result(); about && !disposed_) {
-                about_ = about;
+            if (done.result() && !disposed_)
                 notify();
-            }
         } catch (const DbError &e) {
             databaseFailureText(e);
         }
@@ -292,10 +289,7 @@ void AppState::refreshAbout()
 
 QFuture<QString> AppState::runUpdate(const std::function<void(double)> &onProgress)
 {
-    if (!release_ || !release_->windowsFile)
-        return QtFuture::makeExceptionalFuture<QString>(
-            std::make_exception_ptr(std::runtime_error("no windows release")));
-    return updateService().downloadRelease(*release_, onProgress);
+    return updateService().downloadKnownRelease(onProgress);
 }
 
 void AppState::dispose()

@@ -7,9 +7,9 @@
 // Everything runs on the one event loop; nothing here blocks it.
 
 #include "about/about.h"
-#include "domain/domain_error.h"
+#include "vocabulary/domain_error.h"
 #include "domain/engine.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "platform/desktop.h"
 #include "scanning/scan_service.h"
 #include "update/update_service.h"
@@ -41,7 +41,7 @@ public:
     static constexpr int kTickMs = 30000;
     static constexpr qint64 kUpdateCheckEveryMs = 21600000;  // six hours
     static constexpr qint64 kAboutRefreshAfterMs = 86399999; // more than this: a day
-    static constexpr qint64 kSnoozeMs = 604800000;           // seven days
+    static constexpr qint64 kSnoozeMs = UpdateService::kSnoozeMs;
 
     // `desktop` defaults to this system's; tests pass their own.
     AppState(Db db, QString version, Clock clock = wallClock(), MonotonicClock monotonic = steadyClock(),
@@ -65,7 +65,7 @@ public:
     bool updateRequired();
     bool updateSnoozed();
     const About &about();
-    const std::optional<ReleaseInfo> &release() const { return release_; }
+    const std::optional<ReleaseInfo> &release();
 
     // ---- background state, for the home alert and tests
     bool flushing() const { return flushing_; }
@@ -151,7 +151,6 @@ private:
     std::unique_ptr<MessageSender> sender_;
     std::unique_ptr<LegalService> legal_;
     std::unique_ptr<UpdateService> update_;
-    std::optional<About> about_;
 
     QTimer *timer_ = nullptr;
     int revision_ = 0;
@@ -160,5 +159,4 @@ private:
     std::optional<QString> lastFlushError_;
     qint64 lastAboutFetch_ = 0;
     qint64 lastUpdateCheck_ = 0;
-    std::optional<ReleaseInfo> release_;
 };

@@ -1,15 +1,19 @@
 #include "domain/engine.h"
 
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QDateTime>
 
-Clock wallClock()
+Engine::Engine(Db db, Clock clock)
+    : db_(std::move(db)), clock_(std::move(clock)), outbox_(db_, clock_, [this](const QString &key) { return setting(key); })
 {
-    return [] { return QDateTime::currentMSecsSinceEpoch(); };
 }
 
-Engine::Engine(Db db, Clock clock) : db_(std::move(db)), clock_(std::move(clock)) {}
+bool Engine::queueInvoiceMessage(qint64 orderId, const QByteArray &pdf, const QString &dueText,
+                                 const QString &subscriptionText, const QString &totalText)
+{
+    return tx([&] { return outbox_.queueInvoice(order(orderId), pdf, dueText, subscriptionText, totalText); });
+}
 
 std::optional<QString> Engine::setting(const QString &key)
 {

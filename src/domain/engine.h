@@ -2,8 +2,10 @@
 // The engine owns the one database connection and the clock. Every business
 // write runs inside tx(): one immediate transaction that rolls back on any failure.
 
-#include "domain/domain_error.h"
+#include "vocabulary/domain_error.h"
+#include "domain/outbox.h"
 #include "domain/service_options.h"
+#include "platform/clock.h"
 #include "storage/db.h"
 #include "tax/tax.h"
 
@@ -12,10 +14,6 @@
 
 #include <functional>
 #include <optional>
-
-// Milliseconds since the Unix epoch.
-using Clock = std::function<qint64()>;
-Clock wallClock();
 
 // One cart line as the new order screen builds it.
 struct LineInput {
@@ -41,6 +39,9 @@ struct ScanResult {
 class Engine {
 public:
     Engine(Db db, Clock clock);
+    // The outbox holds a reference to the connection: the engine stays where it is made.
+    Engine(const Engine &) = delete;
+    Engine &operator=(const Engine &) = delete;
 
     Db &db() { return db_; }
     qint64 clock() const { return clock_(); }
@@ -96,17 +97,13 @@ public:
     // Queues the invoice PDF for WhatsApp; false when the customer takes no messages.
     bool queueInvoiceMessage(qint64 orderId, const QByteArray &pdf, const QString &dueText,
                              const QString &subscriptionText, const QString &totalText);
-    // The shop's name with its phone, as messages show it.
-    QString laundryLabel();
+    Outbox &outbox() { return outbox_; }
 
     // ---- steps that run inside the caller's transaction
     void expireLots();
     qint64 applyCredit(qint64 orderId, qint64 amount);
     qint64 takeCredit(qint64 customerId, qint64 orderId, qint64 amount);
     void recordOrderPayment(const Row &order, qint64 amount, const QString &method, const std::optional<QString> &note);
-    // Queues the ready message; false when no row was added (walk-in, no
-    // messages wanted, or one queued before for this order).
-    bool queueReadyMessage(const Row &order);
     // A new unique scan token: ten digits, the first 1 to 9, from a secure source.
     QString token();
 
@@ -132,4 +129,5 @@ private:
 
     Db db_;
     Clock clock_;
+    Outbox outbox_;
 };

@@ -16,7 +16,7 @@ ScanResult Engine::scanOrder(const QString &scanToken)
             const qint64 now = clock();
             db_.run(QStringLiteral("update orders set status = 'ready', ready_at = ? where id = ?"), {now, id});
             writeHistory(id, status, QStringLiteral("ready"), QStringLiteral("scan"), now);
-            const bool queued = queueReadyMessage(order);
+            const bool queued = outbox_.queueReady(order);
             return ScanResult{ScanAction::MarkedReady, id, orderNo, queued};
         }
         if (status == QLatin1String("ready"))

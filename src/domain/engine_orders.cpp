@@ -2,7 +2,7 @@
 
 #include "domain/engine.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QHash>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "domain/repository.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -54,12 +54,6 @@ QVariant orNull(const std::optional<qint64> &v)
     return v ? QVariant(*v) : QVariant();
 }
 
-// A text column as "" (never a null QString) when the database holds null.
-QString textOrEmpty(const Row &r, QStringView column)
-{
-    const QString s = r.text(column);
-    return s.isNull() ? QStringLiteral("") : s;
-}
 
 #define LAUNDRY_PIECES "(select coalesce(sum(qty), 0) from order_lines l where l.order_id = o.id)"
 
@@ -177,22 +171,6 @@ OrderRow orderRow(const Statement &s)
     o.creditApplied = s.int64(7);
     o.pieces = s.int64(8);
     o.createdAt = s.int64(9);
-    return o;
-}
-
-OrderRow orderRow(const Row &r)
-{
-    OrderRow o;
-    o.id = r.integer(u"id");
-    o.orderNo = r.integer(u"order_no");
-    o.customerId = r.optInteger(u"customer_id");
-    o.customerName = r.optText(u"customer_name");
-    o.status = r.text(u"status");
-    o.total = r.integer(u"total");
-    o.paidAmount = r.integer(u"paid_amount");
-    o.creditApplied = r.integer(u"credit_applied");
-    o.pieces = r.integer(u"pieces");
-    o.createdAt = r.integer(u"created_at");
     return o;
 }
 

@@ -1,6 +1,6 @@
 #include "domain/service_options.h"
 
-#include "domain/json_text.h"
+#include "vocabulary/json_text.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

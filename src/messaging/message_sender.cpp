@@ -1,7 +1,7 @@
 #include "messaging/message_sender.h"
 
 #include "domain/engine.h"
-#include "domain/json_text.h"
+#include "vocabulary/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,7 +3,7 @@
 // answer on each row, and polls the delivery status of recently sent ones. The
 // rows are written by the engine (outbox_queue.cpp); this side only updates them.
 
-#include "messaging/relay.h"
+#include "net/relay.h"
 
 #include <QFuture>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "printing/color_invoice.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "printing/brand_logo.h"
 #include "printing/png_writer.h"
 

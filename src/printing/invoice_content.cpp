@@ -1,7 +1,7 @@
 #include "printing/invoice_content.h"
 
 #include "domain/engine.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "tax/zatca_qr.h"
 
 QList<InvoiceSection> invoiceSections(const QList<LineView> &lines)

@@ -5,7 +5,7 @@
 // on-screen invoice all draw from these records.
 
 #include "domain/models.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "printing/receipt_renderer.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "printing/png_writer.h"
 
 #include <QImage>

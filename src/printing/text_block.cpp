@@ -1,6 +1,6 @@
 #include "printing/text_block.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "printing/fonts.h"
 
 #include <QFontMetricsF>

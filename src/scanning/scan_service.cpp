@@ -1,19 +1,9 @@
 #include "scanning/scan_service.h"
 
-#include "app/app_state.h"
+#include "domain/engine.h"
 #include "domain/repository.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "tax/zatca_qr.h"
-
-#include <chrono>
-
-MonotonicClock steadyClock()
-{
-    return [] {
-        using namespace std::chrono;
-        return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-    };
-}
 
 namespace {
 
@@ -39,7 +29,10 @@ ScanOutcome success(const QString &message, std::optional<qint64> open = std::nu
 
 } // namespace
 
-ScanService::ScanService(AppState &state, MonotonicClock clock) : state_(state), clock_(std::move(clock)) {}
+ScanService::ScanService(Engine &engine, Repository &repo, MonotonicClock clock, std::function<void()> afterScan)
+    : engine_(engine), repo_(repo), afterScan_(std::move(afterScan)), clock_(std::move(clock))
+{
+}
 
 QString ScanService::normalize(const QString &text)
 {
@@ -56,7 +49,7 @@ QString ScanService::normalize(const QString &text)
 
 std::optional<ScanOutcome> ScanService::process(const QString &text)
 {
-    Repository &repo = state_.repo();
+    Repository &repo = repo_;
 
     const QString trimmed = text.trimmed();
     if (looksLikeZatcaQr(trimmed)) {
@@ -92,7 +85,7 @@ std::optional<ScanOutcome> ScanService::process(const QString &text)
 
     std::optional<ScanResult> scanned;
     try {
-        scanned = state_.engine().scanOrder(code);
+        scanned = engine_.scanOrder(code);
     } catch (const DomainError &e) {
         if (e.code() == QLatin1String("order_not_found"))
             return failure(QStringLiteral("رمز غير معروف في هذه المغسلة"));
@@ -100,8 +93,8 @@ std::optional<ScanOutcome> ScanService::process(const QString &text)
     }
 
     const ScanResult result = *scanned;
-    state_.notify();
-    state_.flushMessages();
+    if (afterScan_)
+        afterScan_();
 
     const QString order = QStringLiteral("الطلب #") + QString::number(result.orderNo);
     switch (result.action) {

@@ -3,16 +3,16 @@
 // Arabic outcome: a tax invoice QR finds its order, a short number opens an order,
 // anything else is a scan token that makes an order ready or opens it for delivery.
 
+#include "platform/clock.h"
+
 #include <QString>
 
 #include <functional>
 #include <optional>
 
-class AppState;
+class Engine;
+class Repository;
 
-// Microseconds from a clock that never jumps (unlike the wall clock).
-using MonotonicClock = std::function<qint64()>;
-MonotonicClock steadyClock();
 
 struct ScanOutcome {
     bool ok = false;
@@ -26,7 +26,9 @@ public:
     // A code repeated within this time is taken as the reader seeing it twice.
     static constexpr qint64 kRepeatWindowUs = 3000000;
 
-    ScanService(AppState &state, MonotonicClock clock);
+    // `afterScan` runs after every scan that changed an order (the application
+    // state notifies its screens and starts an outbox flush there).
+    ScanService(Engine &engine, Repository &repo, MonotonicClock clock, std::function<void()> afterScan = {});
 
     // "TK1:" prefix removed; digits with spaces or hyphens joined; else trimmed.
     static QString normalize(const QString &text);
@@ -36,7 +38,9 @@ public:
     std::optional<ScanOutcome> process(const QString &text);
 
 private:
-    AppState &state_;
+    Engine &engine_;
+    Repository &repo_;
+    std::function<void()> afterScan_;
     MonotonicClock clock_;
     std::optional<QString> lastCode_;
     qint64 lastTime_ = 0;

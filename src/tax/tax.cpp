@@ -1,6 +1,6 @@
 #include "tax/tax.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QRegularExpression>
 

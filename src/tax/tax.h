@@ -2,7 +2,7 @@
 // Tax invoicing: the VAT configuration in force, the Saudi national address, VAT
 // numbers, and the VAT contained in a VAT-inclusive total.
 
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QString>
 #include <QVariantMap>

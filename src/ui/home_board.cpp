@@ -2,7 +2,7 @@
 
 #include "app/app_state.h"
 #include "domain/repository.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "messaging/message_sender.h"
 
 #include <QVariantMap>

@@ -1,7 +1,7 @@
 #include "setup_form.h"
 
 #include "app/app_state.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 QObject *SetupForm::stateObject() const
 {

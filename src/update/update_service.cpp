@@ -2,6 +2,7 @@
 
 #include "domain/engine.h"
 #include "platform/desktop.h"
+#include "vocabulary/settings.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -168,27 +169,10 @@ QFuture<std::optional<ReleaseInfo>> UpdateService::fetch()
     if (relayAccessKey(engine_).isEmpty() || !isSafeRelayAddress(base) || !url.isValid())
         return QtFuture::makeReadyFuture(std::optional<ReleaseInfo>());
 
-    auto promise = std::make_shared<QPromise<std::optional<ReleaseInfo>>>();
-    promise->start();
-    auto *nam = new QNetworkAccessManager(this);
-    QNetworkReply *reply = nam->get(serviceRequest(url, relayHeaders(engine_)));
-    watchTimeLimits(reply, fetchLimits_);
-    connect(reply, &QNetworkReply::finished, this, [nam, reply, promise] {
-        nam->deleteLater();
-        const HttpAnswer answer = readAnswer(reply);
-        std::optional<ReleaseInfo> release;
-        if (answer.status == 200) {
-            if (const auto text = strictUtf8(answer.body)) {
-                QJsonParseError error;
-                const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-                if (error.error == QJsonParseError::NoError && doc.isObject())
-                    release = ReleaseInfo::fromJson(doc.object());
-            }
-        }
-        promise->addResult(release);
-        promise->finish();
-    });
-    return promise->future();
+    return fetchJson(this, url, relayHeaders(engine_), fetchLimits_)
+        .then([](const std::optional<FetchedJson> &fetched) {
+            return fetched ? ReleaseInfo::fromJson(fetched->object) : std::optional<ReleaseInfo>();
+        });
 }
 
 QString UpdateService::downloadUrl()
@@ -310,4 +294,49 @@ QFuture<QString> UpdateService::downloadRelease(const ReleaseInfo &release,
         desktop_.showInFileManager(nativePath(path));
         return path;
     });
+}
+
+QFuture<bool> UpdateService::check(const QString &runningVersion)
+{
+    return fetch().then(this, [this, runningVersion](const std::optional<ReleaseInfo> &release) {
+        if (!release)
+            return false;
+        release_ = release;
+        if (available(runningVersion) && engine_.setting(SettingKey::updateNotified) != release_->latest)
+            engine_.setSetting(SettingKey::updateNotified, release_->latest);
+        return true;
+    });
+}
+
+bool UpdateService::available(const QString &runningVersion) const
+{
+    return release_ && isNewer(*release_, runningVersion);
+}
+
+bool UpdateService::required(const QString &runningVersion) const
+{
+    return release_ && isRequired(*release_, runningVersion);
+}
+
+bool UpdateService::snoozed(qint64 now)
+{
+    if (!release_)
+        return false;
+    const QStringList parts = engine_.setting(SettingKey::updateSnooze).value_or(QString()).split(QLatin1Char('|'));
+    if (parts.size() != 2 || parts[0] != release_->latest)
+        return false;
+    return now < parts[1].toLongLong(); // unreadable reads as 0: not snoozed
+}
+
+void UpdateService::snooze(qint64 now)
+{
+    if (release_)
+        engine_.setSetting(SettingKey::updateSnooze, release_->latest + QLatin1Char('|') + QString::number(now + kSnoozeMs));
+}
+
+QFuture<QString> UpdateService::downloadKnownRelease(const std::function<void(double)> &onProgress)
+{
+    if (!release_)
+        return failedFuture<QString>(QStringLiteral("no windows release"));
+    return downloadRelease(*release_, onProgress);
 }

@@ -3,7 +3,7 @@
 // GET /v1/app with the release manifest; the archive comes from
 // /v1/app/download/windows and is checked against the manifest's SHA-256.
 
-#include "messaging/relay.h"
+#include "net/relay.h"
 
 #include <QFuture>
 #include <QJsonObject>
@@ -64,6 +64,22 @@ public:
     // answer is not a usable manifest.
     QFuture<std::optional<ReleaseInfo>> fetch();
 
+    // ---- the release known from the last usable check (none before one)
+    static constexpr qint64 kSnoozeMs = 604800000; // seven days
+
+    const std::optional<ReleaseInfo> &release() const { return release_; }
+    // Fetches the manifest and keeps it when usable, recording a newer version
+    // than `runningVersion` in update_notified; gives whether one was kept.
+    QFuture<bool> check(const QString &runningVersion);
+    bool available(const QString &runningVersion) const;
+    bool required(const QString &runningVersion) const;
+    // The known release's banner is hidden until the stored time.
+    bool snoozed(qint64 now);
+    // Hides the known release's banner for seven days from `now`.
+    void snooze(qint64 now);
+    // downloadRelease of the known release; fails when no Windows release is known.
+    QFuture<QString> downloadKnownRelease(const std::function<void(double)> &onProgress);
+
     QString downloadUrl();
 
     // Streams the archive into `file` (replacing it), reporting progress from 0
@@ -93,4 +109,5 @@ private:
     const platform::Desktop &desktop_;
     TimeLimits fetchLimits_ = kFetchLimits;
     TimeLimits downloadLimits_ = kDownloadLimits;
+    std::optional<ReleaseInfo> release_;
 };

@@ -2,7 +2,7 @@
 // structure, filling placeholders, and fetching from the service without ever
 // losing the last good copy.
 #include "about/legal_service.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "support/app_fixture.h"
 

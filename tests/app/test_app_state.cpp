@@ -2,7 +2,7 @@
 // rules, the background tick with its guards, the release state and the snooze.
 #include "about/legal_service.h"
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
 #include "support/app_fixture.h"

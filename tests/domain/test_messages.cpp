@@ -1,5 +1,5 @@
 // Messages written into the outbox: the ready notice and the invoice PDF.
-#include "messaging/message_text.h"
+#include "domain/outbox.h"
 #include "support/shop.h"
 
 #include <QTest>
@@ -43,9 +43,9 @@ private Q_SLOTS:
 
     void laundryLabelAddsThePhone()
     {
-        QCOMPARE(s->engine.laundryLabel(), QStringLiteral("مغسلة النور"));
+        QCOMPARE(s->engine.outbox().laundryLabel(), QStringLiteral("مغسلة النور"));
         s->engine.setSetting("phone", QStringLiteral(" 0112345678 "));
-        QCOMPARE(s->engine.laundryLabel(), QStringLiteral("مغسلة النور (للتواصل 0112345678)"));
+        QCOMPARE(s->engine.outbox().laundryLabel(), QStringLiteral("مغسلة النور (للتواصل 0112345678)"));
     }
 
     void readyMessageParams()

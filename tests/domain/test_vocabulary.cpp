@@ -1,6 +1,6 @@
 // Money texts and parsing, dates, error messages, label tables and settings views.
-#include "domain/settings.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/settings.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QHash>
 #include <QTest>

@@ -2,10 +2,10 @@
 // goes over the wire, how each relay answer changes the rows, the status poll,
 // how the flush ends when the relay is missing, refusing or silent, and how rows
 // wait between attempts on the hand-moved clock.
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
-#include "messaging/relay.h"
+#include "net/relay.h"
 #include "support/app_fixture.h"
 
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // code reads them, and barcodes read back from rendered PNGs with ZXing.
 
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "printing/invoice_content.h"
 #include "support/shop.h"
 #include "support/zatca_tlv.h"

@@ -3,7 +3,7 @@
 // and the content rules that decide which facts show.
 #include "invoice_shop.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "tax/zatca_qr.h"
 
 #include <QTest>

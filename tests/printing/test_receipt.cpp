@@ -3,7 +3,7 @@
 #define LAUNDRY_TEST_BARCODES
 #include "invoice_shop.h"
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 #include "printing/receipt_renderer.h"
 #include "tax/zatca_qr.h"
 

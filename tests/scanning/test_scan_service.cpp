@@ -1,7 +1,7 @@
 // Scan interpretation: normalising codes, every outcome the clerk can see, the
 // repeat suppression on the monotonic clock, and tax QR codes found again.
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "scanning/scan_service.h"
 #include "support/app_fixture.h"
 #include "tax/zatca_qr.h"

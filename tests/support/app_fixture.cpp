@@ -3,7 +3,7 @@
 #include "fakes/fake_desktop.h"
 #include "fakes/fake_relay.h"
 #include "about/legal_service.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "messaging/message_sender.h"
 #include "storage/catalogue.h"
 #include "storage/schema.h"

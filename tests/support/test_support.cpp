@@ -1,6 +1,6 @@
 #include "support/test_support.h"
 
-#include "domain/domain_error.h"
+#include "vocabulary/domain_error.h"
 #include "platform/linux_key_protector.h"
 
 namespace testsupport {

@@ -3,7 +3,7 @@
 // (snack, confirm, loader) and the washer animation curve.
 #include "brand_mark.h"
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "feedback.h"
 #include "home_board.h"
 #include "navigation.h"

@@ -1,7 +1,7 @@
 // The real window driven from C++: the root choice, the frame's layouts by width,
 // the "المزيد" sheet, pages kept alive, and the window-wide feedback as drawn.
 #include "domain/repository.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "storage/schema.h"
 #include "fakes/fake_relay.h"
 #include "feedback.h"

@@ -1,7 +1,7 @@
 // The release check and the download: version order, reading the manifest, the
 // request to the service, the streamed download with its checksum, and where the
 // release file may land.
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "support/app_fixture.h"
 #include "update/update_service.h"

@@ -1,7 +1,7 @@
 #include "demo/demo_shop.h"
 
-#include "domain/settings.h"
-#include "domain/vocabulary.h"
+#include "vocabulary/settings.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QRandomGenerator>
 

@@ -1,12 +1,14 @@
-#include "messaging/relay.h"
+#include "net/relay.h"
 
 #include "domain/engine.h"
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -187,4 +189,37 @@ std::optional<QString> answerText(const QJsonObject &answer, const QString &key)
     if (!v.isString())
         return std::nullopt;
     return v.toString();
+}
+
+std::optional<QJsonObject> jsonObject(const QByteArray &body)
+{
+    const auto text = strictUtf8(body);
+    if (!text)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QFuture<std::optional<FetchedJson>> fetchJson(QObject *context, const QUrl &url, const HeaderList &headers,
+                                              const TimeLimits &limits)
+{
+    auto promise = std::make_shared<QPromise<std::optional<FetchedJson>>>();
+    promise->start();
+    auto *nam = new QNetworkAccessManager(context);
+    QNetworkReply *reply = nam->get(serviceRequest(url, headers));
+    watchTimeLimits(reply, limits);
+    QObject::connect(reply, &QNetworkReply::finished, nam, [nam, reply, promise] {
+        nam->deleteLater(); // takes the reply with it and closes the connection
+        const HttpAnswer answer = readAnswer(reply);
+        std::optional<FetchedJson> fetched;
+        if (answer.status == 200)
+            if (auto object = jsonObject(answer.body))
+                fetched = FetchedJson{*object, answer.body};
+        promise->addResult(fetched);
+        promise->finish();
+    });
+    return promise->future();
 }

@@ -1,4 +1,4 @@
-#include "domain/json_text.h"
+#include "vocabulary/json_text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

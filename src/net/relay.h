@@ -5,6 +5,7 @@
 // the release check and the about content all go through here.
 
 #include <QByteArray>
+#include <QFuture>
 #include <QJsonObject>
 #include <QList>
 #include <QNetworkRequest>
@@ -15,6 +16,7 @@
 
 class Engine;
 class QNetworkReply;
+class QObject;
 
 // Header names, defined once for every request to the service.
 inline const QByteArray kAccessKeyHeader = QByteArrayLiteral("x-relay-key");
@@ -79,3 +81,17 @@ QJsonObject answerObject(const QByteArray &body);
 
 // A text value of an answer, or nothing when the key is missing or not text.
 std::optional<QString> answerText(const QJsonObject &answer, const QString &key);
+
+// The body as a JSON object when it is valid UTF-8 and parses as one.
+std::optional<QJsonObject> jsonObject(const QByteArray &body);
+
+// A JSON document fetched from the service: the object and the body as received.
+struct FetchedJson {
+    QJsonObject object;
+    QByteArray body;
+};
+// A GET on a client of its own (closed with the answer). Gives the document on
+// HTTP 200 with a body that jsonObject accepts, and nothing on any other outcome:
+// another status, an unusable body, a connection failure or a time-out.
+QFuture<std::optional<FetchedJson>> fetchJson(QObject *context, const QUrl &url, const HeaderList &headers,
+                                              const TimeLimits &limits);

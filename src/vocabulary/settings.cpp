@@ -1,4 +1,4 @@
-#include "domain/settings.h"
+#include "vocabulary/settings.h"
 
 #include <QHash>
 

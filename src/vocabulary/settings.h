@@ -1,7 +1,7 @@
 #pragma once
 // Keys of the settings table, their defaults, and the views derived from them.
 
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QSet>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "domain/vocabulary.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,0 +1,42 @@
+#pragma once
+// Writing customer messages into the outbox. Rows are written inside the caller's
+// transaction, in the same database as the business data, so a message is queued
+// exactly when the write that caused it commits; the sender delivers them later.
+
+#include "platform/clock.h"
+#include "storage/db.h"
+#include "vocabulary/settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Every run of whitespace becomes one space; leading and trailing space is dropped.
+QString cleanText(const QString &text);
+
+// The international number of a nine-digit Saudi mobile number.
+QString internationalPhone(const QString &nineDigits);
+
+class Outbox {
+public:
+    Outbox(Db &db, Clock clock, SettingReader settings);
+
+    // The shop's name with its phone, as messages show it.
+    QString laundryLabel() const;
+
+    // Queues the "ready" message of `order` (a row of orders); false when no row
+    // was added (walk-in, no messages wanted, or one queued before for this order).
+    bool queueReady(const Row &order);
+
+    // Queues the invoice PDF of `order`, replacing a queued or failed one; false
+    // when the customer takes no messages; `already_sent` when one went out.
+    bool queueInvoice(const Row &order, const QByteArray &pdf, const QString &dueText,
+                      const QString &subscriptionText, const QString &totalText);
+
+private:
+    // The order's customer when it has one who accepts messages.
+    std::optional<Row> messageCustomer(const Row &order);
+
+    Db &db_;
+    Clock clock_;
+    SettingReader settings_;
+};
