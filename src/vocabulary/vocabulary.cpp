@@ -118,34 +118,48 @@ QString keepWrittenOrder(const QString &text)
     return out;
 }
 
+const QStringList &errorCodes()
+{
+    using namespace ErrorCode;
+    static const QStringList codes = {
+        invalidSpecial, alreadySent, emptyOrder, invalidQuantity, invalidLine, invalidDiscount,
+        customerRequired, customerNotFound, orderNotFound, invalidStatus, notReady, orderCancelled,
+        invalidAmount, overBalance, overDebt, insufficientCredit, customerRequiredForDebt, planNotFound,
+        invalidPlan, invalidName, invalidPhone, duplicatePhone, duplicateName, customerHasHistory,
+        notFound,
+    };
+    return codes;
+}
+
 QString errorMessage(const QString &code)
 {
+    using namespace ErrorCode;
     static const QHash<QString, QString> messages = {
-        {QStringLiteral("invalid_special"), QStringLiteral("خيار الخدمة الخاصة غير صحيح")},
-        {QStringLiteral("already_sent"), QStringLiteral("أُرسلت فاتورة هذا الطلب للعميل من قبل")},
-        {QStringLiteral("empty_order"), QStringLiteral("الطلب فارغ")},
-        {QStringLiteral("invalid_quantity"), QStringLiteral("الكمية غير صحيحة")},
-        {QStringLiteral("invalid_line"), QStringLiteral("صنف غير متاح لنوع الخدمة المختار")},
-        {QStringLiteral("invalid_discount"), QStringLiteral("الخصم أكبر من مجموع الطلب")},
-        {QStringLiteral("customer_required"), QStringLiteral("اختر عميلاً أولاً")},
-        {QStringLiteral("customer_not_found"), QStringLiteral("العميل غير موجود")},
-        {QStringLiteral("order_not_found"), QStringLiteral("الطلب غير موجود")},
-        {QStringLiteral("invalid_status"), QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية")},
-        {QStringLiteral("not_ready"), QStringLiteral("الطلب ليس جاهزاً بعد")},
-        {QStringLiteral("order_cancelled"), QStringLiteral("الطلب ملغي")},
-        {QStringLiteral("invalid_amount"), QStringLiteral("المبلغ غير صحيح")},
-        {QStringLiteral("over_balance"), QStringLiteral("المبلغ أكبر من المتبقي على الطلب")},
-        {QStringLiteral("over_debt"), QStringLiteral("المبلغ أكبر من دين العميل")},
-        {QStringLiteral("insufficient_credit"), QStringLiteral("رصيد الاشتراك لا يكفي")},
-        {QStringLiteral("customer_required_for_debt"),
+        {invalidSpecial, QStringLiteral("خيار الخدمة الخاصة غير صحيح")},
+        {alreadySent, QStringLiteral("أُرسلت فاتورة هذا الطلب للعميل من قبل")},
+        {emptyOrder, QStringLiteral("الطلب فارغ")},
+        {invalidQuantity, QStringLiteral("الكمية غير صحيحة")},
+        {invalidLine, QStringLiteral("صنف غير متاح لنوع الخدمة المختار")},
+        {invalidDiscount, QStringLiteral("الخصم أكبر من مجموع الطلب")},
+        {customerRequired, QStringLiteral("اختر عميلاً أولاً")},
+        {customerNotFound, QStringLiteral("العميل غير موجود")},
+        {orderNotFound, QStringLiteral("الطلب غير موجود")},
+        {invalidStatus, QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية")},
+        {notReady, QStringLiteral("الطلب ليس جاهزاً بعد")},
+        {orderCancelled, QStringLiteral("الطلب ملغي")},
+        {invalidAmount, QStringLiteral("المبلغ غير صحيح")},
+        {overBalance, QStringLiteral("المبلغ أكبر من المتبقي على الطلب")},
+        {overDebt, QStringLiteral("المبلغ أكبر من دين العميل")},
+        {insufficientCredit, QStringLiteral("رصيد الاشتراك لا يكفي")},
+        {customerRequiredForDebt,
          QStringLiteral("لا يمكن تسليم طلب غير مسدّد لعميل غير مسجّل. سجّل العميل أو أكمل الدفع")},
-        {QStringLiteral("plan_not_found"), QStringLiteral("الباقة غير موجودة أو موقوفة")},
-        {QStringLiteral("invalid_plan"), QStringLiteral("بيانات الباقة غير صحيحة (الرصيد يجب ألا يقل عن المدفوع)")},
-        {QStringLiteral("invalid_name"), QStringLiteral("الاسم مطلوب")},
-        {QStringLiteral("invalid_phone"), QStringLiteral("رقم الجوال يجب أن يكون 9 أرقام ويبدأ بـ 5")},
-        {QStringLiteral("duplicate_phone"), QStringLiteral("رقم الجوال مسجّل لعميل آخر")},
-        {QStringLiteral("duplicate_name"), QStringLiteral("الاسم مستخدم من قبل")},
-        {QStringLiteral("customer_has_history"), QStringLiteral("لا يمكن حذف عميل لديه طلبات أو حركات")},
+        {planNotFound, QStringLiteral("الباقة غير موجودة أو موقوفة")},
+        {invalidPlan, QStringLiteral("بيانات الباقة غير صحيحة (الرصيد يجب ألا يقل عن المدفوع)")},
+        {invalidName, QStringLiteral("الاسم مطلوب")},
+        {invalidPhone, QStringLiteral("رقم الجوال يجب أن يكون 9 أرقام ويبدأ بـ 5")},
+        {duplicatePhone, QStringLiteral("رقم الجوال مسجّل لعميل آخر")},
+        {duplicateName, QStringLiteral("الاسم مستخدم من قبل")},
+        {customerHasHistory, QStringLiteral("لا يمكن حذف عميل لديه طلبات أو حركات")},
     };
     const auto it = messages.constFind(code);
     if (it != messages.constEnd())
@@ -180,10 +194,10 @@ const LabelTable &payMethodLabels()
 const LabelTable &orderStatusLabels()
 {
     static const LabelTable t = {
-        {QStringLiteral("in_progress"), QStringLiteral("قيد التنفيذ"), {}},
-        {QStringLiteral("ready"), QStringLiteral("جاهز"), {}},
-        {QStringLiteral("delivered"), QStringLiteral("تم التسليم"), {}},
-        {QStringLiteral("cancelled"), QStringLiteral("ملغي"), {}},
+        {OrderStatus::inProgress, QStringLiteral("قيد التنفيذ"), {}},
+        {OrderStatus::ready, QStringLiteral("جاهز"), {}},
+        {OrderStatus::delivered, QStringLiteral("تم التسليم"), {}},
+        {OrderStatus::cancelled, QStringLiteral("ملغي"), {}},
     };
     return t;
 }
@@ -203,10 +217,10 @@ const LabelTable &ledgerKindLabels()
 const LabelTable &historySourceLabels()
 {
     static const LabelTable t = {
-        {QStringLiteral("create"), QStringLiteral("إنشاء"), {}},
-        {QStringLiteral("scan"), QStringLiteral("مسح الباركود"), {}},
-        {QStringLiteral("manual"), QStringLiteral("يدوي"), {}},
-        {QStringLiteral("system"), QStringLiteral("النظام"), {}},
+        {HistorySource::create, QStringLiteral("إنشاء"), {}},
+        {HistorySource::scan, QStringLiteral("مسح الباركود"), {}},
+        {HistorySource::manual, QStringLiteral("يدوي"), {}},
+        {HistorySource::system, QStringLiteral("النظام"), {}},
     };
     return t;
 }

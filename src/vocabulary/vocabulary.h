@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,8 +30,59 @@ QString dateOnly(qint64 ms);
 // screen and on paper alike. Other text, and a text already marked, is unchanged.
 QString keepWrittenOrder(const QString &text);
 
+// The codes of business errors (DomainError). Each one has its own Arabic message
+// in errorMessage, except not_found, which `Engine::one` raises for a record the
+// caller did not expect to miss and which reads as the generic text.
+namespace ErrorCode {
+inline const QString invalidSpecial = QStringLiteral("invalid_special");
+inline const QString alreadySent = QStringLiteral("already_sent");
+inline const QString emptyOrder = QStringLiteral("empty_order");
+inline const QString invalidQuantity = QStringLiteral("invalid_quantity");
+inline const QString invalidLine = QStringLiteral("invalid_line");
+inline const QString invalidDiscount = QStringLiteral("invalid_discount");
+inline const QString customerRequired = QStringLiteral("customer_required");
+inline const QString customerNotFound = QStringLiteral("customer_not_found");
+inline const QString orderNotFound = QStringLiteral("order_not_found");
+inline const QString invalidStatus = QStringLiteral("invalid_status");
+inline const QString notReady = QStringLiteral("not_ready");
+inline const QString orderCancelled = QStringLiteral("order_cancelled");
+inline const QString invalidAmount = QStringLiteral("invalid_amount");
+inline const QString overBalance = QStringLiteral("over_balance");
+inline const QString overDebt = QStringLiteral("over_debt");
+inline const QString insufficientCredit = QStringLiteral("insufficient_credit");
+inline const QString customerRequiredForDebt = QStringLiteral("customer_required_for_debt");
+inline const QString planNotFound = QStringLiteral("plan_not_found");
+inline const QString invalidPlan = QStringLiteral("invalid_plan");
+inline const QString invalidName = QStringLiteral("invalid_name");
+inline const QString invalidPhone = QStringLiteral("invalid_phone");
+inline const QString duplicatePhone = QStringLiteral("duplicate_phone");
+inline const QString duplicateName = QStringLiteral("duplicate_name");
+inline const QString customerHasHistory = QStringLiteral("customer_has_history");
+inline const QString notFound = QStringLiteral("not_found");
+} // namespace ErrorCode
+
+// Every code of ErrorCode, in the order above. A new code goes here too, so the
+// vocabulary test sees whether it has a message.
+const QStringList &errorCodes();
+
 // The Arabic message of a business error code.
 QString errorMessage(const QString &code);
+
+// Order statuses (orders.status); labels in orderStatusLabels.
+namespace OrderStatus {
+inline const QString inProgress = QStringLiteral("in_progress");
+inline const QString ready = QStringLiteral("ready");
+inline const QString delivered = QStringLiteral("delivered");
+inline const QString cancelled = QStringLiteral("cancelled");
+} // namespace OrderStatus
+
+// What caused a status change (order_history.source); labels in historySourceLabels.
+namespace HistorySource {
+inline const QString create = QStringLiteral("create");
+inline const QString scan = QStringLiteral("scan");
+inline const QString manual = QStringLiteral("manual");
+inline const QString system = QStringLiteral("system");
+} // namespace HistorySource
 
 struct CodeLabel {
     QString code;

@@ -3,6 +3,7 @@
 #include "vocabulary/vocabulary.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -154,6 +155,27 @@ private Q_SLOTS:
                  QStringLiteral("لا يمكن تسليم طلب غير مسدّد لعميل غير مسجّل. سجّل العميل أو أكمل الدفع"));
         QCOMPARE(errorMessage(QStringLiteral("not_found")), QStringLiteral("حدث خطأ غير متوقع (not_found)"));
         QCOMPARE(errorMessage(QStringLiteral("weird_code")), QStringLiteral("حدث خطأ غير متوقع (weird_code)"));
+    }
+
+    // Every code a business rule raises reaches the clerk in words of its own;
+    // only not_found, a record the caller never expects to miss, reads generically.
+    void everyErrorCodeHasItsOwnMessage()
+    {
+        const QString generic = QStringLiteral("حدث خطأ غير متوقع (");
+        QHash<QString, QString> codeOfMessage;
+        for (const QString &code : errorCodes()) {
+            const QString message = errorMessage(code);
+            if (code == ErrorCode::notFound) {
+                QCOMPARE(message, generic + code + QStringLiteral(")"));
+                continue;
+            }
+            QVERIFY2(!message.startsWith(generic), qPrintable(code));
+            QVERIFY2(!codeOfMessage.contains(message),
+                     qPrintable(code + QStringLiteral(" shares its message with ") + codeOfMessage.value(message)));
+            codeOfMessage.insert(message, code);
+        }
+        QCOMPARE(QSet<QString>(errorCodes().cbegin(), errorCodes().cend()).size(), errorCodes().size());
+        QVERIFY(errorCodes().contains(ErrorCode::notFound));
     }
 
     void labelTablesKeepTheirOrder()
