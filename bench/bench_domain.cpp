@@ -166,7 +166,7 @@ void customersByName(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     for (auto _ : st)
-        benchmark::DoNotOptimize(s.repo->customers(QStringLiteral("فهد")));
+        benchmark::DoNotOptimize(s.repo->customers({.query = QStringLiteral("فهد")}));
 }
 void customersByNameFloor(benchmark::State &st, int n)
 {
@@ -182,7 +182,7 @@ void customersDebtors(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     for (auto _ : st)
-        benchmark::DoNotOptimize(s.repo->customers(QString(), true));
+        benchmark::DoNotOptimize(s.repo->customers({.onlyDebtors = true}));
 }
 void customersDebtorsFloor(benchmark::State &st, int n)
 {
@@ -270,7 +270,7 @@ void createOrder(benchmark::State &st, int n)
     const QList<LineInput> lines = tenLines(s);
     const qint64 customer = someCustomer(s);
     for (auto _ : st)
-        benchmark::DoNotOptimize(s.engine->createOrder(customer, 0, lines, QString(), QStringLiteral("cash"), true, {}, false));
+        benchmark::DoNotOptimize(s.engine->createOrder({.customerId = customer, .lines = lines, .payNow = true}));
 }
 
 // The statements createOrder runs for a paid ten-line order, straight on SQLite.
@@ -332,7 +332,7 @@ void createOrderFloor(benchmark::State &st, int n)
 std::pair<qint64, QString> freshOrder(Shop &s, bool ready)
 {
     static const QList<LineInput> lines = tenLines(s);
-    const qint64 id = s.engine->createOrder(someCustomer(s), 0, lines, QString(), QStringLiteral("cash"), false, {}, false).orderId;
+    const qint64 id = s.engine->createOrder({.customerId = someCustomer(s), .lines = lines}).orderId;
     const QString token = s.engine->order(id).text(u"scan_token");
     if (ready)
         s.engine->scanOrder(token);
@@ -387,7 +387,7 @@ void confirmDelivery(benchmark::State &st, int n)
         const qint64 id = freshOrder(s, true).first;
         const qint64 due = Engine::balanceDue(s.engine->order(id));
         st.ResumeTiming();
-        benchmark::DoNotOptimize(s.engine->confirmDelivery(id, 0, QStringLiteral("cash"), std::nullopt, due));
+        benchmark::DoNotOptimize(s.engine->confirmDelivery(id, {.payAmount = due}));
     }
 }
 void confirmDeliveryFloor(benchmark::State &st, int n)

@@ -53,8 +53,12 @@ struct Counter {
                                                              "order by service_type, item_id limit 20")))
             lines << LineInput{r.integer(u"item_id"), r.text(u"service_type"), 1 + lines.size() % 3};
         const qint64 id = engine
-                              .createOrder(customer, 500, lines, QStringLiteral("بدون نشاء للثياب البيضاء"),
-                                           QStringLiteral("cash"), true, {{"starch", "light"}, {"finish", "hang"}}, false)
+                              .createOrder({.customerId = customer,
+                                            .lines = lines,
+                                            .discount = 500,
+                                            .notes = QStringLiteral("بدون نشاء للثياب البيضاء"),
+                                            .special = {{"starch", "light"}, {"finish", "hang"}},
+                                            .payNow = true})
                               .orderId;
         order = *repo.orderDetail(id);
         data = InvoiceData::from(engine, order);

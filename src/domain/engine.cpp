@@ -1,6 +1,7 @@
 #include "domain/engine.h"
 
 #include "vocabulary/settings.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QDateTime>
 
@@ -41,7 +42,7 @@ Row Engine::one(const QString &sql, const QVariantList &args)
 {
     auto row = db_.first(sql, args);
     if (!row)
-        throw DomainError(QStringLiteral("not_found"));
+        throw DomainError(ErrorCode::notFound);
     return *row;
 }
 
@@ -49,7 +50,7 @@ Row Engine::order(qint64 id)
 {
     auto row = db_.first(QStringLiteral("select * from orders where id = ?"), {id});
     if (!row)
-        throw DomainError(QStringLiteral("order_not_found"));
+        throw DomainError(ErrorCode::orderNotFound);
     return *row;
 }
 

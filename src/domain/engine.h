@@ -22,8 +22,59 @@ struct LineInput {
     qint64 qty = 0;
 };
 
+// Everything the new order screen sends to create an order. Every field has a
+// default, so a caller names only the fields it sets ({.lines = ..., .payNow = true}).
+struct OrderDraft {
+    std::optional<qint64> customerId{}; // absent for a walk-in customer
+    QList<LineInput> lines{};           // cart order; equal item and type are merged
+    qint64 discount = 0;                // halalas off the subtotal
+    QString notes{};
+    SpecialOptions special{};
+    bool useCredit = false;             // pay what the customer's prepaid credit covers
+    bool payNow = false;                // the rest is paid in full now
+    QString payMethod = QStringLiteral("cash"); // used only with payNow
+};
+
 struct CreatedOrder {
     qint64 orderId = 0;
+};
+
+// One merged order line, priced from the catalogue as createOrder stores it.
+struct PricedLine {
+    qint64 itemId = 0;
+    QString serviceType{};
+    qint64 qty = 0;
+    qint64 unitPrice = 0;
+    qint64 amount = 0;      // qty × unitPrice
+    QString itemName{};     // the item's name now
+    QString serviceLabel{}; // the service type's label
+    QString unit{};         // "" or "m"
+    bool operator==(const PricedLine &) const = default;
+};
+
+// A draft priced and checked by the engine without storing it. When the draft
+// is refused, `error` holds the code createOrder would raise; what was worked
+// out before the failing check stays (lines and subtotal for invalid_discount),
+// every later figure is 0.
+struct OrderPreview {
+    QList<PricedLine> lines{};
+    qint64 subtotal = 0;
+    qint64 discount = 0;
+    qint64 total = 0;              // subtotal - discount
+    std::optional<VatSplit> vat{}; // the VAT contained in the total, when tax invoicing is active
+    qint64 credit = 0;             // prepaid credit the order would take
+    qint64 paid = 0;               // payment recorded now (payNow)
+    qint64 remaining = 0;          // left to pay after credit and payment
+    std::optional<QString> error{};
+    bool valid() const { return !error; }
+};
+
+// What the clerk takes at the counter when handing an order over.
+struct Delivery {
+    qint64 creditAmount = 0;       // prepaid credit to spend
+    qint64 payAmount = 0;          // payment taken now
+    QString payMethod = QStringLiteral("cash");
+    std::optional<QString> note{}; // on the payment
 };
 
 // What a scan of an invoice did, in the order screens test for them.
@@ -68,23 +119,23 @@ public:
         }
     }
 
-    // The first row of a query; DomainError("not_found") when there is none.
+    // The first row of a query; DomainError(not_found) when there is none.
     Row one(const QString &sql, const QVariantList &args = {});
-    // The order row of `id`; DomainError("order_not_found") when there is none.
+    // The order row of `id`; DomainError(order_not_found) when there is none.
     Row order(qint64 id);
 
     // The effective VAT configuration, read from the settings on every call.
     TaxConfig tax();
 
     // ---- orders (each public write runs in its own transaction)
-    CreatedOrder createOrder(std::optional<qint64> customerId, qint64 discount, const QList<LineInput> &lines,
-                             const QString &notes, const QString &payMethod, bool payNow,
-                             const SpecialOptions &special, bool useCredit);
+    CreatedOrder createOrder(const OrderDraft &draft);
+    // The order createOrder would store for `draft` now, through the same checks
+    // and pricing, from a fresh read of the catalogue and the credit; writes nothing.
+    OrderPreview preview(const OrderDraft &draft);
     ScanResult scanOrder(const QString &scanToken);
     void undoReady(qint64 orderId);
     // Returns the balance still due; above 0 it is the customer's debt from now on.
-    qint64 confirmDelivery(qint64 orderId, qint64 creditAmount, const QString &payMethod,
-                           const std::optional<QString> &note, qint64 payAmount);
+    qint64 confirmDelivery(qint64 orderId, const Delivery &delivery);
     void cancelOrder(qint64 orderId);
 
     // ---- prepaid credit and debts
@@ -124,6 +175,9 @@ private:
     };
 
     qint64 usableCreditAt(qint64 customerId, qint64 now);
+    // createOrder's checks and pricing, in their order, filling `out` as it goes;
+    // raises the first failing check's DomainError. Reads only.
+    void priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderPreview &out);
     void writeHistory(qint64 orderId, const QVariant &from, const QString &to, const QString &source, qint64 now);
     QString customerName(const Row &customer);
 

@@ -2,6 +2,8 @@
 
 #include "domain/engine.h"
 
+#include "vocabulary/vocabulary.h"
+
 namespace {
 constexpr qint64 kDayMs = 86400000;
 }
@@ -75,7 +77,7 @@ qint64 Engine::purchasePlan(qint64 customerId, qint64 planId, const QString &pay
     return tx([&] {
         const auto plan = db_.first(QStringLiteral("select * from plans where id = ? and active = 1"), {planId});
         if (!plan)
-            throw DomainError(QStringLiteral("plan_not_found"));
+            throw DomainError(ErrorCode::planNotFound);
         one(QStringLiteral("select id from customers where id = ?"), {customerId});
         expireLots();
         const qint64 now = clock();
@@ -87,9 +89,9 @@ qint64 Engine::purchasePlan(qint64 customerId, qint64 planId, const QString &pay
         for (const Row &lot : db_.query(QStringLiteral("select credit_amount from credit_lots "
                                                        "where customer_id = ? and status = 'active'"),
                                         {customerId}))
-            lotsTotal = checkedAdd(lotsTotal, lot.at(0).toLongLong(), "invalid_amount");
-        const qint64 expiresAt =
-            checkedAdd(now, checkedMul(plan->integer(u"validity_days"), kDayMs, "invalid_plan"), "invalid_plan");
+            lotsTotal = checkedAdd(lotsTotal, lot.at(0).toLongLong(), ErrorCode::invalidAmount);
+        const qint64 validity = checkedMul(plan->integer(u"validity_days"), kDayMs, ErrorCode::invalidPlan);
+        const qint64 expiresAt = checkedAdd(now, validity, ErrorCode::invalidPlan);
         db_.run(QStringLiteral("insert into credit_lots (customer_id, plan_id, plan_name, paid_amount, credit_amount, "
                                "remaining, purchased_at, expires_at) values (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {customerId, planId, name, pay, credit, credit, now, expiresAt});
@@ -110,9 +112,9 @@ qint64 Engine::settleDebt(qint64 customerId, qint64 amount, const QString &payMe
         one(QStringLiteral("select id from customers where id = ?"), {customerId});
         const qint64 debt = debtOf(customerId);
         if (amount < 1)
-            throw DomainError(QStringLiteral("invalid_amount"));
+            throw DomainError(ErrorCode::invalidAmount);
         if (amount > debt)
-            throw DomainError(QStringLiteral("over_debt"));
+            throw DomainError(ErrorCode::overDebt);
         const qint64 now = clock();
         db_.run(QStringLiteral("insert into payments (customer_id, kind, method, amount, note, created_at) "
                                "values (?, 'debt_settlement', ?, ?, ?, ?)"),

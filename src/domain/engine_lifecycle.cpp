@@ -3,25 +3,27 @@
 
 #include "domain/engine.h"
 
+#include "vocabulary/vocabulary.h"
+
 ScanResult Engine::scanOrder(const QString &scanToken)
 {
     return tx([&] {
         const auto found = db_.first(QStringLiteral("select * from orders where scan_token = ?"), {scanToken});
         if (!found)
-            throw DomainError(QStringLiteral("order_not_found"));
+            throw DomainError(ErrorCode::orderNotFound);
         const Row &order = *found;
         const qint64 id = order.integer(u"id"), orderNo = order.integer(u"order_no");
         const QString status = order.text(u"status");
-        if (status == QLatin1String("in_progress")) {
+        if (status == OrderStatus::inProgress) {
             const qint64 now = clock();
             db_.run(QStringLiteral("update orders set status = 'ready', ready_at = ? where id = ?"), {now, id});
-            writeHistory(id, status, QStringLiteral("ready"), QStringLiteral("scan"), now);
+            writeHistory(id, status, OrderStatus::ready, HistorySource::scan, now);
             const bool queued = outbox_.queueReady(order);
             return ScanResult{ScanAction::MarkedReady, id, orderNo, queued};
         }
-        if (status == QLatin1String("ready"))
+        if (status == OrderStatus::ready)
             return ScanResult{ScanAction::OpenInvoice, id, orderNo};
-        if (status == QLatin1String("delivered"))
+        if (status == OrderStatus::delivered)
             return ScanResult{ScanAction::AlreadyDelivered, id, orderNo};
         return ScanResult{ScanAction::Cancelled, id, orderNo};
     });
@@ -31,57 +33,56 @@ void Engine::undoReady(qint64 orderId)
 {
     tx([&] {
         const Row order = this->order(orderId);
-        if (order.text(u"status") != QLatin1String("ready"))
-            throw DomainError(QStringLiteral("invalid_status"));
+        if (order.text(u"status") != OrderStatus::ready)
+            throw DomainError(ErrorCode::invalidStatus);
         db_.run(QStringLiteral("update orders set status = 'in_progress', ready_at = null where id = ?"), {orderId});
         // The queued ready message stays; the outbox holds one per order, so a
         // later scan does not queue a second one.
-        writeHistory(orderId, QStringLiteral("ready"), QStringLiteral("in_progress"), QStringLiteral("manual"), clock());
+        writeHistory(orderId, OrderStatus::ready, OrderStatus::inProgress, HistorySource::manual, clock());
     });
 }
 
 qint64 Engine::applyCredit(qint64 orderId, qint64 amount)
 {
     const Row order = this->order(orderId);
-    if (order.text(u"status") == QLatin1String("cancelled"))
-        throw DomainError(QStringLiteral("order_cancelled"));
+    if (order.text(u"status") == OrderStatus::cancelled)
+        throw DomainError(ErrorCode::orderCancelled);
     if (order.isNull(u"customer_id"))
-        throw DomainError(QStringLiteral("customer_required"));
+        throw DomainError(ErrorCode::customerRequired);
     const qint64 customerId = order.integer(u"customer_id");
     expireLots();
     const qint64 usable = usableCredit(customerId);
     if (amount < 1)
-        throw DomainError(QStringLiteral("invalid_amount"));
+        throw DomainError(ErrorCode::invalidAmount);
     if (amount > balanceDue(order))
-        throw DomainError(QStringLiteral("over_balance"));
+        throw DomainError(ErrorCode::overBalance);
     if (usable < amount)
-        throw DomainError(QStringLiteral("insufficient_credit"));
+        throw DomainError(ErrorCode::insufficientCredit);
     return takeCredit(customerId, orderId, amount);
 }
 
-qint64 Engine::confirmDelivery(qint64 orderId, qint64 creditAmount, const QString &payMethod,
-                               const std::optional<QString> &note, qint64 payAmount)
+qint64 Engine::confirmDelivery(qint64 orderId, const Delivery &delivery)
 {
     return tx([&] {
         Row order = this->order(orderId);
-        if (order.text(u"status") != QLatin1String("ready"))
-            throw DomainError(QStringLiteral("not_ready"));
-        if (creditAmount > 0) {
-            applyCredit(orderId, creditAmount);
+        if (order.text(u"status") != OrderStatus::ready)
+            throw DomainError(ErrorCode::notReady);
+        if (delivery.creditAmount > 0) {
+            applyCredit(orderId, delivery.creditAmount);
             order = this->order(orderId);
         }
-        if (payAmount > 0) {
-            if (payAmount > balanceDue(order))
-                throw DomainError(QStringLiteral("over_balance"));
-            recordOrderPayment(order, payAmount, payMethod, note);
+        if (delivery.payAmount > 0) {
+            if (delivery.payAmount > balanceDue(order))
+                throw DomainError(ErrorCode::overBalance);
+            recordOrderPayment(order, delivery.payAmount, delivery.payMethod, delivery.note);
             order = this->order(orderId);
         }
         const qint64 due = balanceDue(order);
         if (due > 0 && order.isNull(u"customer_id"))
-            throw DomainError(QStringLiteral("customer_required_for_debt"));
+            throw DomainError(ErrorCode::customerRequiredForDebt);
         const qint64 now = clock();
         db_.run(QStringLiteral("update orders set status = 'delivered', delivered_at = ? where id = ?"), {now, orderId});
-        writeHistory(orderId, QStringLiteral("ready"), QStringLiteral("delivered"), QStringLiteral("manual"), now);
+        writeHistory(orderId, OrderStatus::ready, OrderStatus::delivered, HistorySource::manual, now);
         return due;
     });
 }
@@ -91,8 +92,8 @@ void Engine::cancelOrder(qint64 orderId)
     tx([&] {
         const Row order = this->order(orderId);
         const QString status = order.text(u"status");
-        if (status != QLatin1String("in_progress") && status != QLatin1String("ready"))
-            throw DomainError(QStringLiteral("invalid_status"));
+        if (status != OrderStatus::inProgress && status != OrderStatus::ready)
+            throw DomainError(ErrorCode::invalidStatus);
         const qint64 now = clock();
         const QVariant customer = order.value(u"customer_id");
 
@@ -134,7 +135,7 @@ void Engine::cancelOrder(qint64 orderId)
         db_.run(QStringLiteral("update orders set status = 'cancelled', cancelled_at = ?, paid_amount = 0, "
                                "credit_applied = 0 where id = ?"),
                 {now, orderId});
-        writeHistory(orderId, status, QStringLiteral("cancelled"), QStringLiteral("manual"), now);
+        writeHistory(orderId, status, OrderStatus::cancelled, HistorySource::manual, now);
         db_.run(QStringLiteral("update message_outbox set status = 'failed', error = 'order_cancelled' "
                                "where order_id = ? and status = 'queued'"),
                 {orderId});

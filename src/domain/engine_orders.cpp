@@ -10,15 +10,6 @@
 
 namespace {
 
-struct MergedLine {
-    qint64 itemId;
-    QString serviceType;
-    qint64 qty;
-    QString name;
-    qint64 price = 0;
-    QString unit;
-};
-
 QVariant textOrNull(const QString &text)
 {
     const QString t = text.trimmed();
@@ -66,91 +57,120 @@ void Engine::recordOrderPayment(const Row &order, qint64 amount, const QString &
     db_.run(QStringLiteral("update orders set paid_amount = paid_amount + ? where id = ?"), {amount, orderId});
 }
 
-CreatedOrder Engine::createOrder(std::optional<qint64> customerId, qint64 discount, const QList<LineInput> &lines,
-                                 const QString &notes, const QString &payMethod, bool payNow,
-                                 const SpecialOptions &special, bool useCredit)
+void Engine::priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderPreview &out)
+{
+    if (!validSpecial(draft.special))
+        throw DomainError(ErrorCode::invalidSpecial);
+    if (draft.lines.isEmpty())
+        throw DomainError(ErrorCode::emptyOrder);
+    for (const LineInput &l : draft.lines)
+        if (l.qty < 1)
+            throw DomainError(ErrorCode::invalidQuantity);
+    if (draft.customerId && !db_.first(QStringLiteral("select 1 from customers where id = ?"), {*draft.customerId}))
+        throw DomainError(ErrorCode::customerNotFound);
+    if (draft.useCredit && !draft.customerId)
+        throw DomainError(ErrorCode::customerRequired);
+
+    // One line per item and service type, at the position of its first cart line.
+    QList<PricedLine> merged;
+    QHash<QPair<qint64, QString>, qsizetype> position;
+    for (const LineInput &l : draft.lines) {
+        if (!hasCode(serviceTypeLabels(), l.serviceType))
+            throw DomainError(ErrorCode::invalidLine);
+        const auto key = qMakePair(l.itemId, l.serviceType);
+        const auto it = position.constFind(key);
+        if (it != position.constEnd()) {
+            merged[*it].qty = checkedAdd(merged[*it].qty, l.qty, ErrorCode::invalidQuantity);
+        } else {
+            position.insert(key, merged.size());
+            merged.append({.itemId = l.itemId, .serviceType = l.serviceType, .qty = l.qty});
+        }
+    }
+
+    qint64 subtotal = 0;
+    for (PricedLine &m : merged) {
+        const auto row = db_.first(QStringLiteral("select i.name as name, i.per_meter as pm, p.price as price "
+                                                  "from items i join item_prices p on p.item_id = i.id "
+                                                  "where i.id = ? and i.active = 1 and p.service_type = ?"),
+                                   {m.itemId, m.serviceType});
+        if (!row)
+            throw DomainError(ErrorCode::invalidLine);
+        m.itemName = row->text(u"name");
+        m.serviceLabel = labelOf(serviceTypeLabels(), m.serviceType);
+        m.unitPrice = row->integer(u"price");
+        m.unit = row->integer(u"pm") == 1 ? QStringLiteral("m") : QString();
+        m.amount = checkedMul(m.qty, m.unitPrice, ErrorCode::invalidQuantity);
+        subtotal = checkedAdd(subtotal, m.amount, ErrorCode::invalidQuantity);
+    }
+    out.lines = merged;
+    out.subtotal = subtotal;
+    if (draft.discount < 0 || draft.discount > subtotal)
+        throw DomainError(ErrorCode::invalidDiscount);
+
+    out.discount = draft.discount;
+    out.total = subtotal - draft.discount;
+    if (config.active())
+        out.vat = splitVat(out.total);
+    // Credit first, then the payment covers what credit leaves.
+    if (draft.useCredit)
+        out.credit = std::min(usableCredit(*draft.customerId), out.total);
+    out.remaining = out.total - out.credit;
+    if (draft.payNow && out.remaining > 0) {
+        out.paid = out.remaining;
+        out.remaining = 0;
+    }
+}
+
+OrderPreview Engine::preview(const OrderDraft &draft)
+{
+    OrderPreview p;
+    try {
+        priceDraft(draft, tax(), p);
+    } catch (const DomainError &e) {
+        p.error = e.code();
+    }
+    return p;
+}
+
+CreatedOrder Engine::createOrder(const OrderDraft &draft)
 {
     return tx([&] {
-        if (!validSpecial(special))
-            throw DomainError(QStringLiteral("invalid_special"));
-        if (lines.isEmpty())
-            throw DomainError(QStringLiteral("empty_order"));
-        for (const LineInput &l : lines)
-            if (l.qty < 1)
-                throw DomainError(QStringLiteral("invalid_quantity"));
-        if (customerId && !db_.first(QStringLiteral("select 1 from customers where id = ?"), {*customerId}))
-            throw DomainError(QStringLiteral("customer_not_found"));
-        if (useCredit && !customerId)
-            throw DomainError(QStringLiteral("customer_required"));
-
-        // One line per item and service type, at the position of its first cart line.
-        QList<MergedLine> merged;
-        QHash<QPair<qint64, QString>, qsizetype> position;
-        for (const LineInput &l : lines) {
-            if (!hasCode(serviceTypeLabels(), l.serviceType))
-                throw DomainError(QStringLiteral("invalid_line"));
-            const auto key = qMakePair(l.itemId, l.serviceType);
-            const auto it = position.constFind(key);
-            if (it != position.constEnd()) {
-                merged[*it].qty = checkedAdd(merged[*it].qty, l.qty, "invalid_quantity");
-            } else {
-                position.insert(key, merged.size());
-                merged.append({l.itemId, l.serviceType, l.qty, {}, 0, {}});
-            }
-        }
-
-        qint64 subtotal = 0;
-        for (MergedLine &m : merged) {
-            const auto row = db_.first(QStringLiteral("select i.name as name, i.per_meter as pm, p.price as price "
-                                                      "from items i join item_prices p on p.item_id = i.id "
-                                                      "where i.id = ? and i.active = 1 and p.service_type = ?"),
-                                       {m.itemId, m.serviceType});
-            if (!row)
-                throw DomainError(QStringLiteral("invalid_line"));
-            m.name = row->text(u"name");
-            m.price = row->integer(u"price");
-            m.unit = row->integer(u"pm") == 1 ? QStringLiteral("m") : QString();
-            subtotal = checkedAdd(subtotal, checkedMul(m.qty, m.price, "invalid_quantity"), "invalid_quantity");
-        }
-        if (discount < 0 || discount > subtotal)
-            throw DomainError(QStringLiteral("invalid_discount"));
+        const TaxConfig config = tax();
+        OrderPreview priced;
+        priceDraft(draft, config, priced);
 
         const qint64 now = clock();
         const qint64 orderNo = db_.scalar(QStringLiteral("select coalesce(max(order_no), 0) + 1 as n from orders")).toLongLong();
-        const qint64 total = subtotal - discount;
-        const QString specialJson = specialToJson(special);
+        const QString specialJson = specialToJson(draft.special);
         db_.run(QStringLiteral("insert into orders (order_no, customer_id, subtotal, discount, total, notes, special, "
                                "scan_token, created_at) values (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                {orderNo, customerId ? QVariant(*customerId) : QVariant(), subtotal, discount, total, textOrNull(notes),
-                 specialJson.isNull() ? QVariant() : QVariant(specialJson), token(), now});
+                {orderNo, draft.customerId ? QVariant(*draft.customerId) : QVariant(), priced.subtotal, priced.discount,
+                 priced.total, textOrNull(draft.notes), specialJson.isNull() ? QVariant() : QVariant(specialJson),
+                 token(), now});
         const qint64 orderId = db_.lastInsertId();
 
-        const TaxConfig config = tax();
-        if (config.active()) {
-            const VatSplit split = splitVat(total);
+        if (priced.vat) {
             db_.run(QStringLiteral("update orders set invoice_kind = 'simplified', vat_rate_bp = 1500, vat_amount = ?, "
                                    "net_amount = ?, seller_vat = ?, seller_name = ?, seller_address = ?, uuid = ?, "
                                    "icv = (select coalesce(max(icv), 0) + 1 from orders where invoice_kind = 'simplified'), "
                                    "zatca_status = 'not_sent' where id = ?"),
-                    {split.vat, split.net, config.vatNumber, config.sellerName, config.address.line(),
+                    {priced.vat->vat, priced.vat->net, config.vatNumber, config.sellerName, config.address.line(),
                      QUuid::createUuid().toString(QUuid::WithoutBraces), orderId});
         }
 
-        for (const MergedLine &m : merged)
+        for (const PricedLine &m : std::as_const(priced.lines))
             db_.run(QStringLiteral("insert into order_lines (order_id, item_id, item_name, service_type, unit, qty, unit_price) "
                                    "values (?, ?, ?, ?, ?, ?, ?)"),
-                    {orderId, m.itemId, m.name, m.serviceType, m.unit, m.qty, m.price});
-        writeHistory(orderId, QVariant(), QStringLiteral("in_progress"), QStringLiteral("create"), now);
+                    {orderId, m.itemId, m.itemName, m.serviceType, m.unit, m.qty, m.unitPrice});
+        writeHistory(orderId, QVariant(), OrderStatus::inProgress, HistorySource::create, now);
 
-        if (useCredit) {
-            const qint64 available = usableCredit(*customerId);
-            takeCredit(*customerId, orderId, std::min(available, total));
-        }
-        if (payNow) {
+        if (draft.useCredit)
+            takeCredit(*draft.customerId, orderId, priced.credit);
+        if (draft.payNow) {
             const Row order = this->order(orderId);
             const qint64 due = balanceDue(order);
             if (due > 0)
-                recordOrderPayment(order, due, payMethod, std::nullopt);
+                recordOrderPayment(order, due, draft.payMethod, std::nullopt);
         }
         return CreatedOrder{orderId};
     });

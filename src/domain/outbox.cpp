@@ -2,6 +2,7 @@
 
 #include "vocabulary/domain_error.h"
 #include "vocabulary/json_text.h"
+#include "vocabulary/vocabulary.h"
 
 #include <QRegularExpression>
 
@@ -73,7 +74,7 @@ bool Outbox::queueInvoice(const Row &order, const QByteArray &pdf, const QString
     const QVariant earlier = db_.scalar(
         QStringLiteral("select status from message_outbox where order_id = ? and template = 'order_invoice'"), {orderId});
     if (!earlier.isNull() && earlier.toString() != QLatin1String("queued") && earlier.toString() != QLatin1String("failed"))
-        throw DomainError(QStringLiteral("already_sent"));
+        throw DomainError(ErrorCode::alreadySent);
 
     const qint64 orderNo = order.integer(u"order_no");
     const QString params = orderedJsonText({

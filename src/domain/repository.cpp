@@ -289,18 +289,18 @@ QList<CustomerView> Repository::readCustomers(const QString &sql, const QVariant
     return out;
 }
 
-QList<CustomerView> Repository::customers(const QString &query, bool onlyDebtors, bool onlyWithCredit)
+QList<CustomerView> Repository::customers(const CustomerFilter &filter)
 {
-    const QString q = query.trimmed();
+    const QString q = filter.query.trimmed();
     const qint64 now = engine_.clock();
-    const QString &sql = customersSql(!q.isEmpty(), onlyDebtors, onlyWithCredit);
+    const QString &sql = customersSql(!q.isEmpty(), filter.onlyDebtors, filter.onlyWithCredit);
     QList<CustomerView> all = q.isEmpty() ? readCustomers(sql, {now})
                                           : readCustomers(sql, {now, likeText(q), digits(q), phoneLike(q)});
-    if (!onlyDebtors && !onlyWithCredit)
+    if (!filter.onlyDebtors && !filter.onlyWithCredit)
         return all;
     QList<CustomerView> kept;
     for (const CustomerView &c : std::as_const(all))
-        if ((!onlyDebtors || c.debt > 0) && (!onlyWithCredit || c.credit > 0))
+        if ((!filter.onlyDebtors || c.debt > 0) && (!filter.onlyWithCredit || c.credit > 0))
             kept << c;
     return kept;
 }
@@ -425,8 +425,8 @@ DaySummary Repository::today()
                           {now})
                    .toLongLong();
     const QString byStatus = QStringLiteral("select count(*) from orders where status = ?");
-    s.inProgress = db_.scalar(byStatus, {QStringLiteral("in_progress")}).toLongLong();
-    s.readyCount = db_.scalar(byStatus, {QStringLiteral("ready")}).toLongLong();
+    s.inProgress = db_.scalar(byStatus, {OrderStatus::inProgress}).toLongLong();
+    s.readyCount = db_.scalar(byStatus, {OrderStatus::ready}).toLongLong();
     return s;
 }
 
@@ -472,9 +472,9 @@ qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, c
         phoneDigits = phoneDigits.right(9);
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        throw DomainError(QStringLiteral("invalid_name"));
+        throw DomainError(ErrorCode::invalidName);
     if (phoneDigits.size() != 9 || !phoneDigits.startsWith(QLatin1Char('5')))
-        throw DomainError(QStringLiteral("invalid_phone"));
+        throw DomainError(ErrorCode::invalidPhone);
     try {
         if (!id) {
             db_.run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
@@ -487,7 +487,7 @@ qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, c
     } catch (const DbError &e) {
         // The phone is the table's only unique column.
         if (e.isUniqueViolation())
-            throw DomainError(QStringLiteral("duplicate_phone"));
+            throw DomainError(ErrorCode::duplicatePhone);
         throw;
     }
 }
@@ -501,34 +501,33 @@ void Repository::deleteCustomer(qint64 id)
         // a busy or damaged file is not "has history" and passes on as it is.
         if (!e.isConstraintViolation())
             throw;
-        throw DomainError(QStringLiteral("customer_has_history"));
+        throw DomainError(ErrorCode::customerHasHistory);
     }
 }
 
-qint64 Repository::saveItem(bool active, std::optional<qint64> categoryId, std::optional<qint64> id, const QString &name,
-                            bool perMeter, const QMap<QString, qint64> &prices)
+qint64 Repository::saveItem(const ItemDraft &item)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = item.name.trimmed();
     if (trimmed.isEmpty())
-        throw DomainError(QStringLiteral("invalid_name"));
+        throw DomainError(ErrorCode::invalidName);
     try {
         return engine_.tx([&] {
             qint64 itemId;
-            if (!id) {
+            if (!item.id) {
                 db_.run(QStringLiteral("insert into items (category_id, name, active, sort_order, per_meter, created_at) "
                                        "values (?, ?, ?, (select coalesce(max(sort_order), 0) + 1 from items), ?, ?)"),
-                        {orNull(categoryId), trimmed, active ? 1 : 0, perMeter ? 1 : 0, engine_.clock()});
+                        {orNull(item.categoryId), trimmed, item.active ? 1 : 0, item.perMeter ? 1 : 0, engine_.clock()});
                 itemId = db_.lastInsertId();
             } else {
                 db_.run(QStringLiteral("update items set category_id = ?, name = ?, active = ?, per_meter = ? where id = ?"),
-                        {orNull(categoryId), trimmed, active ? 1 : 0, perMeter ? 1 : 0, *id});
-                itemId = *id;
+                        {orNull(item.categoryId), trimmed, item.active ? 1 : 0, item.perMeter ? 1 : 0, *item.id});
+                itemId = *item.id;
             }
             db_.run(QStringLiteral("delete from item_prices where item_id = ?"), {itemId});
             // Only the known service types, in their fixed order; anything else is ignored.
             for (const CodeLabel &type : serviceTypeLabels()) {
-                const auto price = prices.constFind(type.code);
-                if (price != prices.constEnd())
+                const auto price = item.prices.constFind(type.code);
+                if (price != item.prices.constEnd())
                     db_.run(QStringLiteral("insert into item_prices (item_id, service_type, price) values (?, ?, ?)"),
                             {itemId, type.code, *price});
             }
@@ -537,7 +536,7 @@ qint64 Repository::saveItem(bool active, std::optional<qint64> categoryId, std::
     } catch (const DbError &e) {
         // Item names are unique (regardless of case); the transaction is already rolled back.
         if (e.isUniqueViolation())
-            throw DomainError(QStringLiteral("duplicate_name"));
+            throw DomainError(ErrorCode::duplicateName);
         throw;
     }
 }
@@ -546,7 +545,7 @@ qint64 Repository::saveCategory(const QString &name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        throw DomainError(QStringLiteral("invalid_name"));
+        throw DomainError(ErrorCode::invalidName);
     try {
         db_.run(QStringLiteral("insert into categories (name, sort_order) "
                                "values (?, (select coalesce(max(sort_order), 0) + 1 from categories))"),
@@ -554,7 +553,7 @@ qint64 Repository::saveCategory(const QString &name)
     } catch (const DbError &e) {
         if (!e.isConstraintViolation())
             throw;
-        throw DomainError(QStringLiteral("duplicate_name"));
+        throw DomainError(ErrorCode::duplicateName);
     }
     return db_.lastInsertId();
 }
@@ -567,23 +566,22 @@ void Repository::reorderItems(const QList<qint64> &ids)
     });
 }
 
-qint64 Repository::savePlan(bool active, qint64 creditAmount, std::optional<qint64> id, const QString &name,
-                            qint64 payAmount, int validityDays)
+qint64 Repository::savePlan(const PlanDraft &plan)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = plan.name.trimmed();
     if (trimmed.isEmpty())
-        throw DomainError(QStringLiteral("invalid_name"));
-    if (payAmount < 1 || creditAmount < payAmount || validityDays < 1)
-        throw DomainError(QStringLiteral("invalid_plan"));
-    if (!id) {
+        throw DomainError(ErrorCode::invalidName);
+    if (plan.payAmount < 1 || plan.creditAmount < plan.payAmount || plan.validityDays < 1)
+        throw DomainError(ErrorCode::invalidPlan);
+    if (!plan.id) {
         db_.run(QStringLiteral("insert into plans (name, pay_amount, credit_amount, validity_days, active, sort_order) "
                                "values (?, ?, ?, ?, ?, (select coalesce(max(sort_order), 0) + 1 from plans))"),
-                {trimmed, payAmount, creditAmount, validityDays, active ? 1 : 0});
+                {trimmed, plan.payAmount, plan.creditAmount, plan.validityDays, plan.active ? 1 : 0});
         return db_.lastInsertId();
     }
     // The plan keeps its place in the order.
     db_.run(QStringLiteral("update plans set name = ?, pay_amount = ?, credit_amount = ?, validity_days = ?, active = ? "
                            "where id = ?"),
-            {trimmed, payAmount, creditAmount, validityDays, active ? 1 : 0, *id});
-    return *id;
+            {trimmed, plan.payAmount, plan.creditAmount, plan.validityDays, plan.active ? 1 : 0, *plan.id});
+    return *plan.id;
 }

@@ -22,6 +22,35 @@ QString digits(const QString &s);
 // "" when three digits or fewer remain, which means no phone search.
 QString phoneLike(const QString &s);
 
+// The drafts below give every field a default, so callers name only what they set.
+
+// Which customers the customer list shows.
+struct CustomerFilter {
+    QString query{};             // a name part, phone digits or the exact customer code; "" for all
+    bool onlyDebtors = false;    // only those owing on delivered orders
+    bool onlyWithCredit = false; // only those holding usable prepaid credit
+};
+
+// A catalogue item as the items editor saves it.
+struct ItemDraft {
+    std::optional<qint64> id{}; // absent: a new item, placed last
+    QString name{};
+    std::optional<qint64> categoryId{};
+    bool active = true;
+    bool perMeter = false;
+    QMap<QString, qint64> prices{}; // service type code -> halalas; only the offered types
+};
+
+// A prepaid plan as the plans editor saves it.
+struct PlanDraft {
+    std::optional<qint64> id{}; // absent: a new plan, placed last
+    QString name{};
+    qint64 payAmount = 0;
+    qint64 creditAmount = 0;  // at least payAmount
+    int validityDays = 0;
+    bool active = true;
+};
+
 class Repository {
 public:
     explicit Repository(Engine &engine);
@@ -37,9 +66,8 @@ public:
     // starts at `time`; ascending ids.
     QList<qint64> orderIdsByTaxQr(qint64 time, qint64 total);
 
-    // By name. `query` matches a name part, phone digits or the exact customer code.
-    QList<CustomerView> customers(const QString &query = QString(), bool onlyDebtors = false,
-                                  bool onlyWithCredit = false);
+    // By name, those the filter keeps.
+    QList<CustomerView> customers(const CustomerFilter &filter = {});
     std::optional<CustomerView> customer(qint64 id);
     // By name, like customers(): those holding usable credit in a lot that ends
     // before `before`, found from the lots due in that window rather than from
@@ -72,15 +100,13 @@ public:
     void deleteCustomer(qint64 id);
     // Replaces the item's prices with those given for known service types, in one
     // transaction. Raises invalid_name, duplicate_name.
-    qint64 saveItem(bool active, std::optional<qint64> categoryId, std::optional<qint64> id, const QString &name,
-                    bool perMeter, const QMap<QString, qint64> &prices);
+    qint64 saveItem(const ItemDraft &item);
     // Raises invalid_name, duplicate_name.
     qint64 saveCategory(const QString &name);
     // Gives the item at position k (from 1) sort order k, all or nothing.
     void reorderItems(const QList<qint64> &ids);
     // Raises invalid_name, invalid_plan.
-    qint64 savePlan(bool active, qint64 creditAmount, std::optional<qint64> id, const QString &name, qint64 payAmount,
-                    int validityDays);
+    qint64 savePlan(const PlanDraft &plan);
 
 private:
     QList<CustomerView> readCustomers(const QString &sql, const QVariantList &args);

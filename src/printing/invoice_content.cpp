@@ -62,7 +62,7 @@ InvoiceData InvoiceData::from(const SettingReader &settings, const OrderDetail &
     d.creditApplied = order.row.creditApplied;
     d.paidAmount = order.row.paidAmount;
     d.due = d.total - d.paidAmount - d.creditApplied;
-    d.cancelled = order.row.status == QLatin1String("cancelled");
+    d.cancelled = order.row.status == OrderStatus::cancelled;
     if (order.customer) {
         d.customerName = order.customer->name;
         d.customerPhone = QStringLiteral("0") + order.customer->phone;

@@ -87,7 +87,7 @@ std::optional<ScanOutcome> ScanService::process(const QString &text)
     try {
         scanned = engine_.scanOrder(code);
     } catch (const DomainError &e) {
-        if (e.code() == QLatin1String("order_not_found"))
+        if (e.code() == ErrorCode::orderNotFound)
             return failure(QStringLiteral("رمز غير معروف في هذه المغسلة"));
         return failure(errorMessage(e.code()));
     }

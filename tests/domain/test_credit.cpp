@@ -31,7 +31,7 @@ class TestCredit : public QObject {
     {
         const qint64 id = s->thobeOrder(customer, thobes);
         s->engine.scanOrder(s->orderRow(id).text(u"scan_token"));
-        s->engine.confirmDelivery(id, 0, "cash", std::nullopt, 0);
+        s->engine.confirmDelivery(id, {});
         return id;
     }
 

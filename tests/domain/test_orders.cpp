@@ -1,5 +1,6 @@
 // Creating orders and moving them through their statuses, with the money they
 // carry: credit, payments, debts, refunds, VAT snapshots and credit notes.
+#include "domain/repository.h"
 #include "support/shop.h"
 #include "support/test_support.h"
 
@@ -40,9 +41,50 @@ struct CartLine {
     qint64 qty;
 };
 
+// What an order comes to, as the preview gives it and as the stored order holds it.
+struct Figures {
+    qint64 subtotal = 0;
+    qint64 discount = 0;
+    qint64 total = 0;
+    std::optional<qint64> vat{};
+    qint64 credit = 0;
+    qint64 paid = 0;
+    qint64 remaining = 0;
+    bool operator==(const Figures &) const = default;
+};
+
+char *toString(const Figures &f)
+{
+    return qstrdup(QStringLiteral("subtotal %1 discount %2 total %3 vat %4 credit %5 paid %6 remaining %7")
+                       .arg(f.subtotal).arg(f.discount).arg(f.total)
+                       .arg(f.vat ? QString::number(*f.vat) : QStringLiteral("none"))
+                       .arg(f.credit).arg(f.paid).arg(f.remaining)
+                       .toUtf8()
+                       .constData());
+}
+
+Figures figuresOf(const OrderPreview &p)
+{
+    return {p.subtotal, p.discount, p.total, p.vat ? std::optional<qint64>(p.vat->vat) : std::nullopt,
+            p.credit,   p.paid,     p.remaining};
+}
+
+Figures figuresOf(const OrderDetail &d)
+{
+    return {d.subtotal,
+            d.discount,
+            d.row.total,
+            d.tax ? std::optional<qint64>(d.tax->vatAmount) : std::nullopt,
+            d.row.creditApplied,
+            d.row.paidAmount,
+            d.row.total - d.row.paidAmount - d.row.creditApplied};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<CartLine>)
+Q_DECLARE_METATYPE(QList<PricedLine>)
+Q_DECLARE_METATYPE(Figures)
 
 class TestOrders : public QObject {
     Q_OBJECT
@@ -64,10 +106,12 @@ private Q_SLOTS:
     {
         const SpecialOptions special = {{"finish", "fold"}, {"starch", "light"}};
         const qint64 id = s->engine
-                              .createOrder(customer, 150,
-                                           {{thobe, "wash_iron", 2}, {shemagh, "express", 1}, {thobe, "wash_iron", 1},
-                                            {thobe, "iron_only", 4}, {carpet, "wash_iron", 6}},
-                                           QStringLiteral("  بدون عطر \n"), QStringLiteral("cash"), false, special, false)
+                              .createOrder({.customerId = customer,
+                                            .lines = {{thobe, "wash_iron", 2}, {shemagh, "express", 1}, {thobe, "wash_iron", 1},
+                                                      {thobe, "iron_only", 4}, {carpet, "wash_iron", 6}},
+                                            .discount = 150,
+                                            .notes = QStringLiteral("  بدون عطر \n"),
+                                            .special = special})
                               .orderId;
         const Row o = s->orderRow(id);
         // 3×400 + 1×500 + 4×200 + 6 m×800
@@ -95,9 +139,8 @@ private Q_SLOTS:
 
     void unofferedServiceIsRefusedAndBlankTextsAreNull()
     {
-        QCOMPARE(code([&] { s->engine.createOrder(std::nullopt, 0, {{thobe, "steam", 1}}, "", "cash", false, {}, false); }),
-                 QStringLiteral("invalid_line"));
-        const qint64 id = s->engine.createOrder(std::nullopt, 0, {{thobe, "wash_iron", 1}}, " \t", "cash", false, {}, false).orderId;
+        QCOMPARE(code([&] { s->engine.createOrder({.lines = {{thobe, "steam", 1}}}); }), QStringLiteral("invalid_line"));
+        const qint64 id = s->engine.createOrder({.lines = {{thobe, "wash_iron", 1}}, .notes = " \t"}).orderId;
         QVERIFY(s->orderRow(id).isNull(u"notes"));
         QVERIFY(s->orderRow(id).isNull(u"special"));
         QVERIFY(s->orderRow(id).isNull(u"customer_id"));
@@ -159,7 +202,21 @@ private Q_SLOTS:
         }
         s->addLot(customer, 5000, 30);
         const QList<qint64> before = footprint(*s);
-        const QString got = outcome([&] { s->engine.createOrder(who, discount, lines, "x", method, payNow, special, useCredit); });
+        const OrderDraft draft{.customerId = who,
+                               .lines = lines,
+                               .discount = discount,
+                               .notes = "x",
+                               .special = special,
+                               .useCredit = useCredit,
+                               .payNow = payNow,
+                               .payMethod = method};
+        // The preview refuses with the same code; a payment method only the
+        // database refuses, when the payment is written, previews as valid.
+        const OrderPreview preview = s->engine.preview(draft);
+        QCOMPARE(preview.error.value_or(QStringLiteral("<none>")),
+                 expected == QLatin1String("<database>") ? QStringLiteral("<none>") : expected);
+        QCOMPARE(footprint(*s), before);
+        const QString got = outcome([&] { s->engine.createOrder(draft); });
         QCOMPARE(got, expected);
         QCOMPARE(footprint(*s), before); // nothing written, no number or token consumed
         QCOMPARE(s->orderRow(s->thobeOrder(customer, 1)).integer(u"order_no"), 1);
@@ -191,16 +248,148 @@ private Q_SLOTS:
         s->enableTax();
         s->addLot(customer, 5000, 30);
         const QList<qint64> before = footprint(*s);
-        QCOMPARE(outcome([&] { s->engine.createOrder(customer, 0, lines, "", "cash", true, {}, true); }),
-                 QStringLiteral("invalid_quantity"));
+        const OrderDraft draft{.customerId = customer, .lines = lines, .useCredit = true, .payNow = true};
+        QCOMPARE(s->engine.preview(draft).error, std::optional<QString>(QStringLiteral("invalid_quantity")));
+        QCOMPARE(outcome([&] { s->engine.createOrder(draft); }), QStringLiteral("invalid_quantity"));
         QCOMPARE(footprint(*s), before);
+    }
+
+    void previewIsTheOrderCreateOrderStores_data()
+    {
+        QTest::addColumn<QList<CartLine>>("cart");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<qint64>("lot");        // usable credit, in a lot ending in 30 days
+        QTest::addColumn<qint64>("expiredLot"); // credit in a lot that ended just now
+        QTest::addColumn<qint64>("discount");
+        QTest::addColumn<bool>("useCredit");
+        QTest::addColumn<bool>("payNow");
+        QTest::addColumn<bool>("tax");
+        QTest::addColumn<QList<PricedLine>>("lines");
+        QTest::addColumn<Figures>("figures");
+        // Catalogue prices: a thobe 400 for wash and iron, 600 express, 200 ironing
+        // only; a shemagh 500 express; carpet 800 a metre; an abaya 1000.
+        const QString thobe = QStringLiteral("ثوب"), shemagh = QStringLiteral("شماغ"),
+                      carpet = QStringLiteral("سجاد"), abaya = QStringLiteral("عباية");
+        const QString washIron = QStringLiteral("غسيل وكوي"), express = QStringLiteral("مستعجل"),
+                      ironOnly = QStringLiteral("كوي فقط");
+        auto line = [](const QString &item, const QString &type, const QString &label, qint64 qty, qint64 price,
+                       const QString &unit = QString()) {
+            return PricedLine{.serviceType = type, .qty = qty, .unitPrice = price, .amount = qty * price,
+                              .itemName = item, .serviceLabel = label, .unit = unit};
+        };
+
+        QTest::newRow("walk-in, equal lines merged")
+            << QList<CartLine>{{thobe, "wash_iron", 2}, {shemagh, "express", 1}, {thobe, "wash_iron", 1},
+                               {carpet, "wash_iron", 3}}
+            << false << qint64(0) << qint64(0) << qint64(0) << false << false << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 3, 400), line(shemagh, "express", express, 1, 500),
+                                 line(carpet, "wash_iron", washIron, 3, 800, "m")}
+            << Figures{.subtotal = 4100, .total = 4100, .remaining = 4100};
+        QTest::newRow("discount, paid now")
+            << QList<CartLine>{{thobe, "iron_only", 4}, {abaya, "wash_iron", 1}}
+            << true << qint64(0) << qint64(0) << qint64(300) << false << true << false
+            << QList<PricedLine>{line(thobe, "iron_only", ironOnly, 4, 200), line(abaya, "wash_iron", washIron, 1, 1000)}
+            << Figures{.subtotal = 1800, .discount = 300, .total = 1500, .paid = 1500};
+        QTest::newRow("credit for part, the rest paid")
+            << QList<CartLine>{{thobe, "wash_iron", 5}}
+            << true << qint64(1000) << qint64(0) << qint64(0) << true << true << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 5, 400)}
+            << Figures{.subtotal = 2000, .total = 2000, .credit = 1000, .paid = 1000};
+        QTest::newRow("credit for part, the rest owed")
+            << QList<CartLine>{{thobe, "wash_iron", 5}}
+            << true << qint64(1000) << qint64(0) << qint64(0) << true << false << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 5, 400)}
+            << Figures{.subtotal = 2000, .total = 2000, .credit = 1000, .remaining = 1000};
+        QTest::newRow("credit covers it all, nothing to pay")
+            << QList<CartLine>{{thobe, "express", 2}}
+            << true << qint64(5000) << qint64(0) << qint64(0) << true << true << false
+            << QList<PricedLine>{line(thobe, "express", express, 2, 600)}
+            << Figures{.subtotal = 1200, .total = 1200, .credit = 1200};
+        QTest::newRow("a lot that has ended gives nothing")
+            << QList<CartLine>{{thobe, "wash_iron", 5}}
+            << true << qint64(500) << qint64(3000) << qint64(0) << true << false << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 5, 400)}
+            << Figures{.subtotal = 2000, .total = 2000, .credit = 500, .remaining = 1500};
+        QTest::newRow("credit not asked for")
+            << QList<CartLine>{{thobe, "wash_iron", 1}}
+            << true << qint64(5000) << qint64(0) << qint64(0) << false << false << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 1, 400)}
+            << Figures{.subtotal = 400, .total = 400, .remaining = 400};
+        // 11500 contains 1500 of VAT.
+        QTest::newRow("tax invoice")
+            << QList<CartLine>{{thobe, "wash_iron", 30}}
+            << true << qint64(0) << qint64(0) << qint64(500) << false << false << true
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 30, 400)}
+            << Figures{.subtotal = 12000, .discount = 500, .total = 11500, .vat = 1500, .remaining = 11500};
+        QTest::newRow("full discount, nothing paid")
+            << QList<CartLine>{{thobe, "wash_iron", 2}}
+            << true << qint64(0) << qint64(0) << qint64(800) << false << true << false
+            << QList<PricedLine>{line(thobe, "wash_iron", washIron, 2, 400)}
+            << Figures{.subtotal = 800, .discount = 800};
+    }
+
+    void previewIsTheOrderCreateOrderStores()
+    {
+        QFETCH(QList<CartLine>, cart);
+        QFETCH(bool, registered);
+        QFETCH(qint64, lot);
+        QFETCH(qint64, expiredLot);
+        QFETCH(qint64, discount);
+        QFETCH(bool, useCredit);
+        QFETCH(bool, payNow);
+        QFETCH(bool, tax);
+        QFETCH(QList<PricedLine>, lines);
+        QFETCH(Figures, figures);
+        if (lot > 0)
+            s->addLot(customer, lot, 30);
+        if (expiredLot > 0)
+            s->addLot(customer, expiredLot, 0);
+        if (tax)
+            s->enableTax();
+        OrderDraft draft{.customerId = registered ? std::optional<qint64>(customer) : std::nullopt,
+                         .discount = discount,
+                         .useCredit = useCredit,
+                         .payNow = payNow};
+        for (const CartLine &c : cart)
+            draft.lines.append({s->itemId(c.item), c.service, c.qty});
+        for (PricedLine &l : lines)
+            l.itemId = s->itemId(l.itemName);
+
+        const QList<qint64> before = footprint(*s);
+        const OrderPreview preview = s->engine.preview(draft);
+        QCOMPARE(footprint(*s), before); // not even the ended lot is marked
+        QVERIFY(preview.valid());
+        QCOMPARE(preview.lines, lines);
+        QCOMPARE(figuresOf(preview), figures);
+
+        const qint64 id = s->engine.createOrder(draft).orderId;
+        Repository repo(s->engine);
+        const OrderDetail stored = *repo.orderDetail(id);
+        QList<LineView> storedLines;
+        for (const PricedLine &l : std::as_const(lines))
+            storedLines.append({l.itemName, l.serviceType, l.qty, l.unitPrice, l.unit});
+        QCOMPARE(stored.lines, storedLines);
+        QCOMPARE(figuresOf(stored), figures);
+    }
+
+    void aRefusedDiscountStillShowsTheSubtotal()
+    {
+        const OrderPreview p = s->engine.preview({.lines = {{thobe, "wash_iron", 2}}, .discount = 801});
+        QCOMPARE(p.error, std::optional<QString>(QStringLiteral("invalid_discount")));
+        QCOMPARE(p.subtotal, 800);
+        QCOMPARE(p.lines.size(), 1);
+        QCOMPARE(p.total, 0);
+        QCOMPARE(p.remaining, 0);
     }
 
     void theLargestSumThatFitsIsStoredWhole()
     {
         s->enableTax();
-        const qint64 id = s->engine.createOrder(customer, 600, {{thobe, "wash_iron", 23058430092136938}, {thobe, "iron_only", 1}},
-                                                "", "cash", false, {}, false).orderId;
+        const qint64 id = s->engine
+                              .createOrder({.customerId = customer,
+                                            .lines = {{thobe, "wash_iron", 23058430092136938}, {thobe, "iron_only", 1}},
+                                            .discount = 600})
+                              .orderId;
         const Row o = s->orderRow(id);
         QCOMPARE(o.integer(u"subtotal"), Q_INT64_C(9223372036854775400));
         QCOMPARE(o.integer(u"total"), Q_INT64_C(9223372036854774800));
@@ -211,7 +400,13 @@ private Q_SLOTS:
 
     void aFullDiscountLeavesNothingToPay()
     {
-        const qint64 id = s->engine.createOrder(customer, 800, {{thobe, "wash_iron", 2}}, "", "card", true, {}, false).orderId;
+        const qint64 id = s->engine
+                              .createOrder({.customerId = customer,
+                                            .lines = {{thobe, "wash_iron", 2}},
+                                            .discount = 800,
+                                            .payNow = true,
+                                            .payMethod = "card"})
+                              .orderId;
         QCOMPARE(s->orderRow(id).integer(u"total"), 0);
         QCOMPARE(s->count("payments"), 0);
     }
@@ -221,7 +416,8 @@ private Q_SLOTS:
         const qint64 late = s->addLot(customer, 3000, 30);
         const qint64 soon = s->addLot(customer, 2000, 3);
         // 10 thobes: 4000 due; 5000 of credit in two lots.
-        const qint64 id = s->engine.createOrder(customer, 0, {{thobe, "wash_iron", 10}}, "", "cash", false, {}, true).orderId;
+        const qint64 id =
+            s->engine.createOrder({.customerId = customer, .lines = {{thobe, "wash_iron", 10}}, .useCredit = true}).orderId;
         QCOMPARE(s->orderRow(id).integer(u"credit_applied"), 4000);
         QCOMPARE(s->db().scalar("select remaining from credit_lots where id = ?", {soon}).toLongLong(), 0);
         QCOMPARE(s->db().scalar("select remaining from credit_lots where id = ?", {late}).toLongLong(), 1000);
@@ -231,7 +427,13 @@ private Q_SLOTS:
         QCOMPARE(ledger[1].values(), QVariantList({late, "deduct", -2000, 1000}));
 
         // Credit and payment together: the last 1000 of credit, then 2000 paid by card.
-        const qint64 second = s->engine.createOrder(customer, 0, {{thobe, "wash_iron", 5}, {shemagh, "express", 2}}, "", "card", true, {}, true).orderId;
+        const qint64 second = s->engine
+                                  .createOrder({.customerId = customer,
+                                                .lines = {{thobe, "wash_iron", 5}, {shemagh, "express", 2}},
+                                                .useCredit = true,
+                                                .payNow = true,
+                                                .payMethod = "card"})
+                                  .orderId;
         const Row o = s->orderRow(second);
         QCOMPARE(o.integer(u"credit_applied"), 1000);
         QCOMPARE(o.integer(u"paid_amount"), 2000);
@@ -246,9 +448,10 @@ private Q_SLOTS:
     {
         s->enableTax();
         // 11500 contains 1500 of VAT; 100 contains 13.
-        const qint64 big = s->engine.createOrder(customer, 500, {{thobe, "wash_iron", 30}}, "", "cash", false, {}, false).orderId;
+        const qint64 big =
+            s->engine.createOrder({.customerId = customer, .lines = {{thobe, "wash_iron", 30}}, .discount = 500}).orderId;
         QCOMPARE(s->orderRow(big).integer(u"total"), 11500);
-        const qint64 small = s->engine.createOrder(std::nullopt, 300, {{thobe, "wash_iron", 1}}, "", "cash", false, {}, false).orderId;
+        const qint64 small = s->engine.createOrder({.lines = {{thobe, "wash_iron", 1}}, .discount = 300}).orderId;
         s->disableTax();
         const qint64 plain = s->thobeOrder(customer, 1);
 
@@ -295,7 +498,7 @@ private Q_SLOTS:
         QCOMPARE(code([&] { s->engine.undoReady(s->thobeOrder(customer, 1)); }), QStringLiteral("invalid_status"));
         QCOMPARE(code([&] { s->engine.scanOrder(QStringLiteral("1234567890")); }), QStringLiteral("order_not_found"));
 
-        s->engine.confirmDelivery(id, 0, "cash", std::nullopt, 800);
+        s->engine.confirmDelivery(id, {.payAmount = 800});
         QCOMPARE(s->engine.scanOrder(token).action, ScanAction::AlreadyDelivered);
         const qint64 other = s->thobeOrder(std::nullopt, 1);
         s->engine.cancelOrder(other);
@@ -310,7 +513,8 @@ private Q_SLOTS:
         const qint64 id = s->thobeOrder(customer, 5); // 2000
         s->engine.scanOrder(s->orderRow(id).text(u"scan_token"));
         s->now += 1000;
-        const qint64 due = s->engine.confirmDelivery(id, 500, "transfer", QStringLiteral(" دفعة أولى "), 700);
+        const qint64 due = s->engine.confirmDelivery(
+            id, {.creditAmount = 500, .payAmount = 700, .payMethod = "transfer", .note = QStringLiteral(" دفعة أولى ")});
         QCOMPARE(due, 800);
         const Row o = s->orderRow(id);
         QCOMPARE(o.text(u"status"), QStringLiteral("delivered"));
@@ -345,13 +549,15 @@ private Q_SLOTS:
         QFETCH(qint64, pay);
         QFETCH(QString, expected);
         s->addLot(customer, 1000, 10);
-        const qint64 id = s->engine.createOrder(walkIn ? std::nullopt : std::optional<qint64>(customer), 0,
-                                                {{s->itemId("عباية"), "wash_iron", 3}}, "", "cash", false, {}, false).orderId;
+        const qint64 id = s->engine
+                              .createOrder({.customerId = walkIn ? std::nullopt : std::optional<qint64>(customer),
+                                            .lines = {{s->itemId("عباية"), "wash_iron", 3}}})
+                              .orderId;
         if (makeReady)
             s->engine.scanOrder(s->orderRow(id).text(u"scan_token"));
         const QList<qint64> before = footprint(*s);
         const QString statusBefore = s->orderRow(id).text(u"status");
-        QCOMPARE(code([&] { s->engine.confirmDelivery(id, credit, "cash", std::nullopt, pay); }), expected);
+        QCOMPARE(code([&] { s->engine.confirmDelivery(id, {.creditAmount = credit, .payAmount = pay}); }), expected);
         QCOMPARE(footprint(*s), before);
         QCOMPARE(s->orderRow(id).text(u"status"), statusBefore);
     }
@@ -377,7 +583,12 @@ private Q_SLOTS:
         const qint64 soon = s->addLot(customer, 4000, 2);
         const qint64 late = s->addLot(customer, 1000, 60);
         // 20 thobes = 8000: 5000 of credit (4000 from the soon lot), 3000 paid.
-        const qint64 id = s->engine.createOrder(customer, 0, {{thobe, "wash_iron", 20}}, "", "cash", true, {}, true).orderId;
+        const qint64 id = s->engine
+                              .createOrder({.customerId = customer,
+                                            .lines = {{thobe, "wash_iron", 20}},
+                                            .useCredit = true,
+                                            .payNow = true})
+                              .orderId;
         QCOMPARE(s->orderRow(id).integer(u"credit_applied"), 5000);
         s->engine.scanOrder(s->orderRow(id).text(u"scan_token"));
         QCOMPARE(s->count("message_outbox", "status = 'queued'"), 1);
@@ -416,7 +627,7 @@ private Q_SLOTS:
     {
         const qint64 id = s->thobeOrder(customer, 1);
         s->engine.scanOrder(s->orderRow(id).text(u"scan_token"));
-        s->engine.confirmDelivery(id, 0, "cash", std::nullopt, 0);
+        s->engine.confirmDelivery(id, {});
         QCOMPARE(code([&] { s->engine.cancelOrder(id); }), QStringLiteral("invalid_status"));
         QCOMPARE(s->engine.debtOf(customer), 400);
     }

@@ -473,7 +473,7 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("Ali 100%"), "509998877");
         f.addCustomer(QStringLiteral("Ali 1000"), "512340000");
         f.addCustomer(QStringLiteral("نورة"), "598765432");
-        QCOMPARE(customerNames(f.repo.customers(query)), expected);
+        QCOMPARE(customerNames(f.repo.customers({.query = query})), expected);
     }
 
     void customerFilters_data()
@@ -504,9 +504,10 @@ private Q_SLOTS:
         f.addLot(b, 100, 1, kNow + kDay);
         f.addLot(c, 100, 100, kNow + kDay);
         f.addLot(d, 100, 100, kNow);                              // expired by the clock
-        QCOMPARE(customerNames(f.repo.customers(QString(), onlyDebtors, onlyWithCredit)), expected);
+        QCOMPARE(customerNames(f.repo.customers({.onlyDebtors = onlyDebtors, .onlyWithCredit = onlyWithCredit})), expected);
         // The filters also apply to a search.
-        QCOMPARE(customerNames(f.repo.customers(QStringLiteral("both"), onlyDebtors, onlyWithCredit)),
+        QCOMPARE(customerNames(f.repo.customers(
+                     {.query = QStringLiteral("both"), .onlyDebtors = onlyDebtors, .onlyWithCredit = onlyWithCredit})),
                  QStringList{"c both"});
     }
 
@@ -846,19 +847,25 @@ private Q_SLOTS:
         Fixture f;
         f.db().run(QStringLiteral("insert into categories (name) values ('ملابس')"));
         f.addItem(QStringLiteral("قديم"), 7);
-        const qint64 id = f.repo.saveItem(true, std::nullopt, std::nullopt, QStringLiteral(" ثوب "), false,
-                                          {{"wash_iron", 400}, {"steam", 300}, {"polish", 5}});
+        const qint64 id =
+            f.repo.saveItem({.name = QStringLiteral(" ثوب "), .prices = {{"wash_iron", 400}, {"steam", 300}, {"polish", 5}}});
         QCOMPARE(f.repo.items().last(), (ItemView{id, QStringLiteral("ثوب"), std::nullopt, true, std::nullopt,
                                                   {{"wash_iron", 400}, {"steam", 300}}, false}));
         QCOMPARE(f.db().scalar("select sort_order from items where id = ?", {id}).toLongLong(), 8);
         QCOMPARE(f.db().scalar("select created_at from items where id = ?", {id}).toLongLong(), kNow);
 
         // An update replaces every price and keeps the place in the list.
-        QCOMPARE(f.repo.saveItem(false, 1, id, QStringLiteral("ثوب صوف"), true, {{"express", 700}, {"iron_only", 0}}), id);
+        QCOMPARE(f.repo.saveItem({.id = id,
+                                  .name = QStringLiteral("ثوب صوف"),
+                                  .categoryId = 1,
+                                  .active = false,
+                                  .perMeter = true,
+                                  .prices = {{"express", 700}, {"iron_only", 0}}}),
+                 id);
         QCOMPARE(f.repo.items().last(), (ItemView{id, QStringLiteral("ثوب صوف"), 1, false, std::nullopt,
                                                   {{"express", 700}, {"iron_only", 0}}, true}));
         QCOMPARE(f.db().scalar("select sort_order from items where id = ?", {id}).toLongLong(), 8);
-        f.repo.saveItem(true, std::nullopt, id, QStringLiteral("ثوب صوف"), true, {});
+        f.repo.saveItem({.id = id, .name = QStringLiteral("ثوب صوف"), .perMeter = true});
         QCOMPARE(f.storedPrices(id), QStringList{});
         QVERIFY(!f.db().inTransaction());
     }
@@ -891,8 +898,9 @@ private Q_SLOTS:
         bool dbFailure = false;
         QString raised;
         try {
-            f.repo.saveItem(true, std::nullopt, update ? std::optional<qint64>(shirt) : std::nullopt, name, false,
-                            {{"steam", price}});
+            f.repo.saveItem({.id = update ? std::optional<qint64>(shirt) : std::nullopt,
+                             .name = name,
+                             .prices = {{"steam", price}}});
         } catch (const DomainError &e) {
             raised = e.code();
         } catch (const DbError &e) {
@@ -981,8 +989,12 @@ private Q_SLOTS:
                                   "values ('old', 100, 100, 10, 3)"));
         // Created and then updated with the same values: both paths validate alike.
         qint64 id = 0;
-        QCOMPARE(codeOf([&] { id = f.repo.savePlan(true, credit, std::nullopt, name, pay, days); }), code);
-        QCOMPARE(codeOf([&] { f.repo.savePlan(false, credit, 1, name, pay, days); }), code);
+        const PlanDraft plan{.name = name, .payAmount = pay, .creditAmount = credit, .validityDays = days};
+        PlanDraft update = plan;
+        update.id = 1;
+        update.active = false;
+        QCOMPARE(codeOf([&] { id = f.repo.savePlan(plan); }), code);
+        QCOMPARE(codeOf([&] { f.repo.savePlan(update); }), code);
         if (!code.isEmpty()) {
             QCOMPARE(f.repo.plans(), (QList<PlanView>{{1, "old", 100, 100, 10, true}}));
             return;

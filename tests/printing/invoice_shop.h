@@ -37,8 +37,13 @@ struct InvoiceShop : Shop {
         const QList<LineInput> lines =
             request.lines.isEmpty() ? QList<LineInput>{line(QStringLiteral("ثوب"), QStringLiteral("wash_iron"), 1)} : request.lines;
         return engine
-            .createOrder(request.customer, request.discount, lines, request.notes, QStringLiteral("cash"), request.payNow,
-                         request.special, request.useCredit)
+            .createOrder({.customerId = request.customer,
+                          .lines = lines,
+                          .discount = request.discount,
+                          .notes = request.notes,
+                          .special = request.special,
+                          .useCredit = request.useCredit,
+                          .payNow = request.payNow})
             .orderId;
     }
 

@@ -220,8 +220,7 @@ private Q_SLOTS:
     {
         const qint64 delivered = app->thobeOrder(customer, 1);
         app->engine().scanOrder(app->scanToken(delivered));
-        app->engine().confirmDelivery(delivered, 0, QStringLiteral("cash"), std::nullopt,
-                                      app->engine().order(delivered).integer(u"total"));
+        app->engine().confirmDelivery(delivered, {.payAmount = app->engine().order(delivered).integer(u"total")});
         const qint64 cancelled = app->thobeOrder(customer, 1);
         app->engine().cancelOrder(cancelled);
 

@@ -45,10 +45,7 @@ qint64 AppFixture::thobeOrder(std::optional<qint64> customerId, qint64 qty)
 {
     const qint64 item = db().scalar(QStringLiteral("select id from items where name = ?"), {QStringLiteral("ثوب")})
                             .toLongLong();
-    return engine()
-        .createOrder(customerId, 0, {{item, QStringLiteral("wash_iron"), qty}}, QString(), QStringLiteral("cash"),
-                     false, {}, false)
-        .orderId;
+    return engine().createOrder({.customerId = customerId, .lines = {{item, QStringLiteral("wash_iron"), qty}}}).orderId;
 }
 
 QString AppFixture::scanToken(qint64 orderId)

@@ -66,7 +66,6 @@ qint64 Shop::count(const QString &table, const QString &where)
 qint64 Shop::thobeOrder(std::optional<qint64> customerId, qint64 qty)
 {
     return engine
-        .createOrder(customerId, 0, {{itemId(QStringLiteral("ثوب")), QStringLiteral("wash_iron"), qty}}, QString(),
-                     QStringLiteral("cash"), false, {}, false)
+        .createOrder({.customerId = customerId, .lines = {{itemId(QStringLiteral("ثوب")), QStringLiteral("wash_iron"), qty}}})
         .orderId;
 }

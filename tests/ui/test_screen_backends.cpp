@@ -271,7 +271,7 @@ private Q_SLOTS:
         const qint64 salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
         const qint64 delivered = app.thobeOrder(salem, 3);
         app.engine().scanOrder(app.scanToken(delivered));
-        app.engine().confirmDelivery(delivered, 0, QStringLiteral("cash"), std::nullopt, 450);
+        app.engine().confirmDelivery(delivered, {.payAmount = 450});
         app.thobeOrder(salem, 1);
         const qint64 mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501234568"));
         const QString lot = QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "

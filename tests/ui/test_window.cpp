@@ -74,16 +74,14 @@ class TestWindow : public QObject {
             return;
         largeDebt = true;
         const std::optional<QString> failed = app.state.run([&] {
-            const qint64 item = app.state.repo().saveItem(true, std::nullopt, std::nullopt, QStringLiteral("سجاد القصر"),
-                                                          false, {{QStringLiteral("wash_iron"), 99999999999}});
+            const qint64 item = app.state.repo().saveItem(
+                {.name = QStringLiteral("سجاد القصر"), .prices = {{QStringLiteral("wash_iron"), 99999999999}}});
             const qint64 customer = app.state.repo().saveCustomer(std::nullopt, QStringLiteral("مؤسسة الأفق"),
                                                                   QStringLiteral("0551234567"), false);
-            const qint64 order = app.engine()
-                                     .createOrder(customer, 0, {{item, QStringLiteral("wash_iron"), 1}}, QString(),
-                                                  QStringLiteral("cash"), false, {}, false)
-                                     .orderId;
+            const qint64 order =
+                app.engine().createOrder({.customerId = customer, .lines = {{item, QStringLiteral("wash_iron"), 1}}}).orderId;
             app.engine().scanOrder(app.scanToken(order));
-            app.engine().confirmDelivery(order, 0, QStringLiteral("cash"), std::nullopt, 0);
+            app.engine().confirmDelivery(order, {});
         });
         QVERIFY2(!failed, qPrintable(failed.value_or(QString())));
     }

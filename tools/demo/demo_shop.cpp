@@ -124,38 +124,38 @@ private:
 
     void createOrder()
     {
-        const std::optional<qint64> customer = (chance(75) && !customers_.isEmpty()) ? std::optional(pick(customers_))
-                                                                                      : std::nullopt;
-        QList<LineInput> lines;
+        OrderDraft draft;
+        draft.customerId = (chance(75) && !customers_.isEmpty()) ? std::optional(pick(customers_)) : std::nullopt;
         const int count = 1 + int(random_.bounded(5u));
         for (int l = 0; l < count; ++l) {
             const Offer &o = chance(60) ? pick(common_) : pick(offers_);
-            lines.append({o.itemId, o.serviceType, 1 + qint64(random_.bounded(chance(70) ? 3u : 8u))});
+            draft.lines.append({o.itemId, o.serviceType, 1 + qint64(random_.bounded(chance(70) ? 3u : 8u))});
         }
-        SpecialOptions special;
         if (chance(15))
-            special.append({QStringLiteral("starch"), pick(QList<QString>{"none", "light", "heavy"})});
+            draft.special.append({QStringLiteral("starch"), pick(QList<QString>{"none", "light", "heavy"})});
         if (chance(8))
-            special.append({QStringLiteral("shemagh"), pick(QList<QString>{"square", "square_mirzam", "regular"})});
-        const bool useCredit = customer && chance(50);
-        const bool payNow = chance(45);
-        const qint64 discount = chance(10) ? 100 : 0;
+            draft.special.append({QStringLiteral("shemagh"), pick(QList<QString>{"square", "square_mirzam", "regular"})});
+        draft.useCredit = draft.customerId && chance(50);
+        draft.payNow = chance(45);
+        draft.discount = chance(10) ? 100 : 0;
+        // The method is drawn before the notes, as in every shop made from a seed so far.
+        draft.payMethod = pick(methods_);
+        draft.notes = chance(5) ? QStringLiteral("تسليم مساءً") : QString();
         try {
-            const qint64 id = e_.createOrder(customer, discount, lines, chance(5) ? QStringLiteral("تسليم مساءً") : QString(),
-                                             pick(methods_), payNow, special, useCredit)
-                                  .orderId;
-            pending_.append(id);
+            pending_.append(e_.createOrder(draft).orderId);
             ++report_.orders;
         } catch (const DomainError &) {
             // A discount above a tiny order's subtotal: the clerk would have fixed it.
-            createOrderWithoutDiscount(customer, lines, special, useCredit, payNow);
+            createOrderWithoutDiscount(draft);
         }
     }
 
-    void createOrderWithoutDiscount(std::optional<qint64> customer, const QList<LineInput> &lines,
-                                    const SpecialOptions &special, bool useCredit, bool payNow)
+    void createOrderWithoutDiscount(OrderDraft draft)
     {
-        pending_.append(e_.createOrder(customer, 0, lines, QString(), pick(methods_), payNow, special, useCredit).orderId);
+        draft.discount = 0;
+        draft.notes.clear();
+        draft.payMethod = pick(methods_);
+        pending_.append(e_.createOrder(draft).orderId);
         ++report_.orders;
     }
 
@@ -188,7 +188,7 @@ private:
             qint64 pay = rest;
             if (registered && rest > 0 && chance(20))
                 pay = chance(50) ? 0 : rest / 2;
-            e_.confirmDelivery(id, credit, pick(methods_), std::nullopt, pay);
+            e_.confirmDelivery(id, {.creditAmount = credit, .payAmount = pay, .payMethod = pick(methods_)});
             ++report_.delivered;
         }
     }
