@@ -1,0 +1,182 @@
+// Customers with their credit and debt, their lots and ledger, and the customer writes.
+
+#include "domain/repository.h"
+#include "domain/repository_rows.h"
+
+#include "vocabulary/vocabulary.h"
+
+#include <array>
+
+// Every SQL text below is a constant (or one of a fixed set of constants), so the
+// connection's statement cache serves each call with an already prepared statement.
+
+namespace {
+
+using repository_rows::optInt;
+
+// ?1 is now for every variant: credit and expiry count only lots usable at that moment.
+const QString kCustomerColumns = QStringLiteral(
+    "select c.id, c.name, c.phone, c.whatsapp_opt_in, "
+    "coalesce((select sum(l.remaining) from credit_lots l "
+    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1), 0) credit, "
+    "(select min(l.expires_at) from credit_lots l "
+    "where l.customer_id = c.id and l.status = 'active' and l.expires_at > ?1 and l.remaining > 0) next_expiry, ");
+const QString kCustomerSelect = kCustomerColumns + QStringLiteral(
+    "coalesce((select sum(o.total - o.paid_amount - o.credit_applied) from orders o "
+    "where o.customer_id = c.id and o.status = 'delivered'), 0) debt "
+    "from customers c");
+// Debtors only: one pass over the owing-orders index gives both who owes and how
+// much (orders without a balance due add nothing to a debt).
+const QString kDebtorSelect = kCustomerColumns + QStringLiteral(
+    "d.debt debt from customers c join (select customer_id, sum(total - paid_amount - credit_applied) debt "
+    "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
+    "group by customer_id) d on d.customer_id = c.id");
+const QString kCustomerBySearch = QStringLiteral(
+    "(c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
+// Candidates only: the exact credit figure is checked again on the rows read.
+const QString kCustomerHasCredit = QStringLiteral(
+    "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
+const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
+// ?2: the end of the window; the lots due in it come from lots_status_expiry.
+const QString kCustomersCreditEnding = kCustomerSelect + QStringLiteral(
+    " where c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 "
+    "and expires_at < ?2 and remaining > 0) order by c.name, c.id");
+
+// The customer list texts: [search][only debtors][only with credit].
+const QString &customersSql(bool search, bool debtors, bool credit)
+{
+    static const auto texts = [] {
+        std::array<QString, 8> t;
+        for (int i = 0; i < 8; ++i) {
+            QStringList where;
+            if (i & 4)
+                where << kCustomerBySearch;
+            if (i & 1)
+                where << kCustomerHasCredit;
+            t[i] = ((i & 2) ? kDebtorSelect : kCustomerSelect) + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
+                   + QStringLiteral(" order by c.name, c.id");
+        }
+        return t;
+    }();
+    return texts[(search ? 4 : 0) | (debtors ? 2 : 0) | (credit ? 1 : 0)];
+}
+
+} // namespace
+
+QList<CustomerView> Repository::readCustomers(const QString &sql, const QVariantList &args)
+{
+    QList<CustomerView> out;
+    Statement st = db_.prepare(sql);
+    st.bindAll(args);
+    while (st.step())
+        out << CustomerView{st.int64(0), st.text(1), st.text(2), st.int64(3) != 0, st.int64(4), st.int64(6),
+                            optInt(st, 5)};
+    return out;
+}
+
+QList<CustomerView> Repository::customers(const CustomerFilter &filter)
+{
+    const QString q = filter.query.trimmed();
+    const qint64 now = engine_.clock();
+    const QString &sql = customersSql(!q.isEmpty(), filter.onlyDebtors, filter.onlyWithCredit);
+    QList<CustomerView> all = q.isEmpty() ? readCustomers(sql, {now})
+                                          : readCustomers(sql, {now, likeText(q), digits(q), phoneLike(q)});
+    if (!filter.onlyDebtors && !filter.onlyWithCredit)
+        return all;
+    QList<CustomerView> kept;
+    for (const CustomerView &c : std::as_const(all))
+        if ((!filter.onlyDebtors || c.debt > 0) && (!filter.onlyWithCredit || c.credit > 0))
+            kept << c;
+    return kept;
+}
+
+std::optional<CustomerView> Repository::customer(qint64 id)
+{
+    const QList<CustomerView> found = readCustomers(kCustomerOne, {engine_.clock(), id});
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+bool Repository::expireDueLots()
+{
+    // Looked up first: when nothing is due, the usual case, no write transaction.
+    // expireLots belongs inside one; here it gets one of its own.
+    const bool due = db_.first(QStringLiteral("select 1 from credit_lots where status = 'active' and expires_at <= ? limit 1"),
+                               {engine_.clock()})
+                         .has_value();
+    if (due)
+        engine_.tx([&] { engine_.expireLots(); });
+    return due;
+}
+
+QList<CustomerView> Repository::customersWithCreditEndingBefore(qint64 before)
+{
+    return readCustomers(kCustomersCreditEnding, {engine_.clock(), before});
+}
+
+QList<LotView> Repository::lots(qint64 customerId)
+{
+    // The list never shows a lot as active after its time has passed.
+    expireDueLots();
+    QList<LotView> out;
+    for (const Row &r : db_.query(QStringLiteral("select * from credit_lots where customer_id = ? "
+                                                 "order by purchased_at desc, id desc"),
+                                  {customerId}))
+        out << LotView{r.text(u"plan_name"),      r.integer(u"credit_amount"), r.integer(u"remaining"),
+                       r.integer(u"purchased_at"), r.integer(u"expires_at"),    r.text(u"status")};
+    return out;
+}
+
+QList<LedgerView> Repository::ledger(qint64 customerId)
+{
+    QList<LedgerView> out;
+    for (const Row &r : db_.query(QStringLiteral("select g.kind, g.amount, g.balance_after, g.note, o.order_no, g.created_at "
+                                                 "from credit_ledger g left join orders o on o.id = g.order_id "
+                                                 "where g.customer_id = ? order by g.id desc limit 200"),
+                                  {customerId}))
+        out << LedgerView{r.text(u"kind"),   r.integer(u"amount"),      r.integer(u"balance_after"),
+                          r.optText(u"note"), r.optInteger(u"order_no"), r.integer(u"created_at")};
+    return out;
+}
+
+qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, const QString &phone, bool whatsappOptIn)
+{
+    // A number typed with the trunk 0 or the country code 966 keeps its last nine digits.
+    QString phoneDigits = digits(phone);
+    if (phoneDigits.size() > 8)
+        phoneDigits = phoneDigits.right(9);
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty())
+        throw DomainError(ErrorCode::invalidName);
+    if (phoneDigits.size() != 9 || !phoneDigits.startsWith(QLatin1Char('5')))
+        throw DomainError(ErrorCode::invalidPhone);
+    try {
+        if (!id) {
+            db_.run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
+                    {trimmed, phoneDigits, whatsappOptIn ? 1 : 0, engine_.clock()});
+            return db_.lastInsertId();
+        }
+        db_.run(QStringLiteral("update customers set name = ?, phone = ?, whatsapp_opt_in = ? where id = ?"),
+                {trimmed, phoneDigits, whatsappOptIn ? 1 : 0, *id});
+        return *id;
+    } catch (const DbError &e) {
+        // The phone is the table's only unique column.
+        if (e.isUniqueViolation())
+            throw DomainError(ErrorCode::duplicatePhone);
+        throw;
+    }
+}
+
+void Repository::deleteCustomer(qint64 id)
+{
+    try {
+        db_.run(QStringLiteral("delete from customers where id = ?"), {id});
+    } catch (const DbError &e) {
+        // The foreign keys of orders, lots, ledger rows and payments refuse it;
+        // a busy or damaged file is not "has history" and passes on as it is.
+        if (!e.isConstraintViolation())
+            throw;
+        throw DomainError(ErrorCode::customerHasHistory);
+    }
+}
