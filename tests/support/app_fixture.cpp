@@ -5,21 +5,11 @@
 #include "about/legal_service.h"
 #include "vocabulary/settings.h"
 #include "messaging/message_sender.h"
-#include "storage/catalogue.h"
-#include "storage/schema.h"
-
-static Db freshShopDb(qint64 now)
-{
-    Db db = Db::open(QStringLiteral(":memory:"));
-    db.exec(QString::fromUtf8(kCreationScript));
-    seedDefaults(db, now);
-    ensureIndexes(db);
-    db.exec(QStringLiteral("pragma foreign_keys = on"));
-    return db;
-}
+#include "support/shop.h"
+#include "support/test_support.h"
 
 AppFixture::AppFixture(const QString &version)
-    : state(freshShopDb(now), version, [this] { return now; }, [this] { return monotonic; },
+    : state(testshop::newDb(now), version, [this] { return now; }, [this] { return monotonic; },
             std::make_unique<FakeDesktop>(home.filePath(QStringLiteral("Downloads")), shownFiles))
 {
 }
@@ -36,16 +26,12 @@ void AppFixture::useRelay(const FakeRelay &relay, const QString &accessKey)
 
 qint64 AppFixture::addCustomer(const QString &name, const QString &phone, bool optIn)
 {
-    db().run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
-             {name, phone, optIn ? 1 : 0, now});
-    return db().lastInsertId();
+    return testshop::addCustomer(engine(), name, phone, optIn);
 }
 
 qint64 AppFixture::thobeOrder(std::optional<qint64> customerId, qint64 qty)
 {
-    const qint64 item = db().scalar(QStringLiteral("select id from items where name = ?"), {QStringLiteral("ثوب")})
-                            .toLongLong();
-    return engine().createOrder({.customerId = customerId, .lines = {{item, QStringLiteral("wash_iron"), qty}}}).orderId;
+    return testshop::thobeOrder(engine(), customerId, qty);
 }
 
 QString AppFixture::scanToken(qint64 orderId)
@@ -55,5 +41,5 @@ QString AppFixture::scanToken(qint64 orderId)
 
 qint64 AppFixture::count(const QString &table, const QString &where)
 {
-    return db().scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toLongLong();
+    return testsupport::count(db(), table, where);
 }

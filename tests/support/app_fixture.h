@@ -1,7 +1,7 @@
 #pragma once
-// An application state over a fresh in-memory shop (default catalogue and plans),
-// with a wall clock and a monotonic clock that the test moves by hand, a fake
-// desktop, and a helper to point the relay at a local fake server.
+// An application state over the test shop (testshop::newDb), with a wall clock
+// and a monotonic clock that the test moves by hand, a fake desktop, and a helper
+// to point the relay at a local fake server.
 
 #include "app/app_state.h"
 

@@ -2,8 +2,11 @@
 
 #include "storage/catalogue.h"
 #include "storage/schema.h"
+#include "support/test_support.h"
 
-static Db newShopDb(qint64 now)
+namespace testshop {
+
+Db newDb(qint64 now)
 {
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
@@ -14,18 +17,33 @@ static Db newShopDb(qint64 now)
     return db;
 }
 
-Shop::Shop() : engine(newShopDb(now), [this] { return now; }) {}
+qint64 addCustomer(Engine &engine, const QString &name, const QString &phone, bool optIn)
+{
+    engine.db().run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
+                    {name, phone, optIn ? 1 : 0, engine.clock()});
+    return engine.db().lastInsertId();
+}
+
+qint64 itemId(Db &db, const QString &name)
+{
+    return db.scalar(QStringLiteral("select id from items where name = ?"), {name}).toLongLong();
+}
+
+qint64 thobeOrder(Engine &engine, std::optional<qint64> customerId, qint64 qty)
+{
+    return engine
+        .createOrder({.customerId = customerId,
+                      .lines = {{itemId(engine.db(), QStringLiteral("ثوب")), QStringLiteral("wash_iron"), qty}}})
+        .orderId;
+}
+
+} // namespace testshop
+
+Shop::Shop() : engine(testshop::newDb(now), [this] { return now; }) {}
 
 qint64 Shop::addCustomer(const QString &name, const QString &phone, bool optIn)
 {
-    db().run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) values (?, ?, ?, ?)"),
-             {name, phone, optIn ? 1 : 0, now});
-    return db().lastInsertId();
-}
-
-qint64 Shop::itemId(const QString &name)
-{
-    return db().scalar(QStringLiteral("select id from items where name = ?"), {name}).toLongLong();
+    return testshop::addCustomer(engine, name, phone, optIn);
 }
 
 qint64 Shop::planId(const QString &name)
@@ -60,12 +78,10 @@ void Shop::disableTax()
 
 qint64 Shop::count(const QString &table, const QString &where)
 {
-    return db().scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toLongLong();
+    return testsupport::count(db(), table, where);
 }
 
 qint64 Shop::thobeOrder(std::optional<qint64> customerId, qint64 qty)
 {
-    return engine
-        .createOrder({.customerId = customerId, .lines = {{itemId(QStringLiteral("ثوب")), QStringLiteral("wash_iron"), qty}}})
-        .orderId;
+    return testshop::thobeOrder(engine, customerId, qty);
 }
