@@ -3,11 +3,9 @@
 // losing the last good copy.
 #include "about/legal_service.h"
 #include "vocabulary/settings.h"
-#include "fakes/fake_relay.h"
-#include "support/app_fixture.h"
+#include "support/relay_fixture.h"
 
 #include <QJsonDocument>
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,35 +33,21 @@ QStringList headings(const QString &text)
 class TestLegalService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> app;
-    std::unique_ptr<FakeRelay> relay;
+    std::unique_ptr<RelayFixture> fx;
 
-    LegalService &legal() { return app->state.legalService(); }
-    std::optional<QString> stored() { return app->engine().setting(SettingKey::aboutJson); }
+    LegalService &legal() { return fx->app.state.legalService(); }
+    std::optional<QString> stored() { return fx->app.engine().setting(SettingKey::aboutJson); }
 
-    std::optional<About> fetchNow()
-    {
-        auto f = legal().fetch();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 10000); }();
-        return f.result();
-    }
+    std::optional<About> fetchNow() { return RelayFixture::resultOf(legal().fetch()); }
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
-
     void init()
     {
-        app = std::make_unique<AppFixture>();
-        relay = std::make_unique<FakeRelay>();
-        QVERIFY(relay->listen());
-        app->useRelay(*relay);
+        fx = std::make_unique<RelayFixture>();
+        QVERIFY(fx->listening);
     }
 
-    void cleanup()
-    {
-        app.reset();
-        relay.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void anEmptyObjectKeepsTheBuiltInContacts()
     {
@@ -130,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QVariant, stored);
         QFETCH(QString, company);
         if (!stored.isNull())
-            app->engine().setSetting(SettingKey::aboutJson, stored.toString());
+            fx->app.engine().setSetting(SettingKey::aboutJson, stored.toString());
         const About a = legal().load();
         QCOMPARE(a.company, company);
         QCOMPARE(a.whatsapp, kSupportWhatsapp);
@@ -204,7 +188,7 @@ private Q_SLOTS:
     void fetchStoresTheBodyAsItCame()
     {
         const QByteArray body = "{ \"company\" : \"لومارا\",\n \"email\": \"help@lumara.sa\" }";
-        relay->enqueue("/about", 200, body);
+        fx->relay.enqueue("/about", 200, body);
         const auto a = fetchNow();
         QVERIFY(a);
         QCOMPARE(a->company, QStringLiteral("لومارا"));
@@ -212,10 +196,10 @@ private Q_SLOTS:
         QCOMPARE(stored(), QString::fromUtf8(body));
         QCOMPARE(legal().load(), *a);
         // A plain GET, without the installation's headers.
-        QCOMPARE(relay->requests.size(), 1);
-        QCOMPARE(relay->requests[0].method + ' ' + relay->requests[0].target, QByteArray("GET /about"));
-        QVERIFY(!relay->requests[0].hasHeader(kAccessKeyHeader));
-        QVERIFY(!relay->requests[0].hasHeader(kDeviceIdHeader));
+        QCOMPARE(fx->requestCount(), 1);
+        QCOMPARE(fx->relay.requests[0].method + ' ' + fx->relay.requests[0].target, QByteArray("GET /about"));
+        QVERIFY(!fx->relay.requests[0].hasHeader(kAccessKeyHeader));
+        QVERIFY(!fx->relay.requests[0].hasHeader(kDeviceIdHeader));
     }
 
     void aFailedFetchKeepsTheStoredCopy_data()
@@ -235,38 +219,34 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         const QString good = R"({"company":"قديم"})";
-        app->engine().setSetting(SettingKey::aboutJson, good);
-        QCOMPARE(app->state.about().company, QStringLiteral("قديم"));
+        fx->app.engine().setSetting(SettingKey::aboutJson, good);
+        QCOMPARE(fx->app.state.about().company, QStringLiteral("قديم"));
         if (status < 0)
-            relay->enqueue("/about", ScriptedResponse{200, "{}", 0, true});
+            fx->relay.enqueue("/about", ScriptedResponse{200, "{}", 0, true});
         else
-            relay->enqueue("/about", status, body);
-        QSignalSpy changed(&app->state, &AppState::changed);
-        QSignalSpy done(&app->state, &AppState::aboutRefreshFinished);
-        app->state.refreshAbout();
-        QVERIFY(done.wait(10000));
+            fx->relay.enqueue("/about", status, body);
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
+        QVERIFY(fx->refreshAboutNow());
         QCOMPARE(stored(), good);
-        QCOMPARE(app->state.about().company, QStringLiteral("قديم"));
+        QCOMPARE(fx->app.state.about().company, QStringLiteral("قديم"));
         QCOMPARE(changed.size(), 0);
     }
 
     void aRefreshReplacesTheShownRecord()
     {
-        relay->enqueue("/about", 200, R"({"company":"جديد"})");
-        QCOMPARE(app->state.about(), About::builtIn());
-        QSignalSpy changed(&app->state, &AppState::changed);
-        QSignalSpy done(&app->state, &AppState::aboutRefreshFinished);
-        app->state.refreshAbout();
-        QVERIFY(done.wait(10000));
-        QCOMPARE(app->state.about().company, QStringLiteral("جديد"));
+        fx->relay.enqueue("/about", 200, R"({"company":"جديد"})");
+        QCOMPARE(fx->app.state.about(), About::builtIn());
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
+        QVERIFY(fx->refreshAboutNow());
+        QCOMPARE(fx->app.state.about().company, QStringLiteral("جديد"));
         QCOMPARE(changed.size(), 1);
     }
 
     void anUnsafeAddressFetchesNothing()
     {
-        app->engine().setSetting(SettingKey::relayUrl, "http://relay.example.sa");
+        fx->app.engine().setSetting(SettingKey::relayUrl, "http://relay.example.sa");
         QVERIFY(!fetchNow());
-        QVERIFY(relay->requests.isEmpty());
+        QCOMPARE(fx->requestCount(), 0);
     }
 };
 

@@ -3,11 +3,9 @@
 #include "about/legal_service.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
-#include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
-#include "support/app_fixture.h"
+#include "support/relay_fixture.h"
 
-#include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -23,38 +21,29 @@ const QByteArray kManifest150 = R"({"latest":"1.5.0","min_supported":"1.0.0","no
 class TestAppState : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> app;
-    std::unique_ptr<FakeRelay> relay;
+    std::unique_ptr<RelayFixture> fx;
 
     // Waits for the end of a forced release check answered with `manifest`.
     void checkWith(const QByteArray &manifest, int status = 200)
     {
-        relay->enqueue("/v1/app", status, manifest);
-        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate(true);
-        QVERIFY(done.wait(10000));
+        fx->relay.enqueue("/v1/app", status, manifest);
+        QVERIFY(fx->checkReleaseNow());
     }
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
-
+    // The relay is pointed at by the tests that use it: the others run without an access key.
     void init()
     {
-        app = std::make_unique<AppFixture>();
-        relay = std::make_unique<FakeRelay>();
-        QVERIFY(relay->listen());
+        fx = std::make_unique<RelayFixture>(RelayFixture::Relay::notPointed);
+        QVERIFY(fx->listening);
     }
 
-    void cleanup()
-    {
-        app.reset();
-        relay.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void runTurnsFailuresIntoText()
     {
-        AppState &s = app->state;
-        const qint64 order = app->thobeOrder(std::nullopt, 1);
+        AppState &s = fx->app.state;
+        const qint64 order = fx->app.thobeOrder(std::nullopt, 1);
         QSignalSpy changed(&s, &AppState::changed);
 
         QCOMPARE(s.run([] {}), std::nullopt);
@@ -82,8 +71,8 @@ private Q_SLOTS:
 
     void runValueReportsThroughTheCallback()
     {
-        AppState &s = app->state;
-        const qint64 order = app->thobeOrder(std::nullopt, 1);
+        AppState &s = fx->app.state;
+        const qint64 order = fx->app.thobeOrder(std::nullopt, 1);
         QSignalSpy changed(&s, &AppState::changed);
         QStringList errors;
         auto onError = [&](const QString &e) { errors << e; };
@@ -105,7 +94,7 @@ private Q_SLOTS:
 
     void gettersReadTheSettings()
     {
-        AppState &s = app->state;
+        AppState &s = fx->app.state;
         QVERIFY(!s.setupDone());
         QCOMPARE(s.laundryName(), QString());
         s.engine().setSetting(SettingKey::setupDone, "1");
@@ -119,9 +108,9 @@ private Q_SLOTS:
 
     void servicesWorkOnTheGivenShopAndKeepTheirState()
     {
-        AppState &s = app->state;
+        AppState &s = fx->app.state;
         // The engine runs on the fixture's clock and database (its two seeded plans).
-        app->now = 1765100000000;
+        fx->app.now = 1765100000000;
         QCOMPARE(s.engine().clock(), qint64(1765100000000));
         QStringList plans;
         for (const PlanView &plan : s.repo().plans(true))
@@ -130,42 +119,42 @@ private Q_SLOTS:
 
         // The scanner is made once: it still remembers the first reading of a code
         // when asked for again within the repeat window.
-        const QString token = app->scanToken(app->thobeOrder(std::nullopt, 1));
+        const QString token = fx->app.scanToken(fx->app.thobeOrder(std::nullopt, 1));
         const auto first = s.scanner().process(token);
         QVERIFY(first && first->ok);
-        app->monotonic += ScanService::kRepeatWindowUs - 1;
+        fx->app.monotonic += ScanService::kRepeatWindowUs - 1;
         QCOMPARE(s.scanner().process(token), std::nullopt);
     }
 
     void startingRecordsTheVersionBeforeTheFirstTick()
     {
-        app->useRelay(*relay);
-        relay->enqueue("/v1/app", 200, "{}");
-        relay->enqueue("/about", 200, "{}");
-        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
-        QSignalSpy refreshed(&app->state, &AppState::aboutRefreshFinished);
-        app->state.startBackground();
-        QCOMPARE(app->engine().setting(SettingKey::appVersion), QStringLiteral("1.4.2"));
-        QVERIFY(app->state.backgroundRunning());
-        QVERIFY(checked.wait(10000));
+        fx->pointRelay();
+        fx->relay.enqueue("/v1/app", 200, "{}");
+        fx->relay.enqueue("/about", 200, "{}");
+        QSignalSpy checked(&fx->app.state, &AppState::updateCheckFinished);
+        QSignalSpy refreshed(&fx->app.state, &AppState::aboutRefreshFinished);
+        fx->app.state.startBackground();
+        QCOMPARE(fx->app.engine().setting(SettingKey::appVersion), QStringLiteral("1.4.2"));
+        QVERIFY(fx->app.state.backgroundRunning());
+        QVERIFY(checked.wait(RelayFixture::kWaitMs));
         if (refreshed.isEmpty())
-            QVERIFY(refreshed.wait(10000));
+            QVERIFY(refreshed.wait(RelayFixture::kWaitMs));
 
         // The first tick's release check already carried the version and the device.
-        const auto checks = relay->requestsTo("/v1/app");
+        const auto checks = fx->relay.requestsTo("/v1/app");
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks[0].header("x-app-version"), QByteArray("1.4.2"));
-        const QString device = app->engine().setting(SettingKey::deviceId).value_or(QString());
+        const QString device = fx->app.engine().setting(SettingKey::deviceId).value_or(QString());
         QVERIFY(!QUuid::fromString(device).isNull());
         QCOMPARE(checks[0].header(kDeviceIdHeader), device.toUtf8());
-        QCOMPARE(relay->requestsTo("/about").size(), 1);
+        QCOMPARE(fx->requestCount("/about"), 1);
 
         // The device identifier is made once.
-        app->state.startBackground();
-        QCOMPARE(app->engine().setting(SettingKey::deviceId), device);
+        fx->app.state.startBackground();
+        QCOMPARE(fx->app.engine().setting(SettingKey::deviceId), device);
 
-        app->state.dispose();
-        QVERIFY(!app->state.backgroundRunning());
+        fx->app.state.dispose();
+        QVERIFY(!fx->app.state.backgroundRunning());
     }
 
     // Run once the window shows its first screen: a lot whose time has come (here
@@ -173,34 +162,37 @@ private Q_SLOTS:
     // with nothing due nothing is written and nobody is told.
     void housekeepingExpiresDueLots()
     {
-        AppState &s = app->state;
-        const qint64 customer = app->addCustomer(QStringLiteral("نورة"), QStringLiteral("551234567"));
-        const qint64 expiresAt = app->now + 1000;
-        app->db().run(QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "
-                                     "remaining, purchased_at, expires_at) values (?, 'باقة 100', 10000, 12000, 3000, ?, ?)"),
-                      {customer, app->now - 10 * AppFixture::kDay, expiresAt});
+        AppState &s = fx->app.state;
+        const qint64 customer = fx->app.addCustomer(QStringLiteral("نورة"), QStringLiteral("551234567"));
+        const qint64 expiresAt = fx->app.now + 1000;
+        fx->app.db().run(
+            QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "
+                           "remaining, purchased_at, expires_at) values (?, 'باقة 100', 10000, 12000, 3000, ?, ?)"),
+            {customer, fx->app.now - 10 * AppFixture::kDay, expiresAt});
         QSignalSpy changed(&s, &AppState::changed);
 
         s.housekeeping();
         QCOMPARE(changed.size(), 0);
-        QCOMPARE(app->count(QStringLiteral("credit_lots"), QStringLiteral("status = 'active' and remaining = 3000")), 1);
+        QCOMPARE(fx->app.count(QStringLiteral("credit_lots"), QStringLiteral("status = 'active' and remaining = 3000")),
+                 1);
 
-        app->now = expiresAt;
+        fx->app.now = expiresAt;
         s.housekeeping();
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(app->count(QStringLiteral("credit_lots"), QStringLiteral("status = 'expired' and remaining = 0")), 1);
-        QCOMPARE(app->count(QStringLiteral("credit_ledger"),
-                            QStringLiteral("kind = 'expire' and amount = -3000 and balance_after = 0")),
+        QCOMPARE(fx->app.count(QStringLiteral("credit_lots"), QStringLiteral("status = 'expired' and remaining = 0")),
+                 1);
+        QCOMPARE(fx->app.count(QStringLiteral("credit_ledger"),
+                               QStringLiteral("kind = 'expire' and amount = -3000 and balance_after = 0")),
                  1);
 
         s.housekeeping();
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(app->count(QStringLiteral("credit_ledger")), 1);
+        QCOMPARE(fx->app.count(QStringLiteral("credit_ledger")), 1);
     }
 
     void aPersistingFlushErrorNotifiesOnce()
     {
-        AppState &s = app->state;
+        AppState &s = fx->app.state;
         QSignalSpy changed(&s, &AppState::changed);
         QSignalSpy finished(&s, &AppState::flushFinished);
         s.flushMessages(); // no access key
@@ -212,80 +204,80 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
 
         // A different error is announced again, and so is the way back to none.
-        app->useRelay(*relay);
-        relay->enqueue("/v1/messages", 500, QByteArray());
-        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
-        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
+        fx->pointRelay();
+        fx->relay.enqueue("/v1/messages", 500, QByteArray());
+        const qint64 customer = fx->app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        fx->app.engine().scanOrder(fx->app.scanToken(fx->app.thobeOrder(customer, 1)));
         s.flushMessages();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(RelayFixture::kWaitMs));
         QCOMPARE(s.lastFlushError(), QStringLiteral("server_error"));
         QCOMPARE(changed.size(), 2);
         // The refused row is held back for two minutes before its next attempt.
-        app->now += 120000;
-        relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
+        fx->app.now += 120000;
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"x"})");
         s.flushMessages();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(RelayFixture::kWaitMs));
         QCOMPARE(s.lastFlushError(), std::nullopt);
         QCOMPARE(changed.size(), 3);
     }
 
     void flushesNeverOverlap()
     {
-        app->useRelay(*relay);
-        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
-        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
-        relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"slow"})", 300});
-        QSignalSpy finished(&app->state, &AppState::flushFinished);
+        fx->pointRelay();
+        const qint64 customer = fx->app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        fx->app.engine().scanOrder(fx->app.scanToken(fx->app.thobeOrder(customer, 1)));
+        fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"slow"})", 300});
+        QSignalSpy finished(&fx->app.state, &AppState::flushFinished);
 
-        app->state.flushMessages();
-        QVERIFY(app->state.flushing());
-        app->state.flushMessages();
-        app->state.tick(); // a tick while the flush waits starts no second one
-        QVERIFY(finished.wait(10000));
+        fx->app.state.flushMessages();
+        QVERIFY(fx->app.state.flushing());
+        fx->app.state.flushMessages();
+        fx->app.state.tick(); // a tick while the flush waits starts no second one
+        QVERIFY(finished.wait(RelayFixture::kWaitMs));
         QTest::qWait(100);
         QCOMPARE(finished.size(), 1);
-        QVERIFY(!app->state.flushing());
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 1);
-        QCOMPARE(app->count("message_outbox", "status = 'sent'"), 1);
+        QVERIFY(!fx->app.state.flushing());
+        QCOMPARE(fx->requestCount("/v1/messages"), 1);
+        QCOMPARE(fx->app.count("message_outbox", "status = 'sent'"), 1);
     }
 
     void aFailedFlushIsLoggedAndKeepsTheLastError()
     {
-        AppState &s = app->state;
+        AppState &s = fx->app.state;
         s.flushMessages();
         QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
-        app->useRelay(*relay);
-        const qint64 customer = app->addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
-        app->engine().scanOrder(app->scanToken(app->thobeOrder(customer, 1)));
-        app->db().exec("create trigger refuse before update on message_outbox begin "
-                       "select raise(abort, 'outbox is read-only'); end");
-        relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
+        fx->pointRelay();
+        const qint64 customer = fx->app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501111111"));
+        fx->app.engine().scanOrder(fx->app.scanToken(fx->app.thobeOrder(customer, 1)));
+        fx->app.db().exec("create trigger refuse before update on message_outbox begin "
+                          "select raise(abort, 'outbox is read-only'); end");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"x"})");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message flush failed: outbox is read-only")));
         QSignalSpy finished(&s, &AppState::flushFinished);
         s.flushMessages();
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(RelayFixture::kWaitMs));
         QVERIFY(!s.flushing());
         QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
     }
 
     void releaseChecksAreSpacedSixHoursApart()
     {
-        app->useRelay(*relay);
-        relay->enqueue("/v1/app", 200, kManifest150);
-        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate();
-        QVERIFY(done.wait(10000));
-        app->state.checkUpdate();
-        app->now += AppState::kUpdateCheckEveryMs - 1;
-        app->state.checkUpdate();
+        fx->pointRelay();
+        fx->relay.enqueue("/v1/app", 200, kManifest150);
+        QSignalSpy done(&fx->app.state, &AppState::updateCheckFinished);
+        fx->app.state.checkUpdate();
+        QVERIFY(done.wait(RelayFixture::kWaitMs));
+        fx->app.state.checkUpdate();
+        fx->app.now += AppState::kUpdateCheckEveryMs - 1;
+        fx->app.state.checkUpdate();
         QTest::qWait(50);
-        QCOMPARE(relay->requestsTo("/v1/app").size(), 1);
-        app->now += 1;
-        app->state.checkUpdate();
-        QVERIFY(done.wait(10000));
-        app->state.checkUpdate(true);
-        QVERIFY(done.wait(10000));
-        QCOMPARE(relay->requestsTo("/v1/app").size(), 3);
+        QCOMPARE(fx->requestCount("/v1/app"), 1);
+        fx->app.now += 1;
+        fx->app.state.checkUpdate();
+        QVERIFY(done.wait(RelayFixture::kWaitMs));
+        fx->app.state.checkUpdate(true);
+        QVERIFY(done.wait(RelayFixture::kWaitMs));
+        QCOMPARE(fx->requestCount("/v1/app"), 3);
     }
 
     void releaseState_data()
@@ -317,17 +309,18 @@ private Q_SLOTS:
         QFETCH(bool, available);
         QFETCH(bool, required);
         QFETCH(QString, latest);
-        app = std::make_unique<AppFixture>(version);
-        app->useRelay(*relay);
-        QSignalSpy changed(&app->state, &AppState::changed);
+        fx = std::make_unique<RelayFixture>(RelayFixture::Relay::pointed, version);
+        QVERIFY(fx->listening);
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
         checkWith(manifest);
-        QVERIFY(app->state.release());
-        QCOMPARE(app->state.release()->latest, latest);
+        QVERIFY(fx->app.state.release());
+        QCOMPARE(fx->app.state.release()->latest, latest);
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(app->state.updateAvailable(), available);
-        QCOMPARE(app->state.updateRequired(), required);
+        QCOMPARE(fx->app.state.updateAvailable(), available);
+        QCOMPARE(fx->app.state.updateRequired(), required);
         // The found version is recorded only when it is an update for this installation.
-        QCOMPARE(app->engine().setting(SettingKey::updateNotified), available ? std::optional(latest) : std::nullopt);
+        QCOMPARE(fx->app.engine().setting(SettingKey::updateNotified),
+                 available ? std::optional(latest) : std::nullopt);
     }
 
     void aFailedCheckKeepsThePreviousRelease_data()
@@ -344,30 +337,30 @@ private Q_SLOTS:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        app->useRelay(*relay);
+        fx->pointRelay();
         checkWith(kManifest150);
-        const auto before = app->state.release();
+        const auto before = fx->app.state.release();
         QVERIFY(before);
-        QSignalSpy changed(&app->state, &AppState::changed);
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
         checkWith(body, status);
-        QCOMPARE(app->state.release(), before);
+        QCOMPARE(fx->app.state.release(), before);
         QCOMPARE(changed.size(), 0);
     }
 
     void noAccessKeyNoReleaseCheck()
     {
-        app->engine().setSetting(SettingKey::relayUrl, relay->baseUrl());
-        QSignalSpy done(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate(true);
-        QVERIFY(done.size() == 1 || done.wait(10000));
-        QVERIFY(relay->requests.isEmpty());
-        QVERIFY(!app->state.release());
+        fx->app.engine().setSetting(SettingKey::relayUrl, fx->relay.baseUrl());
+        QSignalSpy done(&fx->app.state, &AppState::updateCheckFinished);
+        fx->app.state.checkUpdate(true);
+        QVERIFY(done.size() == 1 || done.wait(RelayFixture::kWaitMs));
+        QCOMPARE(fx->requestCount(), 0);
+        QVERIFY(!fx->app.state.release());
     }
 
     void snoozeHidesTheBannerForSevenDays()
     {
-        AppState &s = app->state;
-        app->useRelay(*relay);
+        AppState &s = fx->app.state;
+        fx->pointRelay();
         s.snoozeUpdate(); // nothing to snooze yet
         QVERIFY(!s.engine().setting(SettingKey::updateSnooze));
 
@@ -378,15 +371,15 @@ private Q_SLOTS:
         s.snoozeUpdate();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(s.engine().setting(SettingKey::updateSnooze),
-                 QStringLiteral("1.5.0|%1").arg(app->now + AppState::kSnoozeMs));
+                 QStringLiteral("1.5.0|%1").arg(fx->app.now + AppState::kSnoozeMs));
         QVERIFY(s.updateSnoozed());
-        app->now += AppState::kSnoozeMs - 1;
+        fx->app.now += AppState::kSnoozeMs - 1;
         QVERIFY(s.updateSnoozed());
-        app->now += 1;
+        fx->app.now += 1;
         QVERIFY(!s.updateSnoozed());
 
         // A newer release than the snoozed one shows again at once.
-        app->now -= 1;
+        fx->app.now -= 1;
         checkWith(R"({"latest":"1.5.1","windows":{"file":"a.zip"}})");
         QVERIFY(!s.updateSnoozed());
     }
@@ -403,12 +396,12 @@ private Q_SLOTS:
     void snoozeValuesThatDoNotCount()
     {
         QFETCH(QString, stored);
-        app->useRelay(*relay);
+        fx->pointRelay();
         checkWith(kManifest150);
-        app->engine().setSetting(SettingKey::updateSnooze, stored);
-        QVERIFY(!app->state.updateSnoozed());
-        app->engine().setSetting(SettingKey::updateSnooze, "1.5.0|9999999999999");
-        QVERIFY(app->state.updateSnoozed());
+        fx->app.engine().setSetting(SettingKey::updateSnooze, stored);
+        QVERIFY(!fx->app.state.updateSnoozed());
+        fx->app.engine().setSetting(SettingKey::updateSnooze, "1.5.0|9999999999999");
+        QVERIFY(fx->app.state.updateSnoozed());
     }
 
     void aboutIsRefreshedAtMostDaily_data()
@@ -423,44 +416,43 @@ private Q_SLOTS:
     {
         QFETCH(qint64, later);
         QFETCH(bool, again);
-        app->useRelay(*relay);
+        fx->pointRelay();
         // The first attempt fails; it still counts as the day's attempt.
-        relay->enqueue("/about", 500, QByteArray());
-        relay->enqueue("/about", 200, R"({"company":"لومارا"})");
-        QSignalSpy done(&app->state, &AppState::aboutRefreshFinished);
-        app->state.refreshAbout();
-        QVERIFY(done.wait(10000));
-        QCOMPARE(app->state.about(), About::builtIn());
-        app->now += later;
-        QSignalSpy changed(&app->state, &AppState::changed);
-        app->state.refreshAbout();
-        if (again)
-            QVERIFY(done.wait(10000));
-        else
+        fx->relay.enqueue("/about", 500, QByteArray());
+        fx->relay.enqueue("/about", 200, R"({"company":"لومارا"})");
+        QVERIFY(fx->refreshAboutNow());
+        QCOMPARE(fx->app.state.about(), About::builtIn());
+        fx->app.now += later;
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
+        if (again) {
+            QVERIFY(fx->refreshAboutNow());
+        } else {
+            fx->app.state.refreshAbout();
             QTest::qWait(100);
-        QCOMPARE(relay->requestsTo("/about").size(), again ? 2 : 1);
-        QCOMPARE(app->state.about().company, again ? QStringLiteral("لومارا") : QString());
+        }
+        QCOMPARE(fx->requestCount("/about"), again ? 2 : 1);
+        QCOMPARE(fx->app.state.about().company, again ? QStringLiteral("لومارا") : QString());
         QCOMPARE(changed.size(), again ? 1 : 0);
     }
 
     void aboutStartsFromTheStoredCopy()
     {
-        app->engine().setSetting(SettingKey::aboutJson, R"({"company":"مؤسسة التجربة"})");
-        QCOMPARE(app->state.about().company, QStringLiteral("مؤسسة التجربة"));
+        fx->app.engine().setSetting(SettingKey::aboutJson, R"({"company":"مؤسسة التجربة"})");
+        QCOMPARE(fx->app.state.about().company, QStringLiteral("مؤسسة التجربة"));
     }
 
     void disposeStopsTheTickAndLateResultsStaySilent()
     {
-        app->useRelay(*relay);
-        relay->enqueue("/v1/app", ScriptedResponse{200, kManifest150, 200});
-        relay->enqueue("/about", 200, "{}");
-        QSignalSpy changed(&app->state, &AppState::changed);
-        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
-        app->state.startBackground();
+        fx->pointRelay();
+        fx->relay.enqueue("/v1/app", ScriptedResponse{200, kManifest150, 200});
+        fx->relay.enqueue("/about", 200, "{}");
+        QSignalSpy changed(&fx->app.state, &AppState::changed);
+        QSignalSpy checked(&fx->app.state, &AppState::updateCheckFinished);
+        fx->app.state.startBackground();
         const int before = changed.size();
-        app->state.dispose();
-        QVERIFY(!app->state.backgroundRunning());
-        QVERIFY(checked.wait(10000));
+        fx->app.state.dispose();
+        QVERIFY(!fx->app.state.backgroundRunning());
+        QVERIFY(checked.wait(RelayFixture::kWaitMs));
         QCOMPARE(changed.size(), before);
     }
 };

@@ -3,17 +3,12 @@
 // how the flush ends when the relay is missing, refusing or silent, and how rows
 // wait between attempts on the hand-moved clock.
 #include "vocabulary/settings.h"
-#include "fakes/fake_relay.h"
 #include "messaging/message_sender.h"
 #include "net/relay.h"
-#include "support/app_fixture.h"
+#include "support/relay_fixture.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkProxy>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -44,41 +39,27 @@ QList<qint64> postedRows(const QList<RecordedRequest> &posts)
 class TestMessageSender : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> app;
-    std::unique_ptr<FakeRelay> relay;
+    std::unique_ptr<RelayFixture> fx;
     qint64 customer = 0;
 
-    MessageSender &sender() { return app->state.messageSender(); }
+    MessageSender &sender() { return fx->app.state.messageSender(); }
 
-    // Runs the event loop until the flush ends (15 s at most, then its result throws).
-    FlushReport flushNow()
-    {
-        QFuture<FlushReport> f = sender().flush();
-        if (!f.isFinished()) {
-            QEventLoop loop;
-            QFutureWatcher<FlushReport> watcher;
-            connect(&watcher, &QFutureWatcher<FlushReport>::finished, &loop, &QEventLoop::quit);
-            QTimer::singleShot(15000, &loop, &QEventLoop::quit);
-            watcher.setFuture(f);
-            loop.exec();
-        }
-        [&] { QVERIFY(f.isFinished()); }();
-        return f.result();
-    }
+    // The flush's report once it ends (a flush still running after the wait fails the test).
+    FlushReport flushNow() { return RelayFixture::resultOf(sender().flush()); }
 
     // A ready order of the customer, which queues its "ready" message.
     qint64 readyOrder()
     {
-        const qint64 id = app->thobeOrder(customer, 1);
-        app->engine().scanOrder(app->scanToken(id));
-        return app->db().scalar("select id from message_outbox where order_id = ?", {id}).toLongLong();
+        const qint64 id = fx->app.thobeOrder(customer, 1);
+        fx->app.engine().scanOrder(fx->app.scanToken(id));
+        return fx->app.db().scalar("select id from message_outbox where order_id = ?", {id}).toLongLong();
     }
 
-    Row outboxRow(qint64 id) { return *app->db().first("select * from message_outbox where id = ?", {id}); }
+    Row outboxRow(qint64 id) { return *fx->app.db().first("select * from message_outbox where id = ?", {id}); }
 
     QVariantList rowState(qint64 id)
     {
-        return app->db().first("select status, error, attempts from message_outbox where id = ?", {id})->values();
+        return fx->app.db().first("select status, error, attempts from message_outbox where id = ?", {id})->values();
     }
 
     // An address on this machine where nothing listens.
@@ -95,41 +76,29 @@ class TestMessageSender : public QObject {
     // One flush per background tick from the fixture's clock until `end`.
     void tickUntil(qint64 end)
     {
-        for (; app->now <= end; app->now += kTick)
+        for (; fx->app.now <= end; fx->app.now += kTick)
             flushNow();
     }
 
     // A row written directly, as an earlier flush would have left it.
     qint64 addRow(const QString &status, const QVariant &serverId, qint64 createdAt)
     {
-        app->db().run("insert into message_outbox (template, to_phone, params, status, server_id, created_at) "
-                      "values ('order_ready', '966500000001', '{}', ?, ?, ?)",
-                      {status, serverId, createdAt});
-        return app->db().lastInsertId();
+        fx->app.db().run("insert into message_outbox (template, to_phone, params, status, server_id, created_at) "
+                         "values ('order_ready', '966500000001', '{}', ?, ?, ?)",
+                         {status, serverId, createdAt});
+        return fx->app.db().lastInsertId();
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Requests to 127.0.0.1 must never go through a proxy of the machine.
-        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
-    }
-
     void init()
     {
-        app = std::make_unique<AppFixture>();
-        relay = std::make_unique<FakeRelay>();
-        QVERIFY(relay->listen());
-        app->useRelay(*relay);
-        app->engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة النور"));
-        customer = app->addCustomer(QStringLiteral("محمد"), QStringLiteral("501234567"));
+        fx = std::make_unique<RelayFixture>();
+        QVERIFY(fx->listening);
+        fx->app.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة النور"));
+        customer = fx->app.addCustomer(QStringLiteral("محمد"), QStringLiteral("501234567"));
     }
 
-    void cleanup()
-    {
-        app.reset();
-        relay.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void relayUrlFromTheSetting_data()
     {
@@ -146,9 +115,9 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, stored);
         QFETCH(QString, base);
-        app->db().run("delete from settings where key = 'relay_url'");
+        fx->app.db().run("delete from settings where key = 'relay_url'");
         if (!stored.isNull())
-            app->engine().setSetting(SettingKey::relayUrl, stored.toString());
+            fx->app.engine().setSetting(SettingKey::relayUrl, stored.toString());
         QCOMPARE(sender().relayUrl(), base);
     }
 
@@ -175,8 +144,8 @@ private Q_SLOTS:
         QFETCH(QString, url);
         QFETCH(QString, key);
         QFETCH(bool, configured);
-        app->engine().setSetting(SettingKey::relayUrl, url);
-        app->engine().setSetting(SettingKey::relayAccessKey, key);
+        fx->app.engine().setSetting(SettingKey::relayUrl, url);
+        fx->app.engine().setSetting(SettingKey::relayAccessKey, key);
         QCOMPARE(sender().configured(), configured);
     }
 
@@ -195,32 +164,34 @@ private Q_SLOTS:
         QFETCH(QString, scheme);
         const qint64 row = readyOrder();
         if (!withKey)
-            app->engine().setSetting(SettingKey::relayAccessKey, QString());
+            fx->app.engine().setSetting(SettingKey::relayAccessKey, QString());
         if (scheme == QLatin1String("http-elsewhere"))
-            app->engine().setSetting(SettingKey::relayUrl, QStringLiteral("http://relay.example.sa:%1").arg(relay->port()));
+            fx->app.engine().setSetting(SettingKey::relayUrl,
+                                        QStringLiteral("http://relay.example.sa:%1").arg(fx->relay.port()));
         QFuture<FlushReport> f = sender().flush();
         QVERIFY(f.isFinished()); // at once, no network
         QCOMPARE(f.result(), report(QStringLiteral("not_configured")));
         QTest::qWait(50);
-        QVERIFY(relay->requests.isEmpty());
+        QCOMPARE(fx->requestCount(), 0);
         QCOMPARE(outboxRow(row).text(u"status"), QStringLiteral("queued"));
     }
 
     void sendsQueuedRowsWithTheirHeadersAndBody()
     {
-        app->engine().setSetting(SettingKey::appVersion, QStringLiteral("1.4.2"));
-        const QString device = ensureDeviceId(app->engine());
+        fx->app.engine().setSetting(SettingKey::appVersion, QStringLiteral("1.4.2"));
+        const QString device = ensureDeviceId(fx->app.engine());
         const qint64 ready = readyOrder();
-        const qint64 order = app->thobeOrder(customer, 2);
-        QVERIFY(app->engine().queueInvoiceMessage(order, QByteArray("%PDF-1.4 test"), "8 ر.س", "-", "8 ر.س"));
-        const qint64 invoice = app->db().scalar("select id from message_outbox where template = 'order_invoice'").toLongLong();
+        const qint64 order = fx->app.thobeOrder(customer, 2);
+        QVERIFY(fx->app.engine().queueInvoiceMessage(order, QByteArray("%PDF-1.4 test"), "8 ر.س", "-", "8 ر.س"));
+        const qint64 invoice =
+            fx->app.db().scalar("select id from message_outbox where template = 'order_invoice'").toLongLong();
 
-        relay->enqueue("/v1/messages", 200, R"({"id":"m-1","status":"sent"})");
-        relay->enqueue("/v1/messages", 200, R"({"id":"m/2","status":"delivered"})");
-        relay->enqueue("/v1/status", 200, R"({"list":[]})");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"m-1","status":"sent"})");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"m/2","status":"delivered"})");
+        fx->relay.enqueue("/v1/status", 200, R"({"list":[]})");
         QCOMPARE(flushNow(), report(std::nullopt, 2));
 
-        const auto posts = relay->requestsTo("/v1/messages");
+        const auto posts = fx->relay.requestsTo("/v1/messages");
         QCOMPARE(posts.size(), 2);
         QCOMPARE(posts[0].method, QByteArray("POST"));
         QCOMPARE(posts[0].target, QByteArray("/v1/messages"));
@@ -245,18 +216,18 @@ private Q_SLOTS:
             QCOMPARE(r.header("x-tax-ready"), QByteArray("0"));
         }
 
-        const QVariantList expectReady = {"sent", "m-1", QVariant(), 1, app->now, QVariant()};
-        const QVariantList expectInvoice = {"delivered", "m/2", QVariant(), 1, app->now, QVariant()};
+        const QVariantList expectReady = {"sent", "m-1", QVariant(), 1, fx->app.now, QVariant()};
+        const QVariantList expectInvoice = {"delivered", "m/2", QVariant(), 1, fx->app.now, QVariant()};
         const QString columns = "select status, server_id, error, attempts, sent_at, attachment from message_outbox where id = ?";
-        QCOMPARE(app->db().first(columns, {ready})->values(), expectReady);
-        QCOMPARE(app->db().first(columns, {invoice})->values(), expectInvoice);
+        QCOMPARE(fx->app.db().first(columns, {ready})->values(), expectReady);
+        QCOMPARE(fx->app.db().first(columns, {invoice})->values(), expectInvoice);
 
         // Both were polled at once, ids encoded; a later flush sends no row again.
-        QCOMPARE(relay->requestsTo("/v1/status").size(), 1);
-        QCOMPARE(relay->requestsTo("/v1/status")[0].target, QByteArray("/v1/status?ids=m-1,m%2F2"));
+        QCOMPARE(fx->requestCount("/v1/status"), 1);
+        QCOMPARE(fx->relay.requestsTo("/v1/status")[0].target, QByteArray("/v1/status?ids=m-1,m%2F2"));
         QCOMPARE(flushNow(), report());
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 2);
-        const auto polls = relay->requestsTo("/v1/status");
+        QCOMPARE(fx->requestCount("/v1/messages"), 2);
+        const auto polls = fx->relay.requestsTo("/v1/status");
         QCOMPARE(polls.size(), 2);
         QCOMPARE(polls[1].method, QByteArray("GET"));
         QVERIFY(polls[1].body.isEmpty());
@@ -266,19 +237,19 @@ private Q_SLOTS:
     void taxReadyHeaderFollowsTheTaxConfiguration()
     {
         readyOrder();
-        relay->enqueue("/v1/messages", 200, R"({"id":"a"})");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"a"})");
         flushNow();
-        QCOMPARE(relay->requests.constFirst().header("x-tax-ready"), QByteArray("0"));
-        app->engine().setSetting("tax_plan", "vat");
-        app->engine().setSetting("tax_vat_number", "310122393500003");
-        app->engine().setSetting("tax_legal_name", QStringLiteral("مؤسسة لومارا"));
+        QCOMPARE(fx->relay.requests.constFirst().header("x-tax-ready"), QByteArray("0"));
+        fx->app.engine().setSetting("tax_plan", "vat");
+        fx->app.engine().setSetting("tax_vat_number", "310122393500003");
+        fx->app.engine().setSetting("tax_legal_name", QStringLiteral("مؤسسة لومارا"));
         for (const auto &[part, value] : QList<QPair<QString, QString>>{
                  {"building", "1234"}, {"street", "x"}, {"district", "y"}, {"city", "z"}, {"postal", "12345"}})
-            app->engine().setSetting("tax_addr_" + part, value);
-        QVERIFY(app->engine().tax().active());
+            fx->app.engine().setSetting("tax_addr_" + part, value);
+        QVERIFY(fx->app.engine().tax().active());
         readyOrder();
         flushNow();
-        QCOMPARE(relay->requestsTo("/v1/messages").constLast().header("x-tax-ready"), QByteArray("1"));
+        QCOMPARE(fx->relay.requestsTo("/v1/messages").constLast().header("x-tax-ready"), QByteArray("1"));
     }
 
     void eachAnswerUpdatesTheRow_data()
@@ -340,59 +311,59 @@ private Q_SLOTS:
         QFETCH(int, failed);
         QFETCH(std::optional<QString>, code);
         const qint64 row = readyOrder();
-        relay->enqueue("/v1/messages", status, body);
-        relay->enqueue("/v1/status", 200, R"({"list":[]})");
+        fx->relay.enqueue("/v1/messages", status, body);
+        fx->relay.enqueue("/v1/status", 200, R"({"list":[]})");
         QCOMPARE(flushNow(), report(code, sent, failed));
         const Row r = outboxRow(row);
         QCOMPARE(r.text(u"status"), rowStatus);
         QCOMPARE(r.value(u"error"), error);
         QCOMPARE(r.integer(u"attempts"), attempts);
         QCOMPARE(r.value(u"server_id"), serverId);
-        QCOMPARE(r.value(u"sent_at"), sent ? QVariant(app->now) : QVariant());
+        QCOMPARE(r.value(u"sent_at"), sent ? QVariant(fx->app.now) : QVariant());
         // Only a sent or delivered row with a server id is asked about (a 200
         // without JSON leaves none, so that row is never polled).
         const bool polled = (rowStatus == "sent" || rowStatus == "delivered") && !serverId.isNull();
-        QCOMPARE(relay->requestsTo("/v1/status").size(), polled ? 1 : 0);
+        QCOMPARE(fx->requestCount("/v1/status"), polled ? 1 : 0);
     }
 
     void theEighthFailedAttemptFailsTheRow()
     {
         const qint64 row = readyOrder();
-        relay->enqueue("/v1/messages", 500, QByteArray());
+        fx->relay.enqueue("/v1/messages", 500, QByteArray());
         QCOMPARE(flushNow(), report(QStringLiteral("server_error")));
         // The wait after each refused attempt doubles from two minutes.
         const qint64 waits[] = {2, 4, 8, 16, 32, 64, 128};
         for (int attempt = 1; attempt <= 7; ++attempt) {
             QCOMPARE(rowState(row), QVariantList({"queued", "http_500", attempt}));
-            app->now += waits[attempt - 1] * kMinute - 1;
+            fx->app.now += waits[attempt - 1] * kMinute - 1;
             QCOMPARE(flushNow(), report()); // still waiting: left alone
-            QCOMPARE(relay->requestsTo("/v1/messages").size(), attempt);
-            app->now += 1;
+            QCOMPARE(fx->requestCount("/v1/messages"), attempt);
+            fx->app.now += 1;
             QCOMPARE(flushNow(), report(QStringLiteral("server_error"), 0, attempt == 7 ? 1 : 0));
         }
         QCOMPARE(rowState(row), QVariantList({"failed", "http_500", 8}));
-        app->now += AppFixture::kDay;
+        fx->app.now += AppFixture::kDay;
         QCOMPARE(flushNow(), report()); // nothing left to send
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 8);
+        QCOMPARE(fx->requestCount("/v1/messages"), 8);
     }
 
     void anHourOfRelayOutageFailsNoMessage()
     {
         const QList<qint64> rows = {readyOrder(), readyOrder(), readyOrder()};
-        relay->enqueue("/v1/messages", 503, QByteArray()); // repeats until replaced
-        const qint64 start = app->now;
+        fx->relay.enqueue("/v1/messages", 503, QByteArray()); // repeats until replaced
+        const qint64 start = fx->app.now;
         tickUntil(start + 60 * kMinute);
         // Each row was tried at 0, 2, 6, 14 and 30 minutes, not on every tick.
         for (qint64 row : rows)
             QCOMPARE(rowState(row), QVariantList({"queued", "http_503", 5}));
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 3 * 5);
+        QCOMPARE(fx->requestCount("/v1/messages"), 3 * 5);
 
         // The relay is back: every row goes out, and only once.
-        const qsizetype before = relay->requestsTo("/v1/messages").size();
-        relay->clearRoutes();
-        relay->enqueue("/v1/messages", 200, R"({"id":"back"})");
+        const qsizetype before = fx->requestCount("/v1/messages");
+        fx->relay.clearRoutes();
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"back"})");
         tickUntil(start + 120 * kMinute);
-        const QList<qint64> posted = postedRows(relay->requestsTo("/v1/messages").mid(before));
+        const QList<qint64> posted = postedRows(fx->relay.requestsTo("/v1/messages").mid(before));
         QCOMPARE(posted.size(), rows.size());
         for (qint64 row : rows) {
             QCOMPARE(posted.count(row), 1);
@@ -417,28 +388,28 @@ private Q_SLOTS:
         const qint64 third = readyOrder();
         sender().setTimeLimits(TimeLimits{2000, 3000, 300});
         if (how == QLatin1String("refused"))
-            app->engine().setSetting(SettingKey::relayUrl, closedAddress());
+            fx->app.engine().setSetting(SettingKey::relayUrl, closedAddress());
         else
-            relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
-        relay->enqueue("/v1/messages", 200, R"({"id":"ok"})");
+            fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"ok"})");
 
         QCOMPARE(flushNow(), report(QStringLiteral("offline")));
         // No attempt is spent: the message may have gone out.
         QCOMPARE(rowState(first), QVariantList({"queued", QVariant(), 0}));
 
-        app->engine().setSetting(SettingKey::relayUrl, relay->baseUrl());
-        app->now += kTick;
+        fx->app.engine().setSetting(SettingKey::relayUrl, fx->relay.baseUrl());
+        fx->app.now += kTick;
         QCOMPARE(flushNow(), report(std::nullopt, held ? 2 : 3));
         // A held row was posted once, in the first flush; otherwise nothing reached the relay then.
-        QCOMPARE(postedRows(relay->requestsTo("/v1/messages")), QList<qint64>({first, second, third}));
+        QCOMPARE(postedRows(fx->relay.requestsTo("/v1/messages")), QList<qint64>({first, second, third}));
         QCOMPARE(outboxRow(first).text(u"status"), held ? QStringLiteral("queued") : QStringLiteral("sent"));
         QCOMPARE(outboxRow(third).text(u"status"), QStringLiteral("sent"));
 
         // Its wait over, the held row goes out too.
-        app->now += 2 * kMinute;
+        fx->app.now += 2 * kMinute;
         flushNow();
         QCOMPARE(outboxRow(first).text(u"status"), QStringLiteral("sent"));
-        QCOMPARE(postedRows(relay->requestsTo("/v1/messages")).count(first), held ? 2 : 1);
+        QCOMPARE(postedRows(fx->relay.requestsTo("/v1/messages")).count(first), held ? 2 : 1);
     }
 
     void anAnswerAfterTheOrderWasCancelledKeepsItFailed_data()
@@ -457,23 +428,26 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(QVariant, serverId);
-        const qint64 order = app->thobeOrder(customer, 1);
-        app->engine().scanOrder(app->scanToken(order));
-        const qint64 row = app->db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong();
+        const qint64 order = fx->app.thobeOrder(customer, 1);
+        fx->app.engine().scanOrder(fx->app.scanToken(order));
+        const qint64 row =
+            fx->app.db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong();
         // The clerk cancels the order while the relay holds the POST.
-        relay->enqueue("/v1/messages", ScriptedResponse{status, body, 200});
+        fx->relay.enqueue("/v1/messages", ScriptedResponse{status, body, 200});
         connect(
-            relay.get(), &FakeRelay::requestReceived, this, [&] { app->engine().cancelOrder(order); },
+            &fx->relay, &FakeRelay::requestReceived, this, [&] { fx->app.engine().cancelOrder(order); },
             Qt::SingleShotConnection);
         QCOMPARE(flushNow().failed, 0);
-        QCOMPARE(app->db().first("select status, error, attempts, server_id from message_outbox where id = ?", {row})->values(),
+        QCOMPARE(fx->app.db()
+                     .first("select status, error, attempts, server_id from message_outbox where id = ?", {row})
+                     ->values(),
                  QVariantList({"failed", "order_cancelled", 0, serverId}));
 
-        relay->clearRoutes();
-        relay->enqueue("/v1/messages", 200, R"({"id":"again"})");
-        app->now += AppFixture::kDay;
+        fx->relay.clearRoutes();
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"again"})");
+        fx->app.now += AppFixture::kDay;
         flushNow();
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 1);
+        QCOMPARE(fx->requestCount("/v1/messages"), 1);
     }
 
     void aRefusalStopsSendingButStillPolls_data()
@@ -490,24 +464,26 @@ private Q_SLOTS:
         QFETCH(QString, code);
         const qint64 first = readyOrder();
         const qint64 second = readyOrder();
-        addRow("sent", "earlier-1", app->now);
-        relay->enqueue("/v1/messages", status, QStringLiteral(R"({"error":"%1"})").arg(code).toUtf8());
-        relay->enqueue("/v1/status", 200, R"({"list":[]})");
+        addRow("sent", "earlier-1", fx->app.now);
+        fx->relay.enqueue("/v1/messages", status, QStringLiteral(R"({"error":"%1"})").arg(code).toUtf8());
+        fx->relay.enqueue("/v1/status", 200, R"({"list":[]})");
         QCOMPARE(flushNow(), report(code));
-        QCOMPARE(relay->requestsTo("/v1/messages").size(), 1);
-        QCOMPARE(relay->requestsTo("/v1/status").size(), 1);
-        QCOMPARE(app->db().first("select status, error, attempts from message_outbox where id = ?", {first})->values(),
-                 QVariantList({"queued", code, 0}));
-        QCOMPARE(app->db().first("select status, error, attempts from message_outbox where id = ?", {second})->values(),
-                 QVariantList({"queued", QVariant(), 0}));
+        QCOMPARE(fx->requestCount("/v1/messages"), 1);
+        QCOMPARE(fx->requestCount("/v1/status"), 1);
+        QCOMPARE(
+            fx->app.db().first("select status, error, attempts from message_outbox where id = ?", {first})->values(),
+            QVariantList({"queued", code, 0}));
+        QCOMPARE(
+            fx->app.db().first("select status, error, attempts from message_outbox where id = ?", {second})->values(),
+            QVariantList({"queued", QVariant(), 0}));
     }
 
     void otherRefusalsGoOnWithTheNextRow()
     {
         const qint64 first = readyOrder();
         const qint64 second = readyOrder();
-        relay->enqueue("/v1/messages", 503, QByteArray());
-        relay->enqueue("/v1/messages", 200, R"({"id":"ok-2"})");
+        fx->relay.enqueue("/v1/messages", 503, QByteArray());
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"ok-2"})");
         QCOMPARE(flushNow(), report(QStringLiteral("server_error"), 1, 0));
         QCOMPARE(outboxRow(first).text(u"status"), QStringLiteral("queued"));
         QCOMPARE(outboxRow(second).text(u"status"), QStringLiteral("sent"));
@@ -515,7 +491,7 @@ private Q_SLOTS:
 
     void statusPollUpdatesRecentRows()
     {
-        const qint64 now = app->now, day = AppFixture::kDay;
+        const qint64 now = fx->app.now, day = AppFixture::kDay;
         const qint64 recent = addRow("sent", "s-1", now - day);
         const qint64 delivered = addRow("delivered", "s/2", now - 2 * day);
         const qint64 tooOld = addRow("sent", "s-3", now - 4 * day);
@@ -524,18 +500,18 @@ private Q_SLOTS:
         const qint64 dupEarlier = addRow("sent", "dup", now);
         const qint64 dupLater = addRow("sent", "dup", now);
         const qint64 unchanged = addRow("delivered", "s-8", now);
-        relay->enqueue("/v1/status", 200,
-                       R"({"list":[{"id":"s-1","status":"read"},{"id":"s/2","status":"failed","error":"blocked"},)"
-                       R"({"id":"s-3","status":"read"},{"id":"s-5","status":"failed"},{"id":"dup","status":"read"},)"
-                       R"({"id":"s-8","status":"delivered"},{"id":"other","status":"read"},)"
-                       R"({"id":"s-8","status":"nonsense"},"junk"]})");
+        fx->relay.enqueue("/v1/status", 200,
+                          R"({"list":[{"id":"s-1","status":"read"},{"id":"s/2","status":"failed","error":"blocked"},)"
+                          R"({"id":"s-3","status":"read"},{"id":"s-5","status":"failed"},{"id":"dup","status":"read"},)"
+                          R"({"id":"s-8","status":"delivered"},{"id":"other","status":"read"},)"
+                          R"({"id":"s-8","status":"nonsense"},"junk"]})");
         QCOMPARE(flushNow(), report(std::nullopt, 0, 1));
 
-        const auto polls = relay->requestsTo("/v1/status");
+        const auto polls = fx->relay.requestsTo("/v1/status");
         QCOMPARE(polls.size(), 1);
         QCOMPARE(polls[0].target, QByteArray("/v1/status?ids=dup,s-1,s-8,s%2F2"));
         auto state = [&](qint64 id) {
-            return app->db().first("select status, error from message_outbox where id = ?", {id})->values();
+            return fx->app.db().first("select status, error from message_outbox where id = ?", {id})->values();
         };
         QCOMPARE(state(recent), QVariantList({"read", QVariant()}));
         QCOMPARE(state(delivered), QVariantList({"failed", "blocked"}));
@@ -549,8 +525,8 @@ private Q_SLOTS:
 
     void aFailedPollAnswerIsIgnored()
     {
-        const qint64 row = addRow("sent", "s-1", app->now);
-        relay->enqueue("/v1/status", 500, R"({"list":[{"id":"s-1","status":"read"}]})");
+        const qint64 row = addRow("sent", "s-1", fx->app.now);
+        fx->relay.enqueue("/v1/status", 500, R"({"list":[{"id":"s-1","status":"read"}]})");
         QCOMPARE(flushNow(), report());
         QCOMPARE(outboxRow(row).text(u"status"), QStringLiteral("sent"));
     }
@@ -558,10 +534,10 @@ private Q_SLOTS:
     void manyServerIdsArePolledInBatches()
     {
         for (int i = 0; i < 150; ++i)
-            addRow("sent", QStringLiteral("id-%1").arg(i, 3, 10, QLatin1Char('0')), app->now);
-        relay->enqueue("/v1/status", 200, R"({"list":[]})");
+            addRow("sent", QStringLiteral("id-%1").arg(i, 3, 10, QLatin1Char('0')), fx->app.now);
+        fx->relay.enqueue("/v1/status", 200, R"({"list":[]})");
         QCOMPARE(flushNow(), report());
-        const auto polls = relay->requestsTo("/v1/status");
+        const auto polls = fx->relay.requestsTo("/v1/status");
         QCOMPARE(polls.size(), 2);
         QCOMPARE(polls[0].target.split(',').size(), 100);
         QCOMPARE(polls[1].target.split(',').size(), 50);
@@ -582,16 +558,16 @@ private Q_SLOTS:
         QFETCH(QString, where);
         const qint64 accepted = readyOrder();
         const qint64 inFlight = readyOrder();
-        relay->enqueue("/v1/messages", 200, R"({"id":"first"})");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"first"})");
         if (where == QLatin1String("refused")) {
-            app->engine().setSetting(SettingKey::relayUrl, closedAddress());
+            fx->app.engine().setSetting(SettingKey::relayUrl, closedAddress());
         } else if (where == QLatin1String("silent send")) {
-            relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
+            fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
         } else if (where == QLatin1String("late send")) {
-            relay->enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"late"})", 5000});
+            fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"late"})", 5000});
         } else {
-            relay->enqueue("/v1/messages", 200, R"({"id":"second"})");
-            relay->enqueue("/v1/status", ScriptedResponse{200, R"({"list":[]})", 0, true});
+            fx->relay.enqueue("/v1/messages", 200, R"({"id":"second"})");
+            fx->relay.enqueue("/v1/status", ScriptedResponse{200, R"({"list":[]})", 0, true});
         }
         sender().setTimeLimits(TimeLimits{2000, 3000, 300});
 
@@ -600,7 +576,7 @@ private Q_SLOTS:
         QTimer::singleShot(50, this, [&] { loopRan = true; });
         QFuture<FlushReport> f = sender().flush();
         QVERIFY(!f.isFinished());
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         // A refused connection may end before the timer; a silent relay never does.
         if (where != QLatin1String("refused"))
             QVERIFY(loopRan);
@@ -611,10 +587,10 @@ private Q_SLOTS:
         QCOMPARE(outboxRow(accepted).text(u"status"), reached ? QStringLiteral("sent") : QStringLiteral("queued"));
         // The row in flight is left exactly as it was.
         const QVariantList untouched = {"queued", QVariant(), 0, QVariant()};
-        const QVariantList after = app->db()
-                                       .first("select status, error, attempts, server_id from message_outbox where id = ?",
-                                              {inFlight})
-                                       ->values();
+        const QVariantList after =
+            fx->app.db()
+                .first("select status, error, attempts, server_id from message_outbox where id = ?", {inFlight})
+                ->values();
         if (secondSent)
             QCOMPARE(after.constFirst(), QVariant("sent"));
         else
@@ -625,11 +601,11 @@ private Q_SLOTS:
     {
         readyOrder();
         // The answer is taken, but the row cannot be written back.
-        app->db().exec("create trigger refuse before update on message_outbox begin "
-                       "select raise(abort, 'outbox is read-only'); end");
-        relay->enqueue("/v1/messages", 200, R"({"id":"x"})");
+        fx->app.db().exec("create trigger refuse before update on message_outbox begin "
+                          "select raise(abort, 'outbox is read-only'); end");
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"x"})");
         QFuture<FlushReport> f = sender().flush();
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         QVERIFY_THROWS_EXCEPTION(DbError, f.result());
     }
 

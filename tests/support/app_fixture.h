@@ -17,7 +17,10 @@ class FakeRelay;
 struct AppFixture {
     static constexpr qint64 kDay = 86400000;
 
-    explicit AppFixture(const QString &version = QStringLiteral("1.4.2"));
+    // The version the installation runs unless a test names another.
+    static inline const QString kVersion = QStringLiteral("1.4.2");
+
+    explicit AppFixture(const QString &version = kVersion);
     AppFixture(const AppFixture &) = delete;
 
     qint64 now = 1765000000000; // 2025-12-06, epoch ms

@@ -2,8 +2,7 @@
 // request to the service, the streamed download with its checksum, and where the
 // release file may land.
 #include "vocabulary/settings.h"
-#include "fakes/fake_relay.h"
-#include "support/app_fixture.h"
+#include "support/relay_fixture.h"
 #include "update/update_service.h"
 
 #include <QCryptographicHash>
@@ -11,8 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
-#include <QNetworkProxy>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -63,27 +60,18 @@ QString failureOf(QFuture<T> &f)
 class TestUpdateService : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<AppFixture> app;
-    std::unique_ptr<FakeRelay> relay;
+    std::unique_ptr<RelayFixture> fx;
 
-    UpdateService &service() { return app->state.updateService(); }
+    UpdateService &service() { return fx->app.state.updateService(); }
 
 private Q_SLOTS:
-    void initTestCase() { QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy); }
-
     void init()
     {
-        app = std::make_unique<AppFixture>();
-        relay = std::make_unique<FakeRelay>();
-        QVERIFY(relay->listen());
-        app->useRelay(*relay);
+        fx = std::make_unique<RelayFixture>();
+        QVERIFY(fx->listening);
     }
 
-    void cleanup()
-    {
-        app.reset();
-        relay.reset();
-    }
+    void cleanup() { fx.reset(); }
 
     void compareVersions_data()
     {
@@ -171,16 +159,16 @@ private Q_SLOTS:
 
     void fetchAsksTheServiceWithTheInstallationHeaders()
     {
-        app->engine().setSetting(SettingKey::appVersion, "1.4.2");
-        relay->enqueue("/v1/app", 200, R"({"latest":"1.5.0","windows":{"file":"a.zip","sha256":"ff"}})");
+        fx->app.engine().setSetting(SettingKey::appVersion, "1.4.2");
+        fx->relay.enqueue("/v1/app", 200, R"({"latest":"1.5.0","windows":{"file":"a.zip","sha256":"ff"}})");
         auto f = service().fetch();
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 10000);
+        QVERIFY(fx->finish(f));
         QVERIFY(f.result());
         QCOMPARE(f.result()->latest, QStringLiteral("1.5.0"));
         QCOMPARE(f.result()->fileName(), QStringLiteral("a.zip"));
         QCOMPARE(f.result()->sha256(), QStringLiteral("ff"));
-        QCOMPARE(relay->requests.size(), 1);
-        const RecordedRequest &r = relay->requests[0];
+        QCOMPARE(fx->requestCount(), 1);
+        const RecordedRequest &r = fx->relay.requests[0];
         QCOMPARE(r.method + ' ' + r.target, QByteArray("GET /v1/app"));
         QCOMPARE(r.header(kAccessKeyHeader), QByteArray("shop-key-1"));
         QVERIFY(r.hasHeader(kDeviceIdHeader));
@@ -209,30 +197,30 @@ private Q_SLOTS:
         QFETCH(int, status);
         QFETCH(QByteArray, body);
         QFETCH(bool, asked);
-        app->engine().setSetting(SettingKey::relayAccessKey, key);
+        fx->app.engine().setSetting(SettingKey::relayAccessKey, key);
         if (status < 0)
-            relay->enqueue("/v1/app", ScriptedResponse{200, "{}", 0, true});
+            fx->relay.enqueue("/v1/app", ScriptedResponse{200, "{}", 0, true});
         else
-            relay->enqueue("/v1/app", status, body);
+            fx->relay.enqueue("/v1/app", status, body);
         auto f = service().fetch();
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 10000);
+        QVERIFY(fx->finish(f));
         QVERIFY(!f.result());
-        QCOMPARE(relay->requests.size(), asked ? 1 : 0);
+        QCOMPARE(fx->requestCount(), asked ? 1 : 0);
     }
 
     void downloadStreamsAndVerifies()
     {
         const QByteArray data = archiveBytes();
-        relay->enqueue("/v1/app/download/windows", ScriptedResponse{200, data, 0, false, true, 16384});
-        const QString file = app->home.filePath("a.zip");
+        fx->relay.enqueue("/v1/app/download/windows", ScriptedResponse{200, data, 0, false, true, 16384});
+        const QString file = fx->app.home.filePath("a.zip");
         QList<double> progress;
         auto f = service().download(file, sha256Hex(data), [&](double p) { progress << p; });
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), QString());
         QCOMPARE(readFile(file), data);
-        QCOMPARE(relay->requests[0].target, QByteArray("/v1/app/download/windows"));
-        QCOMPARE(relay->requests[0].header(kAccessKeyHeader), QByteArray("shop-key-1"));
-        QCOMPARE(service().downloadUrl(), relay->baseUrl() + "/v1/app/download/windows");
+        QCOMPARE(fx->relay.requests[0].target, QByteArray("/v1/app/download/windows"));
+        QCOMPARE(fx->relay.requests[0].header(kAccessKeyHeader), QByteArray("shop-key-1"));
+        QCOMPARE(service().downloadUrl(), fx->relay.baseUrl() + "/v1/app/download/windows");
         // Streamed: several reports, rising, ending at 1.
         QVERIFY2(progress.size() > 2, qPrintable(QString::number(progress.size())));
         QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
@@ -243,11 +231,11 @@ private Q_SLOTS:
     void withoutALengthThereIsNoProgressValue()
     {
         const QByteArray data = archiveBytes();
-        relay->enqueue("/v1/app/download", ScriptedResponse{200, data, 0, false, false, 16384});
-        const QString file = app->home.filePath("a.zip");
+        fx->relay.enqueue("/v1/app/download", ScriptedResponse{200, data, 0, false, false, 16384});
+        const QString file = fx->app.home.filePath("a.zip");
         int reports = 0;
         auto f = service().download(file, QString(), [&](double) { ++reports; });
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), QString());
         QCOMPARE(readFile(file), data);
         QCOMPARE(reports, 0);
@@ -272,10 +260,10 @@ private Q_SLOTS:
         const QByteArray data = archiveBytes();
         const QString good = sha256Hex(data);
         const QString sum = checksum == "good" ? good : checksum == "upper" ? good.toUpper() : checksum;
-        relay->enqueue("/v1/app/download/windows", status, data);
-        const QString file = app->home.filePath("a.zip");
+        fx->relay.enqueue("/v1/app/download/windows", status, data);
+        const QString file = fx->app.home.filePath("a.zip");
         auto f = service().download(file, sum, {});
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), failure);
         QVERIFY(!QFileInfo::exists(file));
     }
@@ -284,11 +272,12 @@ private Q_SLOTS:
     {
         // The answer announces the whole archive, then the line drops half way.
         const QByteArray data = archiveBytes();
-        relay->enqueue("/v1/app/download/windows", ScriptedResponse{200, data, 0, false, true, 0, int(data.size() / 2)});
-        const QString file = app->home.filePath("a.zip");
+        fx->relay.enqueue("/v1/app/download/windows",
+                          ScriptedResponse{200, data, 0, false, true, 0, int(data.size() / 2)});
+        const QString file = fx->app.home.filePath("a.zip");
         QList<double> progress;
         auto f = service().download(file, QString(), [&](double p) { progress << p; });
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), QStringLiteral("download failed (offline)"));
         QVERIFY(!progress.isEmpty()); // part of it had arrived
         QVERIFY(!QFileInfo::exists(file));
@@ -338,31 +327,29 @@ private Q_SLOTS:
         const ReleaseInfo r = manifest(R"({"latest":"9.0.0","windows":)" + windows + "}");
         QCOMPARE(r.fileName(), name);
         QCOMPARE(r.sha256(), QString());
-        QCOMPARE(service().releaseFilePath(r), QDir(app->downloadsFolder()).filePath(name));
+        QCOMPARE(service().releaseFilePath(r), QDir(fx->app.downloadsFolder()).filePath(name));
     }
 
     void theReleaseLandsInsideDownloadsAndIsShown()
     {
         const QByteArray data = archiveBytes();
-        relay->enqueue("/v1/app", 200,
-                       R"({"latest":"9.0.0","windows":{"file":"../../outside.zip","sha256":")"
-                           + sha256Hex(data).toLatin1() + R"("}})");
-        relay->enqueue("/v1/app/download/windows", 200, data);
-        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate(true);
-        QVERIFY(checked.wait(10000));
-        QVERIFY(app->state.updateAvailable());
-        QVERIFY(!QFileInfo::exists(app->downloadsFolder())); // made on demand, with its parents
+        fx->relay.enqueue("/v1/app", 200,
+                          R"({"latest":"9.0.0","windows":{"file":"../../outside.zip","sha256":")"
+                              + sha256Hex(data).toLatin1() + R"("}})");
+        fx->relay.enqueue("/v1/app/download/windows", 200, data);
+        QVERIFY(fx->checkReleaseNow());
+        QVERIFY(fx->app.state.updateAvailable());
+        QVERIFY(!QFileInfo::exists(fx->app.downloadsFolder())); // made on demand, with its parents
 
-        auto f = app->state.runUpdate({});
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        auto f = fx->app.state.runUpdate({});
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), QString());
-        const QString expected = QDir(app->downloadsFolder()).filePath("outside.zip");
+        const QString expected = QDir(fx->app.downloadsFolder()).filePath("outside.zip");
         QCOMPARE(f.result(), expected);
         QCOMPARE(readFile(expected), data);
-        QVERIFY(!QFileInfo::exists(app->home.filePath("outside.zip")));
-        QCOMPARE(app->shownFiles->size(), 1);
-        QCOMPARE(QDir::fromNativeSeparators(app->shownFiles->first()), expected);
+        QVERIFY(!QFileInfo::exists(fx->app.home.filePath("outside.zip")));
+        QCOMPARE(fx->app.shownFiles->size(), 1);
+        QCOMPARE(QDir::fromNativeSeparators(fx->app.shownFiles->first()), expected);
     }
 
     void aReleaseWithoutAUsableChecksumHasNothingToDownload_data()
@@ -382,35 +369,31 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, sha256);
         const QByteArray windows = R"({"file":"a.zip")" + (sha256.isEmpty() ? QByteArray() : ",\"sha256\":" + sha256) + "}";
-        relay->enqueue("/v1/app", 200, R"({"latest":"9.0.0","windows":)" + windows + "}");
+        fx->relay.enqueue("/v1/app", 200, R"({"latest":"9.0.0","windows":)" + windows + "}");
         // Were it asked for, this archive would arrive whole.
-        relay->enqueue("/v1/app/download/windows", 200, archiveBytes());
-        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate(true);
-        QVERIFY(checked.wait(10000));
-        QVERIFY(app->state.updateAvailable()); // still announced
+        fx->relay.enqueue("/v1/app/download/windows", 200, archiveBytes());
+        QVERIFY(fx->checkReleaseNow());
+        QVERIFY(fx->app.state.updateAvailable()); // still announced
 
-        auto f = app->state.runUpdate({});
-        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 15000);
+        auto f = fx->app.state.runUpdate({});
+        QVERIFY(fx->finish(f));
         QCOMPARE(failureOf(f), QStringLiteral("تعذّر تنزيل التحديث (لا يحمل الإصدار بصمة SHA-256 صالحة للتحقق من الملف)"));
-        QCOMPARE(relay->requestsTo("/v1/app/download").size(), 0);
-        QVERIFY(!QFileInfo::exists(app->downloadsFolder()));
-        QVERIFY(app->shownFiles->isEmpty());
+        QCOMPARE(fx->requestCount("/v1/app/download"), 0);
+        QVERIFY(!QFileInfo::exists(fx->app.downloadsFolder()));
+        QVERIFY(fx->app.shownFiles->isEmpty());
     }
 
     void runUpdateNeedsAWindowsRelease()
     {
-        auto none = app->state.runUpdate({});
+        auto none = fx->app.state.runUpdate({});
         QCOMPARE(failureOf(none), QStringLiteral("no windows release"));
-        relay->enqueue("/v1/app", 200, R"({"latest":"9.0.0"})");
-        QSignalSpy checked(&app->state, &AppState::updateCheckFinished);
-        app->state.checkUpdate(true);
-        QVERIFY(checked.wait(10000));
-        QVERIFY(app->state.release());
-        auto bare = app->state.runUpdate({});
+        fx->relay.enqueue("/v1/app", 200, R"({"latest":"9.0.0"})");
+        QVERIFY(fx->checkReleaseNow());
+        QVERIFY(fx->app.state.release());
+        auto bare = fx->app.state.runUpdate({});
         QCOMPARE(failureOf(bare), QStringLiteral("no windows release"));
-        QVERIFY(app->shownFiles->isEmpty());
-        QCOMPARE(relay->requestsTo("/v1/app/download").size(), 0);
+        QVERIFY(fx->app.shownFiles->isEmpty());
+        QCOMPARE(fx->requestCount("/v1/app/download"), 0);
     }
 };
 
