@@ -23,14 +23,15 @@ struct InvoiceShop : Shop {
 
     LineInput line(const QString &item, const QString &type, qint64 qty) { return {itemId(item), type, qty}; }
 
+    // Every member has an initializer, so a request may name only the fields it sets.
     struct OrderRequest {
-        std::optional<qint64> customer;
-        QList<LineInput> lines;
+        std::optional<qint64> customer{};
+        QList<LineInput> lines{};
         qint64 discount = 0;
         bool payNow = false;
         bool useCredit = false;
-        SpecialOptions special;
-        QString notes;
+        SpecialOptions special{};
+        QString notes{};
     };
     qint64 order(const OrderRequest &request)
     {
