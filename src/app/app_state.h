@@ -29,13 +29,11 @@ class LegalService;
 
 class AppState : public QObject {
     Q_OBJECT
+    // Only what never touches the database is a property: screens read the rest
+    // through their backend (ScreenBackend), whose guard keeps a failed read from
+    // raising through the QML engine.
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(QString version READ version CONSTANT)
-    Q_PROPERTY(bool setupDone READ setupDone NOTIFY changed)
-    Q_PROPERTY(QString laundryName READ laundryName NOTIFY changed)
-    Q_PROPERTY(bool updateAvailable READ updateAvailable NOTIFY changed)
-    Q_PROPERTY(bool updateRequired READ updateRequired NOTIFY changed)
-    Q_PROPERTY(bool updateSnoozed READ updateSnoozed NOTIFY changed)
 
 public:
     static constexpr int kTickMs = 30000;
@@ -56,7 +54,7 @@ public:
     LegalService &legalService();
     UpdateService &updateService();
 
-    // ---- what screens bind to
+    // ---- what screens read, through their backend
     int revision() const { return revision_; }
     QString version() const { return version_; }
     bool setupDone();
@@ -74,6 +72,10 @@ public:
 
     // Screens query again after this.
     void notify();
+
+    // Logs "sqlite error: ..." and gives "تعذّر الحفظ: " followed by the engine's
+    // message; the screens' guard words database failures with it too.
+    static QString databaseFailureText(const DbError &e);
 
     // Runs a write. Absent on success; otherwise the Arabic text of a business
     // failure (after notifying) or of a database failure (logged, no notification).
@@ -109,11 +111,11 @@ public:
     void tick();
 
     // One outbox flush unless one is already running.
-    Q_INVOKABLE void flushMessages();
+    void flushMessages();
     // Asks the service for the release manifest, at most every six hours unless forced.
-    Q_INVOKABLE void checkUpdate(bool force = false);
+    void checkUpdate(bool force = false);
     // Hides the banner of the current release for seven days.
-    Q_INVOKABLE void snoozeUpdate();
+    void snoozeUpdate();
     // Fetches the about content when the last attempt is more than a day old.
     void refreshAbout();
 
@@ -133,8 +135,6 @@ Q_SIGNALS:
     void aboutRefreshFinished();
 
 private:
-    // Logs "sqlite error: ..." and gives "تعذّر الحفظ: " followed by the engine's message.
-    static QString databaseFailureText(const DbError &e);
     qint64 now();
     void endFlush();
 

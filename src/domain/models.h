@@ -135,6 +135,17 @@ struct DaySummary {
     bool operator==(const DaySummary &) const = default;
 };
 
+// Ready orders older than this count as stale on the home page: three days.
+inline constexpr qint64 kStaleReadyMs = 259200000;
+
+// What the home page's alert lines count.
+struct AlertCounts {
+    qint64 queued = 0;     // outbox rows waiting to be sent
+    qint64 failed = 0;     // outbox rows that failed for good
+    qint64 staleReady = 0; // orders ready for more than kStaleReadyMs
+    bool operator==(const AlertCounts &) const = default;
+};
+
 struct TaxReport {
     qint64 invoiceCount = 0; // simplified invoices created in the period
     qint64 gross = 0;

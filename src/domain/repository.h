@@ -87,6 +87,9 @@ public:
     QList<ItemView> items(bool onlyActive = false);
 
     DaySummary today();
+    // The outbox rows queued and failed, and the orders ready for more than
+    // three days at `now` (the home page's alert lines).
+    AlertCounts alertCounts(qint64 now);
     // Newest first, at most 200.
     QList<OutboxView> outbox();
     // Over created_at in [from, to).

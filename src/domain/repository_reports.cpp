@@ -1,4 +1,4 @@
-// The home page's day summary, the outbox list and the tax report.
+// The home page's day summary and alert counts, the outbox list and the tax report.
 
 #include "domain/repository.h"
 
@@ -32,6 +32,20 @@ DaySummary Repository::today()
     s.inProgress = db_.scalar(byStatus, {OrderStatus::inProgress}).toLongLong();
     s.readyCount = db_.scalar(byStatus, {OrderStatus::ready}).toLongLong();
     return s;
+}
+
+AlertCounts Repository::alertCounts(qint64 now)
+{
+    // Each count is read from its index alone (outbox_status, orders_status_ready).
+    AlertCounts counts;
+    counts.failed =
+        db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'failed'")).toLongLong();
+    counts.queued =
+        db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'queued'")).toLongLong();
+    counts.staleReady = db_.scalar(QStringLiteral("select count(*) from orders where status = 'ready' and ready_at < ?"),
+                                   {now - kStaleReadyMs})
+                            .toLongLong();
+    return counts;
 }
 
 QList<OutboxView> Repository::outbox()

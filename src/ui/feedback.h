@@ -1,9 +1,9 @@
 #pragma once
 // The window-wide feedback every screen shares: the floating message (snack),
 // the yes/no question before a destructive step (confirm) and the waiting
-// overlay around slow work (withLoader). main.cpp publishes the one instance as
-// Lumara.Services/Feedback; Main.qml draws the three from its properties, so C++
-// backends and QML pages use the same helpers.
+// overlay around slow work (withLoader). runCashier publishes the one instance as
+// the singleton Feedback (services.h); the root screen draws the three from its
+// properties, so C++ backends and QML pages use the same helpers.
 
 #include <QFuture>
 #include <QJSValue>

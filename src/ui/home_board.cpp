@@ -1,34 +1,17 @@
 #include "home_board.h"
 
-#include "app/app_state.h"
 #include "domain/repository.h"
-#include "vocabulary/vocabulary.h"
 #include "messaging/message_sender.h"
+#include "vocabulary/vocabulary.h"
 
-#include <QVariantMap>
-
-AlertCounts readAlertCounts(Engine &engine, qint64 now)
-{
-    Db &db = engine.db();
-    AlertCounts counts;
-    counts.failed =
-        db.scalar(QStringLiteral("select count(*) from message_outbox where status = 'failed'")).toLongLong();
-    counts.queued =
-        db.scalar(QStringLiteral("select count(*) from message_outbox where status = 'queued'")).toLongLong();
-    counts.staleReady = db.scalar(QStringLiteral("select count(*) from orders where status = 'ready' and ready_at < ?"),
-                                  {now - kStaleReadyMs})
-                            .toLongLong();
-    return counts;
-}
-
-QList<AlertLine> alertLines(const AlertCounts &counts)
+QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QString> &lastFlushError)
 {
     static const QString offline = QStringLiteral("offline");
     QList<AlertLine> lines;
-    if (counts.lastFlushError && *counts.lastFlushError != offline)
-        lines.append({problemText(*counts.lastFlushError) + QStringLiteral(" — رسائل العملاء لا تُرسل"),
+    if (lastFlushError && *lastFlushError != offline)
+        lines.append({problemText(*lastFlushError) + QStringLiteral(" — رسائل العملاء لا تُرسل"),
                       QStringLiteral("cloud_off"), QStringLiteral("error")});
-    if (counts.lastFlushError == offline && counts.queued > 0)
+    if (lastFlushError == offline && counts.queued > 0)
         lines.append({QString::number(counts.queued) + QStringLiteral(" رسالة بانتظار الإنترنت وستُرسل تلقائياً عند عودته"),
                       QStringLiteral("wifi_off"), QStringLiteral("warning")});
     if (counts.failed > 0)
@@ -50,83 +33,48 @@ QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit,
     return out;
 }
 
-QObject *HomeBoard::stateObject() const
+void HomeBoard::refresh()
 {
-    return state_;
-}
+    AppState &app = *state();
+    Repository &repo = app.repo();
+    const qint64 now = app.engine().clock();
 
-void HomeBoard::setStateObject(QObject *state)
-{
-    setState(qobject_cast<AppState *>(state));
-}
+    const QString name = guard([&] { return app.laundryName(); });
+    title_ = name.isEmpty() ? QStringLiteral("الرئيسية") : name;
+    taxIncomplete_ = guard([&] { return app.engine().tax().incomplete(); }, false);
 
-void HomeBoard::setState(AppState *state)
-{
-    if (state == state_)
-        return;
-    state_ = state;
-    Q_EMIT stateChanged();
-}
+    alerts_.replace(guard([&] {
+        QList<RecordListModel::Row> rows;
+        for (const AlertLine &line : alertLines(repo.alertCounts(now), app.lastFlushError()))
+            rows.append({line.icon, keepWrittenOrder(line.text), line.severity});
+        return rows;
+    }));
 
-QString HomeBoard::title() const
-{
-    const QString name = state_ ? state_->laundryName() : QString();
-    return name.isEmpty() ? QStringLiteral("الرئيسية") : name;
-}
+    tiles_.replace(guard([&] {
+        const DaySummary s = repo.today();
+        auto tile = [](const QString &label, const QString &value, const char *icon, const char *tone) {
+            return RecordListModel::Row{label, keepWrittenOrder(value), QString::fromLatin1(icon),
+                                        QString::fromLatin1(tone)};
+        };
+        return QList<RecordListModel::Row>{
+            tile(QStringLiteral("طلبات اليوم"), QString::number(s.ordersToday), "receipt_long", "teal"),
+            tile(QStringLiteral("إجمالي مبيعات اليوم"), money(s.salesToday), "payments", "indigo"),
+            tile(QStringLiteral("قيد التنفيذ"), QString::number(s.inProgress), "local_laundry_service", "orange"),
+            tile(QStringLiteral("جاهزة للتسليم"), QString::number(s.readyCount), "check_circle", "green"),
+            tile(QStringLiteral("إجمالي الديون"), money(s.debt), "account_balance_wallet", "red"),
+            tile(QStringLiteral("أرصدة الاشتراكات"), money(s.credit), "card_membership", "purple"),
+        };
+    }));
 
-QVariantList HomeBoard::alerts() const
-{
-    QVariantList out;
-    if (!state_)
-        return out;
-    AlertCounts counts = readAlertCounts(state_->engine(), state_->engine().clock());
-    counts.lastFlushError = state_->lastFlushError();
-    for (const AlertLine &line : alertLines(counts))
-        out.append(QVariantMap{{QStringLiteral("text"), keepWrittenOrder(line.text)},
-                               {QStringLiteral("icon"), line.icon},
-                               {QStringLiteral("severity"), line.severity}});
-    return out;
-}
-
-QVariantList HomeBoard::tiles() const
-{
-    QVariantList out;
-    if (!state_)
-        return out;
-    const DaySummary s = state_->repo().today();
-    auto tile = [&](const QString &label, const QString &value, const char *icon, const char *tone) {
-        out.append(QVariantMap{{QStringLiteral("label"), label},
-                               {QStringLiteral("value"), keepWrittenOrder(value)},
-                               {QStringLiteral("icon"), QString::fromLatin1(icon)},
-                               {QStringLiteral("tone"), QString::fromLatin1(tone)}});
-    };
-    tile(QStringLiteral("طلبات اليوم"), QString::number(s.ordersToday), "receipt_long", "teal");
-    tile(QStringLiteral("إجمالي مبيعات اليوم"), money(s.salesToday), "payments", "indigo");
-    tile(QStringLiteral("قيد التنفيذ"), QString::number(s.inProgress), "local_laundry_service", "orange");
-    tile(QStringLiteral("جاهزة للتسليم"), QString::number(s.readyCount), "check_circle", "green");
-    tile(QStringLiteral("إجمالي الديون"), money(s.debt), "account_balance_wallet", "red");
-    tile(QStringLiteral("أرصدة الاشتراكات"), money(s.credit), "card_membership", "purple");
-    return out;
-}
-
-QVariantList HomeBoard::expiring() const
-{
-    QVariantList out;
-    if (!state_)
-        return out;
-    const qint64 now = state_->engine().clock();
-    // Only the customers with a lot ending inside the window are read: on a large
-    // shop every customer with credit took most of the first home page's time.
-    const auto customers = state_->repo().customersWithCreditEndingBefore(now + kExpiringWithinMs);
-    for (const CustomerView &c : expiringSubscriptions(customers, now))
-        out.append(QVariantMap{
-            {QStringLiteral("name"), c.name},
-            {QStringLiteral("subtitle"), keepWrittenOrder(QStringLiteral("الرصيد ") + money(c.credit) +
-                                                          QStringLiteral(" • ينتهي ") + dateOnly(*c.nextExpiry))}});
-    return out;
-}
-
-bool HomeBoard::taxIncomplete() const
-{
-    return state_ && state_->engine().tax().incomplete();
+    expiring_.replace(guard([&] {
+        QList<RecordListModel::Row> rows;
+        // Only the customers with a lot ending inside the window are read: on a large
+        // shop every customer with credit took most of the first home page's time.
+        const auto customers = repo.customersWithCreditEndingBefore(now + kExpiringWithinMs);
+        for (const CustomerView &c : expiringSubscriptions(customers, now))
+            rows.append({c.id, c.name,
+                         keepWrittenOrder(QStringLiteral("الرصيد ") + money(c.credit) + QStringLiteral(" • ينتهي ") +
+                                          dateOnly(*c.nextExpiry))});
+        return rows;
+    }));
 }

@@ -1,30 +1,20 @@
 #pragma once
-// The home dashboard's content, read afresh on every call: the alert lines, the
-// six figure tiles, the subscriptions about to expire and the banners' conditions.
-// HomePage calls these inside bindings that touch App.revision. Texts that mix
+// The home dashboard's backend, the worked example of a screen backend: on every
+// notification of the state it reads the title, the alert lines, the six figure
+// tiles, the subscriptions about to expire and the tax banner's condition, each
+// through the guard, so a failed read shows that part empty. Texts that mix
 // Arabic with dates, amounts or numbers come marked by keepWrittenOrder, so the
 // screen reads them as written, like the printed invoices.
 
 #include "domain/models.h"
+#include "record_list_model.h"
+#include "screen_backend.h"
 
 #include <QList>
-#include <QObject>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
-
-class AppState;
-class Engine;
-
-// What the alert lines are made from.
-struct AlertCounts {
-    std::optional<QString> lastFlushError; // code of the last outbox flush
-    qint64 queued = 0;
-    qint64 failed = 0;
-    qint64 staleReady = 0;
-};
 
 struct AlertLine {
     QString text;
@@ -33,44 +23,45 @@ struct AlertLine {
     bool operator==(const AlertLine &) const = default;
 };
 
-// Ready orders older than this count as stale: three days.
-inline constexpr qint64 kStaleReadyMs = 259200000;
 // A subscription whose next expiry is less than this ahead is listed: seven days, inclusive.
 inline constexpr qint64 kExpiringWithinMs = 604800001;
 
-// The outbox counts and the stale ready orders at `now`, straight from the database.
-AlertCounts readAlertCounts(Engine &engine, qint64 now);
-// The alert lines in their fixed order, each only when its condition holds.
-QList<AlertLine> alertLines(const AlertCounts &counts);
+// The alert lines in their fixed order, each only when its condition holds;
+// `lastFlushError` is the code of the last outbox flush.
+QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QString> &lastFlushError);
 // Customers (with credit, in the given order) whose next expiry is within seven days.
 QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit, qint64 now);
 
-class HomeBoard : public QObject {
+class HomeBoard : public ScreenBackend {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject *state READ stateObject WRITE setStateObject NOTIFY stateChanged)
+    // The laundry name, or "الرئيسية" when it is empty.
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // Tax invoicing is switched on but its details are missing.
+    Q_PROPERTY(bool taxIncomplete READ taxIncomplete NOTIFY changed)
+    // Roles icon, text, severity; keyed by icon (one line per kind).
+    Q_PROPERTY(RecordListModel *alerts READ alerts CONSTANT)
+    // Roles label, value, icon, toneName (a Theme colour); keyed by label.
+    Q_PROPERTY(RecordListModel *tiles READ tiles CONSTANT)
+    // Roles customerId, name, subtitle; keyed by customer.
+    Q_PROPERTY(RecordListModel *expiring READ expiring CONSTANT)
 
 public:
-    using QObject::QObject;
+    using ScreenBackend::ScreenBackend;
 
-    QObject *stateObject() const;
-    void setStateObject(QObject *state);
-    void setState(AppState *state);
+    QString title() const { return title_; }
+    bool taxIncomplete() const { return taxIncomplete_; }
+    RecordListModel *alerts() { return &alerts_; }
+    RecordListModel *tiles() { return &tiles_; }
+    RecordListModel *expiring() { return &expiring_; }
 
-    // The laundry name, or "الرئيسية" when it is empty.
-    Q_INVOKABLE QString title() const;
-    // Each {text, icon, severity}.
-    Q_INVOKABLE QVariantList alerts() const;
-    // Each {label, value, icon, tone}; tone names a Theme colour.
-    Q_INVOKABLE QVariantList tiles() const;
-    // Each {name, subtitle}.
-    Q_INVOKABLE QVariantList expiring() const;
-    // Tax invoicing is switched on but its details are missing.
-    Q_INVOKABLE bool taxIncomplete() const;
-
-Q_SIGNALS:
-    void stateChanged();
+protected:
+    void refresh() override;
 
 private:
-    AppState *state_ = nullptr;
+    QString title_ = QStringLiteral("الرئيسية");
+    bool taxIncomplete_ = false;
+    RecordListModel alerts_{{"icon", "text", "severity"}, this};
+    RecordListModel tiles_{{"label", "value", "icon", "toneName"}, this};
+    RecordListModel expiring_{{"customerId", "name", "subtitle"}, this};
 };

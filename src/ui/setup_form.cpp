@@ -1,25 +1,6 @@
 #include "setup_form.h"
 
-#include "app/app_state.h"
 #include "vocabulary/settings.h"
-
-QObject *SetupForm::stateObject() const
-{
-    return state_;
-}
-
-void SetupForm::setStateObject(QObject *state)
-{
-    setState(qobject_cast<AppState *>(state));
-}
-
-void SetupForm::setState(AppState *state)
-{
-    if (state == state_)
-        return;
-    state_ = state;
-    Q_EMIT stateChanged();
-}
 
 void SetupForm::setErrorText(const QString &text)
 {
@@ -40,12 +21,12 @@ bool SetupForm::save()
         setErrorText(QStringLiteral("يرجى تأكيد قراءة التنبيه أدناه"));
         return false;
     }
-    if (!state_)
+    if (!state())
         return false;
-    Engine &engine = state_->engine();
+    Engine &engine = state()->engine();
     // One transaction: "setup_done" is never stored without the shop's details,
     // and a failure leaves the page on screen to try again.
-    const auto failure = state_->run([&] {
+    const auto failure = write([&] {
         engine.tx([&] {
             engine.setSetting(SettingKey::laundryName, name);
             engine.setSetting(SettingKey::locationText, address_.trimmed());

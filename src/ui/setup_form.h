@@ -1,19 +1,16 @@
 #pragma once
 // The first-run setup form: one property per field, and save(), which checks the
-// name and then the acknowledgement and writes the settings through the state's
-// run(); the root screen moves on by itself on the notification that follows.
+// name and then the acknowledgement and writes the settings through the guarded
+// write(); the root screen moves on by itself on the notification that follows.
 
-#include <QObject>
+#include "screen_backend.h"
+
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class AppState;
-
-class SetupForm : public QObject {
+class SetupForm : public ScreenBackend {
     Q_OBJECT
     QML_ELEMENT
-    // The application state (Lumara.Services/App).
-    Q_PROPERTY(QObject *state READ stateObject WRITE setStateObject NOTIFY stateChanged)
     Q_PROPERTY(QString name MEMBER name_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString address MEMBER address_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString mapUrl MEMBER mapUrl_ NOTIFY fieldsChanged)
@@ -22,11 +19,7 @@ class SetupForm : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using QObject::QObject;
-
-    QObject *stateObject() const;
-    void setStateObject(QObject *state);
-    void setState(AppState *state);
+    using ScreenBackend::ScreenBackend;
 
     QString errorText() const { return errorText_; }
 
@@ -34,14 +27,12 @@ public:
     Q_INVOKABLE bool save();
 
 Q_SIGNALS:
-    void stateChanged();
     void fieldsChanged();
     void errorTextChanged();
 
 private:
     void setErrorText(const QString &text);
 
-    AppState *state_ = nullptr;
     QString name_;
     QString address_;
     QString mapUrl_;

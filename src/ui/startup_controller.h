@@ -1,7 +1,8 @@
 #pragma once
 // The window's start-up phase, published to QML: the splash while the database
 // opens, then either the root screen or the start-up error with its text.
-// main.cpp publishes the one instance as the QML singleton Lumara.Services/Startup.
+// runCashier publishes the one instance as the singleton Startup (services.h);
+// Main.qml compares `phase` with Startup.Splash, Startup.Ready and Startup.Failed.
 
 #include <QObject>
 #include <QString>

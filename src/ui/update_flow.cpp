@@ -1,52 +1,21 @@
 #include "update_flow.h"
 
-#include "app/app_state.h"
-
 #include <QPointer>
 
 #include <cmath>
 
-QObject *UpdateFlow::stateObject() const
-{
-    return state_;
-}
+const QString UpdateFlow::kDownloaded =
+    QStringLiteral("تم التنزيل في مجلد التنزيلات. أغلق التطبيق وفُكّ الضغط ثم شغّل النسخة الجديدة");
+const QString UpdateFlow::kDownloadFailed = QStringLiteral("تعذّر تنزيل التحديث. تحقق من الإنترنت وحاول لاحقاً");
 
-void UpdateFlow::setStateObject(QObject *state)
+void UpdateFlow::refresh()
 {
-    setState(qobject_cast<AppState *>(state));
-}
-
-void UpdateFlow::setState(AppState *state)
-{
-    if (state == state_)
-        return;
-    state_ = state;
-    Q_EMIT stateChanged();
-}
-
-bool UpdateFlow::bannerShown() const
-{
-    return state_ && state_->release() && state_->updateAvailable() && !state_->updateSnoozed();
-}
-
-bool UpdateFlow::hasRelease() const
-{
-    return state_ && state_->release().has_value();
-}
-
-QString UpdateFlow::latest() const
-{
-    return hasRelease() ? state_->release()->latest : QString();
-}
-
-QStringList UpdateFlow::bannerNotes() const
-{
-    return notes().mid(0, 3);
-}
-
-QStringList UpdateFlow::notes() const
-{
-    return hasRelease() ? state_->release()->notes : QStringList();
+    AppState &app = *state();
+    const std::optional<ReleaseInfo> release = app.release();
+    latest_ = release ? release->latest : QString();
+    notes_ = release ? release->notes : QStringList();
+    // The snooze is a setting: read through the guard.
+    bannerShown_ = release && app.updateAvailable() && !guard([&] { return app.updateSnoozed(); }, true);
 }
 
 QString UpdateFlow::percentText() const
@@ -64,30 +33,42 @@ void UpdateFlow::setDownloading(bool on)
     Q_EMIT downloadingChanged();
 }
 
+void UpdateFlow::setProgress(double progress)
+{
+    progress_ = progress;
+    Q_EMIT progressChanged();
+}
+
+void UpdateFlow::snooze()
+{
+    write([&] { state()->snoozeUpdate(); });
+}
+
 void UpdateFlow::start()
 {
-    if (!state_ || downloading_ || !state_->release() || !state_->release()->windowsFile)
+    if (!state() || downloading_ || !state()->release() || !state()->release()->windowsFile)
         return;
-    progress_ = -1;
-    Q_EMIT progressChanged();
+    // Finding the Downloads folder reads the settings; a failure there fails like the download.
+    std::optional<QFuture<QString>> download = guard([&] {
+        return std::optional(state()->runUpdate([self = QPointer<UpdateFlow>(this)](double received) {
+            if (self)
+                self->setProgress(received);
+        }));
+    });
+    if (!download) {
+        Q_EMIT finished(kDownloadFailed, true);
+        return;
+    }
+    setProgress(-1);
     setDownloading(true);
-    // The context object `this` drops both callbacks once the screen is gone.
-    state_
-        ->runUpdate([self = QPointer<UpdateFlow>(this)](double received) {
-            if (!self)
-                return;
-            self->progress_ = received;
-            Q_EMIT self->progressChanged();
-        })
-        .then(this,
-              [this](QFuture<QString> done) {
-                  setDownloading(false);
-                  try {
-                      done.result();
-                      Q_EMIT finished(QStringLiteral("تم التنزيل في مجلد التنزيلات. أغلق التطبيق وفُكّ الضغط ثم شغّل النسخة الجديدة"),
-                                      false);
-                  } catch (...) {
-                      Q_EMIT finished(QStringLiteral("تعذّر تنزيل التحديث. تحقق من الإنترنت وحاول لاحقاً"), true);
-                  }
-              });
+    // The context object `this` drops the outcome once the screen is gone.
+    download->then(this, [this](QFuture<QString> done) {
+        setDownloading(false);
+        try {
+            done.result();
+            Q_EMIT finished(kDownloaded, false);
+        } catch (...) {
+            Q_EMIT finished(kDownloadFailed, true);
+        }
+    });
 }

@@ -5,6 +5,7 @@
 #include "feedback.h"
 #include "platform/log.h"
 #include "printing/fonts.h"
+#include "services.h"
 #include "startup_controller.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@ void configureApplication()
 
 bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
 {
-    // Services are handed to QML by instance under their own import, beside the compiled module.
-    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "Startup", &startup);
+    StartupService::published = &startup;
     qml.addImportPath(QStringLiteral("qrc:/"));
     qml.load(QUrl(QStringLiteral("qrc:/Lumara/qml/Main.qml")));
     return !qml.rootObjects().isEmpty();
@@ -43,12 +43,12 @@ bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
 
 void publishAppState(AppState &state)
 {
-    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "App", &state);
+    AppService::published = &state;
 }
 
 void publishFeedback(Feedback &feedback)
 {
-    qmlRegisterSingletonInstance("Lumara.Services", 1, 0, "Feedback", &feedback);
+    FeedbackService::published = &feedback;
 }
 
 int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown)

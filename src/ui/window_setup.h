@@ -17,17 +17,17 @@ class StartupController;
 // Identity, locale, direction, font and style. Call once, before any window.
 void configureApplication();
 
-// Publishes the start-up controller and loads the main window; false when the
-// window could not be created.
+// Publishes the start-up controller (the singleton Startup of the module Lumara)
+// and loads the main window; false when the window could not be created.
 bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup);
 
-// Publishes the application state as the QML singleton Lumara.Services/App. Called
-// once the database is open, before the root screen is shown; the state must
-// outlive the QML engine.
+// Publishes the application state as the singleton App. Called once the database
+// is open, before the root screen first uses it; the state must outlive the QML
+// engine, which never owns it.
 void publishAppState(AppState &state);
 
-// Publishes the window-wide feedback (snack, confirm, waiting overlay) as
-// Lumara.Services/Feedback, next to the state; it must outlive the QML engine.
+// Publishes the window-wide feedback (snack, confirm, waiting overlay) as the
+// singleton Feedback, next to the state; it must outlive the QML engine.
 void publishFeedback(Feedback &feedback);
 
 // The whole application, as main() runs it: the window with the splash at once,

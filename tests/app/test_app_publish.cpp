@@ -1,43 +1,65 @@
-// The application state reaches QML as Lumara.Services/App even though it is
-// published after the window loaded (the database opens behind the splash), and
-// bindings that touch App.revision follow every notification.
+// The services reach QML as singletons of the module Lumara even though the state
+// is published after the module is in use (the database opens behind the splash);
+// a screen backend bound to App follows every notification; and the engine never
+// owns the services: destroying it leaves them alive for the program.
+#include "feedback.h"
+#include "home_board.h"
 #include "support/app_fixture.h"
 #include "window_setup.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 class TestAppPublish : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void bindingsFollowTheRevision()
+    void servicesAreThePublishedObjects()
     {
         AppFixture app;
-        QQmlEngine qml;
-        // Something from the services import is in use before the state exists.
-        QQmlComponent early(&qml);
-        early.setData("import QtQml\nQtObject {}", QUrl());
+        Feedback feedback;
+        auto qml = std::make_unique<QQmlEngine>();
+        qml->addImportPath(QStringLiteral("qrc:/"));
+        // The module is in use before the state exists.
+        QQmlComponent early(qml.get());
+        early.setData("import QtQml\nimport Lumara\nQtObject { property var ink: Theme.primary }", QUrl());
         std::unique_ptr<QObject> before(early.create());
         QVERIFY2(before, qPrintable(early.errorString()));
 
         app.engine().setSetting(QStringLiteral("laundry_name"), QStringLiteral("مغسلة النور"));
         publishAppState(app.state);
-        QQmlComponent page(&qml);
-        page.setData("import QtQml\nimport Lumara.Services\n"
-                     "QtObject { property int seen: App.revision\n"
-                     "           property string name: { App.revision; return App.laundryName } }",
+        publishFeedback(feedback);
+        QQmlComponent page(qml.get());
+        page.setData("import QtQml\nimport Lumara\n"
+                     "QtObject {\n"
+                     "  property QtObject app: App\n"
+                     "  property QtObject feedback: Feedback\n"
+                     "  property HomeBoard board: HomeBoard { state: App }\n"
+                     "  property string title: board.title\n"
+                     "}",
                      QUrl());
         std::unique_ptr<QObject> object(page.create());
         QVERIFY2(object, qPrintable(page.errorString()));
-        QCOMPARE(object->property("seen").toInt(), 0);
-        QCOMPARE(object->property("name").toString(), QStringLiteral("مغسلة النور"));
+        QCOMPARE(object->property("app").value<QObject *>(), &app.state);
+        QCOMPARE(object->property("feedback").value<QObject *>(), &feedback);
+        QCOMPARE(object->property("title").toString(), QStringLiteral("مغسلة النور"));
 
-        app.engine().setSetting(QStringLiteral("laundry_name"), QStringLiteral("مغسلة الندى"));
-        QVERIFY(!app.state.run([] {}));
-        QCOMPARE(object->property("seen").toInt(), 1);
-        QCOMPARE(object->property("name").toString(), QStringLiteral("مغسلة الندى"));
+        QVERIFY(!app.state.run(
+            [&] { app.engine().setSetting(QStringLiteral("laundry_name"), QStringLiteral("مغسلة الندى")); }));
+        QCOMPARE(object->property("title").toString(), QStringLiteral("مغسلة الندى"));
+
+        QPointer<AppState> state(&app.state);
+        QPointer<Feedback> shared(&feedback);
+        object.reset();
+        before.reset();
+        qml.reset();
+        QVERIFY(state);
+        QVERIFY(shared);
     }
 };
 

@@ -1,16 +1,24 @@
-// The C++ side of the window: navigation layout by width, the first-run form,
-// the home dashboard's alert rules and boundaries, the window-wide feedback
-// (snack, confirm, loader) and the washer animation curve.
+// The C++ side of the window: the screen-backend base (refresh on every
+// notification, the guard, writes), the list model for value records, navigation
+// layout by width, the first-run form, the home dashboard's alert rules and
+// boundaries, the update flow's failure texts, the window-wide feedback (snack,
+// confirm, loader) and the washer animation curve.
 #include "brand_mark.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
+#include "fakes/fake_relay.h"
 #include "feedback.h"
 #include "home_board.h"
 #include "navigation.h"
+#include "record_list_model.h"
+#include "root_choice.h"
 #include "setup_form.h"
 #include "storage/schema.h"
 #include "support/app_fixture.h"
+#include "update_flow.h"
 
+#include <QAbstractItemModelTester>
+#include <QCryptographicHash>
 #include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,10 +26,234 @@
 #include <numbers>
 #include <stdexcept>
 
+namespace {
+
+// A backend whose one read is whatever the test makes it.
+class ProbeBackend : public ScreenBackend {
+public:
+    std::function<QString()> read = [] { return QStringLiteral("read"); };
+    QString shown;
+    int refreshes = 0;
+    using ScreenBackend::write;
+
+protected:
+    void refresh() override
+    {
+        ++refreshes;
+        shown = guard(read, QStringLiteral("fallback"));
+    }
+};
+
+// "a:1 b:2" is two rows with the keys a and b and the texts 1 and 2.
+QList<RecordListModel::Row> records(const QString &spec)
+{
+    QList<RecordListModel::Row> rows;
+    for (const QString &row : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        rows.append({row.section(QLatin1Char(':'), 0, 0), row.section(QLatin1Char(':'), 1)});
+    return rows;
+}
+
+QMap<QString, QString> byKey(const QList<RecordListModel::Row> &rows)
+{
+    QMap<QString, QString> texts;
+    for (const RecordListModel::Row &row : rows)
+        texts.insert(row.at(0).toString(), row.at(1).toString());
+    return texts;
+}
+
+// The rows of a home-board list as role name -> text, for comparing with the fixture.
+QList<QVariantMap> shown(const RecordListModel *model)
+{
+    QList<QVariantMap> out;
+    const auto roles = model->roleNames();
+    for (const RecordListModel::Row &row : model->rows()) {
+        QVariantMap values;
+        for (int i = 0; i < row.size(); ++i)
+            values.insert(QString::fromLatin1(roles.value(Qt::UserRole + i)), row.at(i));
+        out.append(values);
+    }
+    return out;
+}
+
+QByteArray manifest(const QString &sha256)
+{
+    return QStringLiteral(R"({"latest":"1.9.0","min_supported":"0.0.0","notes":["أسرع","أوضح","أجمل","أخف"],)"
+                          R"("windows":{"file":"lumara.zip","sha256":"%1"}})")
+        .arg(sha256)
+        .toUtf8();
+}
+
+} // namespace
+
 class TestScreenBackends : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void refreshOnStateAndEveryNotification()
+    {
+        AppFixture app;
+        AppFixture other;
+        ProbeBackend probe;
+        QSignalSpy changed(&probe, &ScreenBackend::changed);
+        probe.setState(&app.state);
+        QCOMPARE(probe.refreshes, 1);
+        QCOMPARE(probe.shown, QStringLiteral("read"));
+        app.state.notify();
+        app.state.notify();
+        QCOMPARE(probe.refreshes, 3);
+        QCOMPARE(changed.count(), 3);
+        // Another state: the first one's notifications no longer reach the backend.
+        probe.setState(&other.state);
+        app.state.notify();
+        QCOMPARE(probe.refreshes, 4);
+        other.state.notify();
+        QCOMPARE(probe.refreshes, 5);
+        QCOMPARE(changed.count(), 5);
+    }
+
+    void guardKeepsFailuresFromQml_data()
+    {
+        QTest::addColumn<int>("failure"); // 0 none, 1 database, 2 business
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("read") << 0 << "read" << "";
+        QTest::newRow("database") << 1 << "fallback" << "^sqlite error: .*no such table: orders_gone";
+        QTest::newRow("business") << 2 << "fallback" << "^screen read refused: order_not_found$";
+    }
+    void guardKeepsFailuresFromQml()
+    {
+        QFETCH(int, failure);
+        QFETCH(QString, shown);
+        QFETCH(QString, logged);
+        AppFixture app;
+        ProbeBackend probe;
+        probe.read = [&] {
+            if (failure == 1)
+                app.db().scalar(QStringLiteral("select count(*) from orders_gone"));
+            if (failure == 2)
+                throw DomainError(QStringLiteral("order_not_found"));
+            return QStringLiteral("read");
+        };
+        if (logged.isEmpty())
+            QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        QSignalSpy changed(&probe, &ScreenBackend::changed);
+        probe.setState(&app.state);
+        QCOMPARE(probe.shown, shown);
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void writeGivesTheTextAndSignalsIt()
+    {
+        AppFixture app;
+        ProbeBackend probe;
+        probe.setState(&app.state);
+        QSignalSpy failed(&probe, &ScreenBackend::failed);
+        const int before = app.state.revision();
+        QCOMPARE(probe.write([] { throw DomainError(QStringLiteral("invalid_status")); }),
+                 std::optional(QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية")));
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("لا يمكن تنفيذ ذلك على حالة الطلب الحالية"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sqlite error: ")));
+        const auto database = probe.write([&] { app.db().run(QStringLiteral("insert into no_such_table values (1)")); });
+        QVERIFY(database && database->startsWith(QStringLiteral("تعذّر الحفظ: ")));
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(probe.write([] {}), std::nullopt);
+        QCOMPARE(failed.count(), 2);
+        // The business failure and the success notified; the database failure did not.
+        QCOMPARE(app.state.revision(), before + 2);
+    }
+
+    // Rows are matched by key: only real changes are reported, and a row that
+    // stayed keeps its place in the model (a persistent index still finds it).
+    void recordsReportOnlyRealChanges_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("the same rows") << "a:1 b:2" << "a:1 b:2" << 0 << 0 << 0 << 0;
+        QTest::newRow("a text changed") << "a:1 b:2" << "a:1 b:3" << 0 << 0 << 0 << 1;
+        QTest::newRow("added at the end") << "a:1" << "a:1 b:2" << 1 << 0 << 0 << 0;
+        QTest::newRow("added in the middle") << "a:1 c:3" << "a:1 b:2 c:3" << 1 << 0 << 0 << 0;
+        QTest::newRow("removed") << "a:1 b:2 c:3" << "a:1 c:3" << 0 << 1 << 0 << 0;
+        QTest::newRow("a run removed at once") << "a:1 b:2 c:3 d:4" << "a:1 d:4" << 0 << 1 << 0 << 0;
+        QTest::newRow("moved to the front") << "a:1 b:2 c:3" << "c:3 a:1 b:2" << 0 << 0 << 1 << 0;
+        QTest::newRow("from nothing") << "" << "a:1 b:2" << 2 << 0 << 0 << 0;
+        QTest::newRow("to nothing") << "a:1 b:2" << "" << 0 << 1 << 0 << 0;
+        QTest::newRow("all at once") << "a:1 b:2 c:3" << "c:3 d:4 a:9" << 1 << 1 << 1 << 1;
+        QTest::newRow("a key shown twice") << "a:1 a:2 b:3" << "a:1 b:3" << 0 << 1 << 1 << 0;
+    }
+    void recordsReportOnlyRealChanges()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(int, moved);
+        QFETCH(int, changed);
+        RecordListModel model({"key", "text"});
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.replace(records(before));
+        QCOMPARE(model.rows(), records(before));
+
+        QList<QPersistentModelIndex> kept;
+        for (int i = 0; i < model.count(); ++i)
+            kept.append(model.index(i));
+        QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(&model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy count(&model, &RecordListModel::countChanged);
+        model.replace(records(after));
+
+        QCOMPARE(model.rows(), records(after));
+        QCOMPARE(model.count(), records(after).size());
+        QCOMPARE(inserts.count(), inserted);
+        QCOMPARE(removals.count(), removed);
+        QCOMPARE(moves.count(), moved);
+        QCOMPARE(changes.count(), changed);
+        QCOMPARE(resets.count() + layouts.count(), 0);
+        QCOMPARE(count.count(), records(before).size() == records(after).size() ? 0 : 1);
+        // A text change names the text role only.
+        for (const QList<QVariant> &change : std::as_const(changes))
+            QCOMPARE(change.at(2).value<QList<int>>(), QList<int>{Qt::UserRole + 1});
+        // Every row whose key stayed is still the row its index pointed at.
+        const QMap<QString, QString> now = byKey(records(after));
+        for (const QPersistentModelIndex &index : std::as_const(kept)) {
+            if (!index.isValid())
+                continue;
+            const QString key = index.data(Qt::UserRole).toString();
+            QVERIFY2(now.contains(key), qPrintable(key));
+            QCOMPARE(index.data(Qt::UserRole + 1).toString(), now.value(key));
+        }
+        int stayed = 0;
+        for (const RecordListModel::Row &row : records(before))
+            stayed += now.contains(row.at(0).toString()) ? 1 : 0;
+        int valid = 0;
+        for (const QPersistentModelIndex &index : std::as_const(kept))
+            valid += index.isValid() ? 1 : 0;
+        // A key shown twice keeps one row.
+        QCOMPARE(valid, qMin(stayed, int(now.size())));
+    }
+
+    void recordsByRoleName()
+    {
+        RecordListModel model({"customerId", "name"});
+        model.replace({{7, QStringLiteral("منى")}});
+        const QHash<int, QByteArray> roles = model.roleNames();
+        QCOMPARE(roles.value(Qt::UserRole), QByteArray("customerId"));
+        QCOMPARE(roles.value(Qt::UserRole + 1), QByteArray("name"));
+        QCOMPARE(model.data(model.index(0), Qt::UserRole + 1).toString(), QStringLiteral("منى"));
+        QVERIFY(!model.data(model.index(0), Qt::UserRole + 2).isValid());
+        QVERIFY(!model.data(model.index(1), Qt::UserRole).isValid());
+    }
+
     void layoutByWidth_data()
     {
         QTest::addColumn<double>("width");
@@ -151,13 +383,10 @@ private Q_SLOTS:
         QFETCH(qint64, failed);
         QFETCH(qint64, stale);
         QFETCH(QStringList, icons);
-        AlertCounts counts;
+        std::optional<QString> lastFlushError;
         if (flushError != QStringLiteral("-"))
-            counts.lastFlushError = flushError;
-        counts.queued = queued;
-        counts.failed = failed;
-        counts.staleReady = stale;
-        const QList<AlertLine> lines = alertLines(counts);
+            lastFlushError = flushError;
+        const QList<AlertLine> lines = alertLines({.queued = queued, .failed = failed, .staleReady = stale}, lastFlushError);
         QStringList seen;
         for (const AlertLine &l : lines)
             seen << l.icon;
@@ -190,23 +419,26 @@ private Q_SLOTS:
         app.db().run(QStringLiteral("update message_outbox set status = 'failed'"));
 
         app.now = readyAt + kStaleReadyMs;
-        AlertCounts counts = readAlertCounts(app.engine(), app.now);
+        AlertCounts counts = app.state.repo().alertCounts(app.now);
         QCOMPARE(counts.staleReady, 0);
         QCOMPARE(counts.failed, app.count(QStringLiteral("message_outbox")));
         QVERIFY(counts.failed > 0);
         QCOMPARE(counts.queued, 0);
 
-        app.now = readyAt + kStaleReadyMs + 1;
-        counts = readAlertCounts(app.engine(), app.now);
-        QCOMPARE(counts.staleReady, 1);
-
-        // The page's reading comes from the same counts, afresh on each call.
         HomeBoard board;
         board.setState(&app.state);
-        const QVariantList alerts = board.alerts();
+        QCOMPARE(board.alerts()->count(), 1);
+
+        // The page's reading comes from the same counts, afresh on each notification.
+        app.now = readyAt + kStaleReadyMs + 1;
+        QCOMPARE(app.state.repo().alertCounts(app.now).staleReady, 1);
+        QCOMPARE(board.alerts()->count(), 1);
+        app.state.notify();
+        const QList<QVariantMap> alerts = shown(board.alerts());
         QCOMPARE(alerts.size(), 2);
-        QCOMPARE(alerts.last().toMap().value(QStringLiteral("text")).toString(),
+        QCOMPARE(alerts.last().value(QStringLiteral("text")).toString(),
                  QStringLiteral("1 طلب جاهز منذ أكثر من 3 أيام ولم يُستلم"));
+        QCOMPARE(alerts.last().value(QStringLiteral("icon")).toString(), QStringLiteral("inventory_2"));
     }
 
     void expiringWithinSevenDaysInclusive()
@@ -218,15 +450,17 @@ private Q_SLOTS:
         const qint64 expiry = app.now + qint64(plan.validityDays) * AppFixture::kDay;
 
         HomeBoard board;
-        board.setState(&app.state);
         app.now = expiry - 7 * AppFixture::kDay - 1;
-        QVERIFY(board.expiring().isEmpty());
+        board.setState(&app.state);
+        QCOMPARE(board.expiring()->count(), 0);
         app.now = expiry - 7 * AppFixture::kDay;
-        const QVariantList listed = board.expiring();
+        app.state.notify();
+        const QList<QVariantMap> listed = shown(board.expiring());
         QCOMPARE(listed.size(), 1);
-        QCOMPARE(listed.first().toMap().value(QStringLiteral("name")).toString(), QStringLiteral("منى"));
+        QCOMPARE(listed.first().value(QStringLiteral("customerId")).toLongLong(), c);
+        QCOMPARE(listed.first().value(QStringLiteral("name")).toString(), QStringLiteral("منى"));
         // The date after "ينتهي " carries the left-to-right mark, so it reads yyyy-MM-dd.
-        const QString subtitle = listed.first().toMap().value(QStringLiteral("subtitle")).toString();
+        const QString subtitle = listed.first().value(QStringLiteral("subtitle")).toString();
         QCOMPARE(subtitle, QStringLiteral("الرصيد ") + money(plan.creditAmount) + QStringLiteral(" • ينتهي ") +
                                QChar(0x200E) + dateOnly(expiry));
         QVERIFY(subtitle.endsWith(QStringLiteral(" ينتهي ") + QChar(0x200E) + QStringLiteral("2026-03-06")));
@@ -244,21 +478,26 @@ private Q_SLOTS:
         AppFixture app;
         HomeBoard board;
         board.setState(&app.state);
+        QSignalSpy changed(&board, &ScreenBackend::changed);
         QCOMPARE(board.title(), QStringLiteral("الرئيسية"));
-        app.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الندى"));
+        QVERIFY(!app.state.run([&] { app.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الندى")); }));
         QCOMPARE(board.title(), QStringLiteral("مغسلة الندى"));
+        QCOMPARE(changed.count(), 1);
 
         app.thobeOrder(std::nullopt, 3);
+        app.state.notify();
         const DaySummary s = app.state.repo().today();
-        const QVariantList tiles = board.tiles();
+        const QList<QVariantMap> tiles = shown(board.tiles());
         QCOMPARE(tiles.size(), 6);
-        QCOMPARE(tiles.at(0).toMap().value(QStringLiteral("value")).toString(), QStringLiteral("1"));
-        QCOMPARE(tiles.at(1).toMap().value(QStringLiteral("value")).toString(), money(s.salesToday));
-        QCOMPARE(tiles.at(2).toMap().value(QStringLiteral("value")).toString(), QString::number(s.inProgress));
+        QCOMPARE(tiles.at(0).value(QStringLiteral("value")).toString(), QStringLiteral("1"));
+        QCOMPARE(tiles.at(1).value(QStringLiteral("value")).toString(), money(s.salesToday));
+        QCOMPARE(tiles.at(2).value(QStringLiteral("value")).toString(), QString::number(s.inProgress));
+        QCOMPARE(tiles.at(0).value(QStringLiteral("toneName")).toString(), QStringLiteral("teal"));
         QVERIFY(s.salesToday > 0);
 
         QVERIFY(!board.taxIncomplete());
         app.engine().setSetting(SettingKey::taxPlan, QStringLiteral("vat"));
+        app.state.notify();
         QVERIFY(board.taxIncomplete());
     }
 
@@ -282,13 +521,83 @@ private Q_SLOTS:
         HomeBoard board;
         board.setState(&app.state);
         QMap<QString, QString> amounts;
-        for (const QVariant &tile : board.tiles()) {
+        for (const QVariantMap &tile : shown(board.tiles())) {
             // Direction marks are invisible; the figure is what counts here.
-            QString value = tile.toMap().value(QStringLiteral("value")).toString();
-            amounts.insert(tile.toMap().value(QStringLiteral("label")).toString(), value.remove(QChar(0x200E)));
+            QString value = tile.value(QStringLiteral("value")).toString();
+            amounts.insert(tile.value(QStringLiteral("label")).toString(), value.remove(QChar(0x200E)));
         }
         QCOMPARE(amounts.value(QStringLiteral("إجمالي الديون")), QStringLiteral("7.50 ر.س"));
         QCOMPARE(amounts.value(QStringLiteral("أرصدة الاشتراكات")), QStringLiteral("25 ر.س"));
+    }
+
+    void rootFollowsTheState()
+    {
+        AppFixture app;
+        RootChoice root;
+        root.setState(&app.state);
+        QCOMPARE(root.screen(), RootChoice::Setup);
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.state.notify();
+        QCOMPARE(root.screen(), RootChoice::Shell);
+        // A failed read keeps the screen that is shown.
+        app.db().exec(QStringLiteral("alter table settings rename to settings_away"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sqlite error: ")));
+        app.state.notify();
+        QCOMPARE(root.screen(), RootChoice::Shell);
+        app.db().exec(QStringLiteral("alter table settings_away rename to settings"));
+    }
+
+    // The outcome of a download as the clerk reads it.
+    void updateOutcomeTexts_data()
+    {
+        const QByteArray archive("release archive bytes");
+        const QString good = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
+        QTest::addColumn<QString>("sha256");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("downloaded") << good << 200 << archive
+                                    << "تم التنزيل في مجلد التنزيلات. أغلق التطبيق وفُكّ الضغط ثم شغّل النسخة الجديدة"
+                                    << false;
+        QTest::newRow("refused") << good << 404 << QByteArray()
+                                 << "تعذّر تنزيل التحديث. تحقق من الإنترنت وحاول لاحقاً" << true;
+        QTest::newRow("checksum differs") << good << 200 << QByteArray("another archive")
+                                          << "تعذّر تنزيل التحديث. تحقق من الإنترنت وحاول لاحقاً" << true;
+    }
+    void updateOutcomeTexts()
+    {
+        QFETCH(QString, sha256);
+        QFETCH(int, status);
+        QFETCH(QByteArray, archive);
+        QFETCH(QString, message);
+        QFETCH(bool, error);
+        FakeRelay relay;
+        QVERIFY(relay.listen());
+        AppFixture app;
+        app.useRelay(relay);
+        relay.enqueue("/v1/app", 200, manifest(sha256));
+        relay.enqueue("/v1/app/download/windows", status, archive);
+        QSignalSpy checked(&app.state, &AppState::updateCheckFinished);
+        app.state.checkUpdate(true);
+        QVERIFY(checked.wait(5000));
+
+        UpdateFlow flow;
+        flow.setState(&app.state);
+        QVERIFY(flow.bannerShown());
+        QCOMPARE(flow.latest(), QStringLiteral("1.9.0"));
+        QCOMPARE(flow.notes().size(), 4);
+        QCOMPARE(flow.bannerNotes(), (QStringList{QStringLiteral("أسرع"), QStringLiteral("أوضح"), QStringLiteral("أجمل")}));
+        QSignalSpy finished(&flow, &UpdateFlow::finished);
+        flow.start();
+        QVERIFY(finished.count() == 1 || finished.wait(5000));
+        QCOMPARE(finished.first().at(0).toString(), message);
+        QCOMPARE(finished.first().at(1).toBool(), error);
+        QVERIFY(!flow.downloading());
+
+        // "لاحقاً" hides the banner through the state.
+        flow.snooze();
+        QVERIFY(!flow.bannerShown());
     }
 
     void secondSnackReplacesTheFirst()

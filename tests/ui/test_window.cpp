@@ -1,5 +1,6 @@
 // The real window driven from C++: the root choice, the frame's layouts by width,
-// the "المزيد" sheet, pages kept alive, and the window-wide feedback as drawn.
+// the "المزيد" sheet, pages kept alive, the home page's lists updated in place and
+// its failed reads, and the window-wide feedback as drawn.
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
 #include "storage/schema.h"
@@ -9,6 +10,7 @@
 #include "support/app_fixture.h"
 #include "window_setup.h"
 
+#include <QMutex>
 #include <QPointer>
 #include <QPromise>
 #include <QQmlApplicationEngine>
@@ -19,6 +21,20 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+// Warnings logged while a test watches for them, kept from the test's output.
+QStringList logged;
+QtMessageHandler previousHandler = nullptr;
+
+void watch(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg)
+        logged << text;
+}
+
+} // namespace
 
 class TestWindow : public QObject {
     Q_OBJECT
@@ -56,6 +72,33 @@ class TestWindow : public QObject {
         QTRY_COMPARE(find<QQuickItem>(QStringLiteral("shell"))->width(), double(width));
     }
     static void click(QObject *button) { QVERIFY(QMetaObject::invokeMethod(button, "clicked")); }
+    QList<QQuickItem *> onHome(const QString &name)
+    {
+        QList<QQuickItem *> out;
+        collect(find<QQuickItem>(QStringLiteral("page_0")), name, out);
+        return out;
+    }
+    QString homeTitle()
+    {
+        return find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))->property("text").toString();
+    }
+
+    // Something in each of the home page's lists: a message that failed for good
+    // and a subscription that ends in three days.
+    bool homeFilled = false;
+    void fillHome()
+    {
+        if (homeFilled)
+            return;
+        homeFilled = true;
+        const qint64 salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
+        app.engine().scanOrder(app.scanToken(app.thobeOrder(salem, 2)));
+        app.db().run(QStringLiteral("update message_outbox set status = 'failed'"));
+        app.db().run(QStringLiteral("insert into credit_lots (customer_id, plan_name, paid_amount, credit_amount, "
+                                    "remaining, purchased_at, expires_at) values (?, 'test', 2500, 2500, 2500, ?, ?)"),
+                     {salem, app.now, app.now + 3 * AppFixture::kDay});
+        app.state.notify();
+    }
     static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
     {
         for (QQuickItem *child : item->childItems()) {
@@ -301,6 +344,81 @@ private Q_SLOTS:
         task.finish();
         QTRY_VERIFY(result.isFinished());
         QTRY_VERIFY(!overlay->property("visible").toBool());
+    }
+
+    // A change of one figure updates its tile in place; the other delegates stay.
+    void homeListsUpdateInPlace()
+    {
+        fillHome();
+        nav()->setProperty("currentIndex", 0);
+        QList<QQuickItem *> tiles;
+        QTRY_VERIFY((tiles = onHome(QStringLiteral("figureTile"))).size() == 6);
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem *tile : tiles)
+            before << tile;
+        const QString ordersBefore = tiles.first()->property("value").toString();
+        app.thobeOrder(std::nullopt, 1);
+        app.state.notify();
+        const QList<QQuickItem *> after = onHome(QStringLiteral("figureTile"));
+        QCOMPARE(after.size(), 6);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY2(before.at(i) && before.at(i) == after.at(i), qPrintable(QString::number(i)));
+        QCOMPARE(after.first()->property("label").toString(), QStringLiteral("طلبات اليوم"));
+        QCOMPARE(after.first()->property("value").toString(), QString::number(ordersBefore.toInt() + 1));
+    }
+
+    // Each of the home page's reads failing on the real database once the window
+    // is up: the window stays, the part that could not be read shows empty, the
+    // rest as before, and the failure is logged; once the table is back, so is the part.
+    void failedReadsKeepTheWindow_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("empty");
+        QTest::newRow("outbox") << "message_outbox" << QStringList{"alertLine"};
+        QTest::newRow("orders") << "orders" << QStringList{"alertLine", "figureTile", "expiringCard"};
+        QTest::newRow("credit lots") << "credit_lots" << QStringList{"figureTile", "expiringCard"};
+        QTest::newRow("settings") << "settings" << QStringList{"title"};
+    }
+    void failedReadsKeepTheWindow()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, empty);
+        fillHome();
+        nav()->setProperty("currentIndex", 0);
+        resize(1280);
+        const QStringList parts{"alertLine", "figureTile", "expiringCard"};
+        QMap<QString, int> shown;
+        for (const QString &part : parts)
+            shown.insert(part, onHome(part).size());
+        QVERIFY(shown.value(QStringLiteral("alertLine")) > 0);
+        QCOMPARE(shown.value(QStringLiteral("figureTile")), 6);
+        QCOMPARE(shown.value(QStringLiteral("expiringCard")), 1);
+        const QString title = homeTitle();
+        QCOMPARE(title, QStringLiteral("مغسلة الريم"));
+
+        logged.clear();
+        previousHandler = qInstallMessageHandler(watch);
+        app.db().exec(QStringLiteral("alter table %1 rename to away").arg(table));
+        app.state.notify();
+        QTest::qWait(50);
+        qInstallMessageHandler(previousHandler);
+
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->grabWindow().isNull());
+        for (const QString &part : parts)
+            QCOMPARE(onHome(part).size(), empty.contains(part) ? 0 : shown.value(part));
+        QCOMPARE(homeTitle(), empty.contains(QStringLiteral("title")) ? QStringLiteral("الرئيسية") : title);
+        QVERIFY(find(QStringLiteral("shell")));
+        // Only the database's failures were logged: no QML error came with them.
+        QVERIFY(!logged.isEmpty());
+        for (const QString &line : std::as_const(logged))
+            QVERIFY2(line.startsWith(QStringLiteral("sqlite error: ")), qPrintable(line));
+
+        app.db().exec(QStringLiteral("alter table away rename to %1").arg(table));
+        app.state.notify();
+        for (const QString &part : parts)
+            QCOMPARE(onHome(part).size(), shown.value(part));
+        QCOMPARE(homeTitle(), title);
     }
 
     void requiredUpdateTakesTheWindow()

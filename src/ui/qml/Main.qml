@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Lumara
-import Lumara.Services
 
 ApplicationWindow {
     id: window
@@ -27,8 +26,8 @@ ApplicationWindow {
 
     Loader {
         anchors.fill: parent
-        sourceComponent: Startup.phase === 0 ? splash
-                       : Startup.phase === 2 ? failure
+        sourceComponent: Startup.phase === Startup.Splash ? splash
+                       : Startup.phase === Startup.Failed ? failure
                        : root
     }
 

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // The yes/no question before a destructive step. Only the confirming button
 // answers yes; Escape, a tap outside or "إلغاء" answer no.

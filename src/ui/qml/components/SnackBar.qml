@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import Lumara
-import Lumara.Services
 
 // The floating message at the bottom of the window; Feedback decides what and when.
 Popup {

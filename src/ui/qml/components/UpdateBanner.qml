@@ -2,15 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // A newer release is known and not snoozed: what it brings, update now or later.
 Rectangle {
     id: banner
     property UpdateFlow flow
-    readonly property bool shown: { App.revision; if (flow) flow.state; return flow ? flow.bannerShown() : false }
-    readonly property string latest: { App.revision; if (flow) flow.state; return flow ? flow.latest() : "" }
-    readonly property var notes: { App.revision; if (flow) flow.state; return flow ? flow.bannerNotes() : [] }
+    readonly property bool shown: flow ? flow.bannerShown : false
     signal updateRequested()
 
     visible: shown
@@ -28,7 +25,7 @@ Rectangle {
             Layout.fillWidth: true
             Icon { glyph: "system_update"; color: Theme.updateBannerInk }
             Label {
-                text: "تحديث جديد متاح (" + banner.latest + ")"
+                text: "تحديث جديد متاح (" + (banner.flow ? banner.flow.latest : "") + ")"
                 font.bold: true
                 font.pointSize: Theme.bannerTitlePointSize
                 color: Theme.updateBannerInk
@@ -37,7 +34,7 @@ Rectangle {
             }
         }
         Repeater {
-            model: banner.notes
+            model: banner.flow ? banner.flow.bannerNotes : []
             Label {
                 required property string modelData
                 text: "• " + modelData
@@ -56,7 +53,7 @@ Rectangle {
             }
             PlainButton {
                 text: "لاحقاً"
-                onClicked: App.snoozeUpdate()
+                onClicked: banner.flow.snooze()
             }
         }
     }

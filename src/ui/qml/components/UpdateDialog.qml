@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // "تحديث إلى ...": the notes, where the file goes, and the choice.
 Dialog {
@@ -15,7 +14,7 @@ Dialog {
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 24
-    title: "تحديث إلى " + (flow ? flow.latest() : "")
+    title: "تحديث إلى " + (flow ? flow.latest : "")
     font.family: Theme.fontFamily
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
@@ -31,7 +30,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 8
         Repeater {
-            model: dialog.flow ? dialog.flow.notes() : []
+            model: dialog.flow ? dialog.flow.notes : []
             Label {
                 required property string modelData
                 text: "• " + modelData

@@ -38,7 +38,7 @@ Popup {
             value: dialog.flow ? Math.max(0, dialog.flow.progress) : 0
         }
         Label {
-            text: { if (!dialog.flow) return ""; dialog.flow.progress; return dialog.flow.percentText() }
+            text: dialog.flow ? dialog.flow.percentText : ""
             visible: text !== ""
             color: Theme.mutedText
             Layout.alignment: Qt.AlignHCenter

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // The waiting overlay of withLoader: over everything, and nothing but the end of
 // the task closes it (no Escape, no tap on the barrier).

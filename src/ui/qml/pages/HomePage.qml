@@ -2,10 +2,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // The day at a glance: banners, alert lines, six figures and the subscriptions
-// about to expire; everything read afresh on each notification of the state.
+// about to expire; the board reads them afresh on each notification of the state.
 Rectangle {
     id: page
     color: Theme.pageBackground
@@ -16,21 +15,15 @@ Rectangle {
         id: flow
         state: App
         onFinished: (message, error) => Feedback.snack(message, error)
+        onFailed: message => Feedback.snack(message, true)
     }
-
-    // Each read again on every notification (and once the board has its state).
-    readonly property string title: { App.revision; board.state; return board.title() }
-    readonly property var alerts: { App.revision; board.state; return board.alerts() }
-    readonly property var tiles: { App.revision; board.state; return board.tiles() }
-    readonly property var expiring: { App.revision; board.state; return board.expiring() }
-    readonly property bool taxIncomplete: { App.revision; board.state; return board.taxIncomplete() }
 
     PageHeader {
         id: header
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        title: page.title
+        title: board.title
         raised: flick.contentY > 0
     }
 
@@ -60,18 +53,19 @@ Rectangle {
                 onUpdateRequested: updateDialog.open()
             }
             TaxBanner {
-                shown: page.taxIncomplete
+                shown: board.taxIncomplete
                 Layout.fillWidth: true
                 onCompleteRequested: page.openSettings()
             }
             Repeater {
-                model: page.alerts
+                model: board.alerts
                 AlertLine {
-                    required property var modelData
+                    required text
+                    required property string icon
+                    required property string severity
                     objectName: "alertLine"
-                    text: modelData.text
-                    iconName: modelData.icon
-                    tone: Theme.severityColor(modelData.severity)
+                    iconName: icon
+                    tone: Theme.severityColor(severity)
                     Layout.fillWidth: true
                 }
             }
@@ -79,19 +73,20 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: Theme.tileGap
                 Repeater {
-                    model: page.tiles
+                    model: board.tiles
                     FigureTile {
-                        required property var modelData
+                        required label
+                        required value
+                        required property string icon
+                        required property string toneName
                         objectName: "figureTile"
-                        label: modelData.label
-                        value: modelData.value
-                        iconName: modelData.icon
-                        tone: Theme.tone(modelData.tone)
+                        iconName: icon
+                        tone: Theme.tone(toneName)
                     }
                 }
             }
             ColumnLayout {
-                visible: page.expiring.length > 0
+                visible: board.expiring.count > 0
                 Layout.fillWidth: true
                 Layout.topMargin: 24 - column.spacing
                 spacing: 8
@@ -102,9 +97,11 @@ Rectangle {
                     color: Theme.textPrimary
                 }
                 Repeater {
-                    model: page.expiring
+                    model: board.expiring
                     Card {
-                        required property var modelData
+                        id: expiryCard
+                        required property string name
+                        required property string subtitle
                         objectName: "expiringCard"
                         Layout.fillWidth: true
                         implicitHeight: expiryRow.implicitHeight + 24
@@ -118,14 +115,14 @@ Rectangle {
                                 spacing: 0
                                 Layout.fillWidth: true
                                 Label {
-                                    text: modelData.name
+                                    text: expiryCard.name
                                     font.bold: true
                                     color: Theme.textPrimary
                                     elide: Text.ElideRight
                                     Layout.fillWidth: true
                                 }
                                 Label {
-                                    text: modelData.subtitle
+                                    text: expiryCard.subtitle
                                     color: Theme.mutedText
                                     font.pointSize: Theme.labelPointSize
                                     elide: Text.ElideRight

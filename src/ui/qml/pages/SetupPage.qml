@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // First run: the shop's details and the acknowledgement that the data lives on
 // this PC only. A successful save switches the root to the frame by itself.

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // The main window once setup is done: seven destinations kept alive in one
 // stack, the side rail from 840 wide (extended from 1100) or the bottom bar with

@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
-import Lumara.Services
 
 // The running version is no longer supported: the only way on is the update.
 Rectangle {
@@ -15,7 +14,6 @@ Rectangle {
         state: App
         onFinished: (message, error) => Feedback.snack(message, error)
     }
-    readonly property var notes: { App.revision; flow.state; return flow.notes() }
 
     ScrollView {
         id: scroller
@@ -44,7 +42,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
             Repeater {
-                model: page.notes
+                model: flow.notes
                 Label {
                     required property string modelData
                     text: "• " + modelData

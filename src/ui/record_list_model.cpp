@@ -1,0 +1,99 @@
+#include "record_list_model.h"
+
+#include <QSet>
+
+namespace {
+
+// Keys are numbers or texts; as text they compare alike either way.
+QString keyOf(const RecordListModel::Row &row)
+{
+    return row.value(0).toString();
+}
+
+} // namespace
+
+RecordListModel::RecordListModel(QByteArrayList roles, QObject *parent)
+    : QAbstractListModel(parent), roles_(std::move(roles))
+{
+}
+
+int RecordListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecordListModel::data(const QModelIndex &index, int role) const
+{
+    const int column = role - Qt::UserRole;
+    if (!index.isValid() || index.parent().isValid() || index.row() >= count() || column < 0 || column >= roles_.size())
+        return {};
+    return rows_.at(index.row()).value(column);
+}
+
+QHash<int, QByteArray> RecordListModel::roleNames() const
+{
+    QHash<int, QByteArray> names;
+    for (int i = 0; i < roles_.size(); ++i)
+        names.insert(Qt::UserRole + i, roles_.at(i));
+    return names;
+}
+
+void RecordListModel::removeRun(int first, int last)
+{
+    beginRemoveRows({}, first, last);
+    rows_.remove(first, last - first + 1);
+    endRemoveRows();
+}
+
+void RecordListModel::replace(const QList<Row> &rows)
+{
+    const int before = count();
+    QSet<QString> wanted;
+    for (const Row &row : rows)
+        wanted.insert(keyOf(row));
+    // Rows whose key is gone, each run of them at once, from the end.
+    for (int last = count() - 1; last >= 0;) {
+        if (wanted.contains(keyOf(rows_.at(last)))) {
+            --last;
+            continue;
+        }
+        int first = last;
+        while (first > 0 && !wanted.contains(keyOf(rows_.at(first - 1))))
+            --first;
+        removeRun(first, last);
+        last = first - 1;
+    }
+    // Then row by row: the shown row with the same key comes to its place (in
+    // the usual case it is there already), or a new row is inserted.
+    for (int i = 0; i < rows.size(); ++i) {
+        const Row &row = rows.at(i);
+        const QString key = keyOf(row);
+        int at = i;
+        while (at < count() && keyOf(rows_.at(at)) != key)
+            ++at;
+        if (at == count()) {
+            beginInsertRows({}, i, i);
+            rows_.insert(i, row);
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows({}, at, at, {}, i);
+            rows_.move(at, i);
+            endMoveRows();
+        }
+        QList<int> changed;
+        for (int c = 0; c < roles_.size(); ++c)
+            if (rows_.at(i).value(c) != row.value(c))
+                changed.append(Qt::UserRole + c);
+        if (!changed.isEmpty()) {
+            rows_[i] = row;
+            Q_EMIT dataChanged(index(i), index(i), changed);
+        }
+    }
+    // Left over when a key came twice in the shown rows and fewer times now.
+    if (count() > rows.size())
+        removeRun(int(rows.size()), count() - 1);
+    if (count() != before)
+        Q_EMIT countChanged();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// A list of value records shown by a screen: named roles, each row its values in
+// role order, the first role being the row's key (an id, a code, a label).
+// replace() lays the new rows over the shown ones by key and reports only what
+// really changed (rows removed, moved, inserted, roles changed), so the delegate
+// of a row that stayed the same is kept as it is, scroll position and all.
+
+#include <QAbstractListModel>
+#include <QByteArrayList>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    using Row = QVariantList;
+
+    explicit RecordListModel(QByteArrayList roles, QObject *parent = nullptr);
+
+    int count() const { return int(rows_.size()); }
+    const QList<Row> &rows() const { return rows_; }
+    // Rows with the same key as a shown one take its place (and its delegate).
+    void replace(const QList<Row> &rows);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void countChanged();
+
+private:
+    void removeRun(int first, int last);
+
+    QByteArrayList roles_;
+    QList<Row> rows_;
+};
