@@ -12,7 +12,8 @@ ApplicationWindow {
     visible: true
     title: "لومارا للمغاسل"
     color: Theme.pageBackground
-    locale: Qt.locale("ar")
+    // The lint of Qt 6.4 knows no type for `locale` (a QLocale value); it binds fine.
+    locale: Qt.locale("ar") // qmllint disable type
     font.family: Theme.fontFamily
 
     Material.theme: Material.Light

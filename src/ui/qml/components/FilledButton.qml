@@ -19,7 +19,9 @@ Button {
     font.bold: true
     hoverEnabled: true
 
-    contentItem: Item {
+    // The row is measured by its wrapper, so it needs its id; the content item is
+    // then made at once instead of deferred, which costs nothing for one row.
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: row.implicitWidth
         implicitHeight: row.implicitHeight
         Row {

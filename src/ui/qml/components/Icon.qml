@@ -7,7 +7,8 @@ IconImage {
     property string glyph
     property int size: Theme.iconSize
     source: glyph ? "qrc:/icons/" + glyph + ".svg" : ""
-    sourceSize: Qt.size(size, size)
+    sourceSize.width: size
+    sourceSize.height: size
     width: size
     height: size
 }

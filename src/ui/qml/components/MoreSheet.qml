@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,26 +27,29 @@ Popup {
         // Square the lower corners: the sheet stands on the window's edge.
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: parent.radius; color: parent.color }
     }
-    contentItem: ColumnLayout {
+    // The rows name their delegate by id, so the content is made at once instead
+    // of deferred: three rows, no cost worth avoiding.
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 4
         Repeater {
             model: sheet.destinations
             ItemDelegate {
+                id: row
                 required property var modelData
                 objectName: "more_" + modelData.index
                 Layout.fillWidth: true
                 implicitHeight: 52
                 contentItem: RowLayout {
                     spacing: 16
-                    Icon { glyph: modelData.icon; color: Theme.slate }
+                    Icon { glyph: row.modelData.icon; color: Theme.slate }
                     Label {
-                        text: modelData.label
+                        text: row.modelData.label
                         color: Theme.textPrimary
                         font.pointSize: Theme.bodyPointSize
                         Layout.fillWidth: true
                     }
                 }
-                onClicked: { sheet.close(); sheet.chosen(modelData.index) }
+                onClicked: { sheet.close(); sheet.chosen(row.modelData.index) }
             }
         }
     }

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,8 +23,10 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         Repeater {
-            // The scan button's slot sits in the middle of the five entries.
-            model: bar.nav ? bar.nav.barEntries.slice(0, 2).concat([null]).concat(bar.nav.barEntries.slice(2)) : []
+            // The scan button's slot sits in the middle of the five entries. The lint of
+            // Qt 6.4 takes the QVariantList for a list without JavaScript's array
+            // methods; at run time it is an array.
+            model: bar.nav ? bar.nav.barEntries.slice(0, 2).concat([null]).concat(bar.nav.barEntries.slice(2)) : [] // qmllint disable type
             Item {
                 id: slot
                 required property var modelData

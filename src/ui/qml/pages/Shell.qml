@@ -67,7 +67,10 @@ Item {
             anchors.bottomMargin: shell.wide ? 0 : bar.height
             currentIndex: nav.currentIndex
 
-            Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } }
+            // The page is made in this file's context, where `shell` is known; the lint of
+            // Qt 6.4 does not follow it through the inline component (and binding the
+            // components to their context instead stops the Loader from making them).
+            Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } } // qmllint disable unqualified
             Destination { sourceComponent: TitledPage { objectName: "page_1"; title: "طلب جديد" } }
             Destination { sourceComponent: TitledPage { objectName: "page_2"; title: "الطلبات" } }
             Destination { sourceComponent: TitledPage { objectName: "page_3"; title: "العملاء" } }

@@ -20,7 +20,8 @@ Rectangle {
         IconImage {
             Layout.alignment: Qt.AlignHCenter
             source: "qrc:/icons/lock.svg"
-            sourceSize: Qt.size(56, 56)
+            sourceSize.width: 56
+            sourceSize.height: 56
             color: Theme.error
         }
         Label {
