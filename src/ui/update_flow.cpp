@@ -67,6 +67,10 @@ void UpdateFlow::start()
         try {
             done.result();
             Q_EMIT finished(kDownloaded, false);
+        } catch (const std::exception &e) {
+            // A release without a usable checksum is no network problem: say so.
+            const QString reason = QString::fromUtf8(e.what());
+            Q_EMIT finished(reason == UpdateService::kUncheckedRelease ? reason : kDownloadFailed, true);
         } catch (...) {
             Q_EMIT finished(kDownloadFailed, true);
         }

@@ -547,7 +547,8 @@ private Q_SLOTS:
         app.db().exec(QStringLiteral("alter table settings_away rename to settings"));
     }
 
-    // The outcome of a download as the clerk reads it.
+    // The outcome of a download as the clerk reads it: a release without a usable
+    // checksum says so instead of blaming the network.
     void updateOutcomeTexts_data()
     {
         const QByteArray archive("release archive bytes");
@@ -560,6 +561,8 @@ private Q_SLOTS:
         QTest::newRow("downloaded") << good << 200 << archive
                                     << "تم التنزيل في مجلد التنزيلات. أغلق التطبيق وفُكّ الضغط ثم شغّل النسخة الجديدة"
                                     << false;
+        QTest::newRow("no checksum") << "" << 200 << archive
+                                     << "تعذّر تنزيل التحديث (لا يحمل الإصدار بصمة SHA-256 صالحة للتحقق من الملف)" << true;
         QTest::newRow("refused") << good << 404 << QByteArray()
                                  << "تعذّر تنزيل التحديث. تحقق من الإنترنت وحاول لاحقاً" << true;
         QTest::newRow("checksum differs") << good << 200 << QByteArray("another archive")
