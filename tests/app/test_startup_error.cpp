@@ -2,6 +2,7 @@
 // has lost its key file: the window leaves the splash for the start-up error page
 // with the failure's text, and no file in the folder is touched.
 #include "storage/db_security.h"
+#include "support/quick_items.h"
 #include "window_setup.h"
 
 #include <QDir>
@@ -38,16 +39,6 @@ void collectTexts(QQuickItem *item, QStringList &out)
         collectTexts(child, out);
 }
 
-QQuickItem *findItem(QQuickItem *item, const QString &name)
-{
-    for (QQuickItem *child : item->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    }
-    return nullptr;
-}
 
 } // namespace
 

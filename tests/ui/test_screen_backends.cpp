@@ -45,10 +45,10 @@ protected:
 };
 
 // "a:1 b:2" is two rows with the keys a and b and the texts 1 and 2.
-QList<RecordListModel::Row> records(const QString &spec)
+QList<RecordListModel::Row> records(const QString &text)
 {
     QList<RecordListModel::Row> rows;
-    for (const QString &row : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &row : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         rows.append({row.section(QLatin1Char(':'), 0, 0), row.section(QLatin1Char(':'), 1)});
     return rows;
 }

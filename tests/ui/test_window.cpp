@@ -8,6 +8,7 @@
 #include "feedback.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/quick_items.h"
 #include "window_setup.h"
 
 #include <QMutex>
@@ -47,16 +48,6 @@ class TestWindow : public QObject {
 
     // Popups are found among QObject children; delegates made by a Repeater only
     // along the item tree.
-    static QQuickItem *findItem(QQuickItem *item, const QString &name)
-    {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->objectName() == name)
-                return child;
-            if (QQuickItem *found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
     template <typename T = QObject>
     T *find(const QString &name)
     {
