@@ -2,7 +2,7 @@
 // people to look at:
 //   page_shots <data folder made by demo_data> <output folder>
 // At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
-// banners), each destination, the "المزيد" sheet, the waiting overlay and the
+// banners, and scrolled to its end), each destination, the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
 // fake service.
@@ -16,6 +16,7 @@
 #include "startup_controller.h"
 #include "window_setup.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -127,10 +128,20 @@ int main(int argc, char *argv[])
             shoot(QStringLiteral("page-%1").arg(i));
         }
         nav->setProperty("currentIndex", 0);
-        if (auto *sheet = window->findChild<QObject *>(QStringLiteral("moreSheet")); sheet && size.width() < 840) {
-            QMetaObject::invokeMethod(sheet, "open");
+        // The home page scrolled to its end: the subscriptions about to expire.
+        if (auto *scroll = window->findChild<QObject *>(QStringLiteral("homeScroll"))) {
+            const qreal top = scroll->property("originY").toReal();
+            const qreal end = top + scroll->property("contentHeight").toReal() - scroll->property("height").toReal();
+            scroll->setProperty("contentY", std::max(top, end));
+            shoot(QStringLiteral("home-end"));
+            scroll->setProperty("contentY", top);
+        }
+        // The sheet is made on the first tap of "المزيد".
+        if (auto *more = window->findChild<QObject *>(QStringLiteral("bar_4")); more && size.width() < 840) {
+            QMetaObject::invokeMethod(more, "clicked");
             shoot(QStringLiteral("more-sheet"));
-            QMetaObject::invokeMethod(sheet, "close");
+            if (auto *sheet = window->findChild<QObject *>(QStringLiteral("moreSheet")))
+                QMetaObject::invokeMethod(sheet, "close");
         }
         // The waiting overlay over the home page, held open by an unfinished task.
         QPromise<int> task;

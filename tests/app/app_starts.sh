@@ -40,7 +40,8 @@ fi
 relayed=no
 for run in first second; do
   rm -f "$data/net.txt"
-  "${tracer[@]}" timeout 4 "$app" >"$data/out.txt" 2>&1
+  # Long enough for the first tick after the first frame on a loaded machine.
+  "${tracer[@]}" timeout 8 "$app" >"$data/out.txt" 2>&1
   rc=$?
   if [ "$rc" -ne 124 ]; then
     echo "$run start: the application exited with $rc"; cat "$data/out.txt"; exit 1

@@ -188,11 +188,15 @@ private Q_SLOTS:
         QFETCH(int, railWidth);
         resize(width);
         auto *railItem = find<QQuickItem>(QStringLiteral("rail"));
-        auto *bar = find<QQuickItem>(QStringLiteral("bottomBar"));
+        // The bottom bar is made only while the window is narrow.
+        auto shown = [&](const QString &name) {
+            const QQuickItem *item = find<QQuickItem>(name);
+            return item && item->isVisible();
+        };
         QCOMPARE(railItem->isVisible(), rail);
-        QCOMPARE(bar->isVisible(), !rail);
-        QCOMPARE(find<QQuickItem>(QStringLiteral("railScan"))->isVisible(), rail);
-        QCOMPARE(find<QQuickItem>(QStringLiteral("barScan"))->isVisible(), !rail);
+        QCOMPARE(shown(QStringLiteral("bottomBar")), !rail);
+        QCOMPARE(shown(QStringLiteral("railScan")), rail);
+        QCOMPARE(shown(QStringLiteral("barScan")), !rail);
         if (rail) {
             QCOMPARE(int(railItem->width()), railWidth);
             // Right to left: the rail stands at the right edge.
@@ -378,6 +382,8 @@ private Q_SLOTS:
         nav()->setProperty("currentIndex", 0);
         resize(1280);
         const QStringList parts{"alertLine", "figureTile", "expiringCard"};
+        // The expiring cards are made by their list view as it lays out.
+        QTRY_COMPARE(onHome(QStringLiteral("expiringCard")).size(), 1);
         QMap<QString, int> shown;
         for (const QString &part : parts)
             shown.insert(part, onHome(part).size());
@@ -408,8 +414,31 @@ private Q_SLOTS:
         app.db().exec(QStringLiteral("alter table away rename to %1").arg(table));
         app.state.notify();
         for (const QString &part : parts)
-            QCOMPARE(onHome(part).size(), shown.value(part));
+            QTRY_COMPARE(onHome(part).size(), shown.value(part));
         QCOMPARE(homeTitle(), title);
+    }
+
+    // The update dialog is made only when the banner asks for it, and opens then.
+    void bannerOpensTheUpdateDialog()
+    {
+        FakeRelay relay;
+        QVERIFY(relay.listen());
+        app.useRelay(relay);
+        relay.enqueue("/v1/app", 200,
+                      R"({"latest":"1.6.0","min_supported":"1.0.0","notes":["إصلاحات"],)"
+                      R"("windows":{"file":"lumara.zip","sha256":""}})");
+        nav()->setProperty("currentIndex", 0);
+        QVERIFY(!find(QStringLiteral("updateDialog")));
+        app.state.checkUpdate(true);
+        QObject *now = nullptr;
+        QTRY_VERIFY((now = find(QStringLiteral("updateNow"))) && now->property("visible").toBool());
+        click(now);
+        QObject *dialog = find(QStringLiteral("updateDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(dialog->property("title").toString().contains(QStringLiteral("1.6.0")));
+        click(find(QStringLiteral("updateCancel")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
     void requiredUpdateTakesTheWindow()

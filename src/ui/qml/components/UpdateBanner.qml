@@ -47,6 +47,7 @@ Rectangle {
         RowLayout {
             spacing: 8
             FilledButton {
+                objectName: "updateNow"
                 text: "تحديث الآن"
                 iconName: "download"
                 onClicked: banner.updateRequested()

@@ -6,6 +6,7 @@ import Lumara
 // "تحديث إلى ...": the notes, where the file goes, and the choice.
 Dialog {
     id: dialog
+    objectName: "updateDialog"
     property UpdateFlow flow
 
     parent: Overlay.overlay
@@ -50,7 +51,7 @@ Dialog {
             spacing: 8
             Layout.topMargin: 12
             Item { Layout.fillWidth: true }
-            PlainButton { text: "إلغاء"; onClicked: dialog.close() }
+            PlainButton { objectName: "updateCancel"; text: "إلغاء"; onClicked: dialog.close() }
             FilledButton {
                 text: "تحديث"
                 onClicked: { dialog.close(); dialog.flow.start() }

@@ -12,7 +12,7 @@ Rectangle {
 
     HomeBoard { id: board; state: App }
     UpdateFlow {
-        id: flow
+        id: updateFlow
         state: App
         onFinished: (message, error) => Feedback.snack(message, error)
         onFailed: message => Feedback.snack(message, true)
@@ -24,10 +24,12 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         title: board.title
-        raised: flick.contentY > 0
+        raised: !flick.atYBeginning
     }
 
-    Flickable {
+    // One list whose header holds the banners, alerts and figures: the expiring
+    // subscriptions' cards are made only as they scroll into view.
+    ListView {
         id: flick
         objectName: "homeScroll"
         anchors.top: header.bottom
@@ -35,22 +37,29 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         clip: true
-        contentWidth: width
-        contentHeight: column.implicitHeight + 2 * Theme.pageMargin
+        spacing: 8
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
+        model: board.expiring
 
-        ColumnLayout {
+        // This Qt's qmllint does not follow the page's ids into a view's header and
+        // delegate, where the engine finds them (binding the components to the page
+        // instead stops the view and the loaders below from making them).
+        // qmllint disable unqualified
+        header: ColumnLayout {
             id: column
             x: Theme.pageMargin
-            y: Theme.pageMargin
             width: flick.width - 2 * Theme.pageMargin
             spacing: 12
 
+            Item { implicitHeight: Theme.pageMargin - column.spacing }
             UpdateBanner {
-                flow: flow
+                flow: updateFlow
                 Layout.fillWidth: true
-                onUpdateRequested: updateDialog.open()
+                onUpdateRequested: {
+                    updateDialog.active = true
+                    updateDialog.item.open()
+                }
             }
             TaxBanner {
                 shown: board.taxIncomplete
@@ -85,57 +94,64 @@ Rectangle {
                     }
                 }
             }
-            ColumnLayout {
+            Label {
                 visible: board.expiring.count > 0
-                Layout.fillWidth: true
                 Layout.topMargin: 24 - column.spacing
-                spacing: 8
-                Label {
-                    text: "اشتراكات تنتهي خلال 7 أيام"
-                    font.bold: true
-                    font.pointSize: Theme.bannerTitlePointSize
-                    color: Theme.textPrimary
-                }
-                Repeater {
-                    model: board.expiring
-                    Card {
-                        id: expiryCard
-                        required property string name
-                        required property string subtitle
-                        objectName: "expiringCard"
+                Layout.bottomMargin: 8
+                text: "اشتراكات تنتهي خلال 7 أيام"
+                font.bold: true
+                font.pointSize: Theme.bannerTitlePointSize
+                color: Theme.textPrimary
+            }
+        }
+
+        delegate: Card {
+            id: expiryCard
+            required property string name
+            required property string subtitle
+            objectName: "expiringCard"
+            x: Theme.pageMargin
+            width: flick.width - 2 * Theme.pageMargin
+            implicitHeight: expiryRow.implicitHeight + 24
+            RowLayout {
+                id: expiryRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 12
+                Icon { glyph: "timer"; color: Theme.alertWarning }
+                ColumnLayout {
+                    spacing: 0
+                    Layout.fillWidth: true
+                    Label {
+                        text: expiryCard.name
+                        font.bold: true
+                        color: Theme.textPrimary
+                        elide: Text.ElideRight
                         Layout.fillWidth: true
-                        implicitHeight: expiryRow.implicitHeight + 24
-                        RowLayout {
-                            id: expiryRow
-                            anchors.fill: parent
-                            anchors.margins: 12
-                            spacing: 12
-                            Icon { glyph: "timer"; color: Theme.alertWarning }
-                            ColumnLayout {
-                                spacing: 0
-                                Layout.fillWidth: true
-                                Label {
-                                    text: expiryCard.name
-                                    font.bold: true
-                                    color: Theme.textPrimary
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
-                                }
-                                Label {
-                                    text: expiryCard.subtitle
-                                    color: Theme.mutedText
-                                    font.pointSize: Theme.labelPointSize
-                                    elide: Text.ElideRight
-                                    Layout.fillWidth: true
-                                }
-                            }
-                        }
+                    }
+                    Label {
+                        text: expiryCard.subtitle
+                        color: Theme.mutedText
+                        font.pointSize: Theme.labelPointSize
+                        elide: Text.ElideRight
+                        Layout.fillWidth: true
                     }
                 }
             }
         }
+
+        // qmllint enable unqualified
+        footer: Item { height: Theme.pageMargin }
     }
 
-    UpdateDialog { id: updateDialog; flow: flow }
-    UpdateProgressDialog { flow: flow }
+    // The dialogs are made when first needed, not with the page.
+    Loader {
+        id: updateDialog
+        active: false
+        sourceComponent: UpdateDialog { flow: updateFlow } // qmllint disable unqualified
+    }
+    Loader {
+        active: updateFlow.downloading
+        sourceComponent: UpdateProgressDialog { flow: updateFlow } // qmllint disable unqualified
+    }
 }

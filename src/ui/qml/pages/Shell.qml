@@ -12,12 +12,12 @@ Item {
     objectName: "shell"
 
     Navigation {
-        id: nav
+        id: shellNav
         objectName: "navigation"
         windowWidth: shell.width
     }
-    readonly property bool wide: nav.layout !== Navigation.BottomBar
-    readonly property bool extended: nav.layout === Navigation.ExtendedRail
+    readonly property bool wide: shellNav.layout !== Navigation.BottomBar
+    readonly property bool extended: shellNav.layout === Navigation.ExtendedRail
 
     function openScan() { stack.push(scanPage) }
     function openSettingsPage() { stack.push(settingsPage) }
@@ -42,7 +42,7 @@ Item {
 
         NavRail {
             id: rail
-            nav: nav
+            nav: shellNav
             extended: shell.extended
             visible: shell.wide
             anchors.left: parent.left
@@ -65,7 +65,7 @@ Item {
             anchors.fill: parent
             anchors.leftMargin: shell.wide ? rail.width + 1 : 0
             anchors.bottomMargin: shell.wide ? 0 : bar.height
-            currentIndex: nav.currentIndex
+            currentIndex: shellNav.currentIndex
 
             // The page is made in this file's context, where `shell` is known; the lint of
             // Qt 6.4 does not follow it through the inline component (and binding the
@@ -79,22 +79,34 @@ Item {
             Destination { sourceComponent: TitledPage { objectName: "page_6"; title: "الإعدادات" } }
         }
 
-        NavBottomBar {
+        // The bottom bar and its sheet are made only when the window is narrow.
+        Loader {
             id: bar
-            nav: nav
-            visible: !shell.wide
+            active: !shell.wide
+            visible: active
+            height: active ? Theme.bottomBarHeight : 0
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            onScanRequested: shell.openScan()
-            onMoreRequested: moreSheet.open()
+            sourceComponent: NavBottomBar { // qmllint disable unqualified
+                nav: shellNav // qmllint disable unqualified
+                onScanRequested: shell.openScan() // qmllint disable unqualified
+                onMoreRequested: moreSheet.open() // qmllint disable unqualified
+            }
         }
     }
 
-    MoreSheet {
+    Loader {
         id: moreSheet
-        destinations: nav.moreDestinations
-        onChosen: index => nav.currentIndex = index
+        function open() {
+            active = true;
+            (item as MoreSheet).open()
+        }
+        active: false
+        sourceComponent: MoreSheet {
+            destinations: shellNav.moreDestinations // qmllint disable unqualified
+            onChosen: index => shellNav.currentIndex = index // qmllint disable unqualified
+        }
     }
 
     Component {
