@@ -50,6 +50,33 @@ set(MATERIAL_ICONS
   filled/payments
   filled/local_laundry_service
   filled/check_circle
+  # The counter: service types, tiles, cart, customers, invoice actions.
+  filled/bolt
+  filled/iron
+  filled/flash_on
+  outlined/water_drop
+  outlined/cloud
+  filled/checkroom
+  filled/shopping_cart
+  filled/keyboard_arrow_up
+  filled/add
+  filled/remove
+  filled/close
+  filled/check
+  filled/search
+  filled/tune
+  filled/expand_more
+  filled/expand_less
+  filled/person
+  filled/person_add
+  filled/person_off
+  filled/edit
+  filled/delete
+  filled/history
+  filled/print
+  filled/send
+  filled/phone
+  filled/arrow_back
 )
 set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
 set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)

@@ -21,6 +21,7 @@ Item {
 
     function openScan() { stack.push(scanPage) }
     function openSettingsPage() { stack.push(settingsPage) }
+    function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
 
     // A destination's page, made on its first visit and never unloaded after: the
     // window opens with the home page alone, and a half-built cart or a typed
@@ -71,9 +72,9 @@ Item {
             // Qt 6.4 does not follow it through the inline component (and binding the
             // components to their context instead stops the Loader from making them).
             Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } } // qmllint disable unqualified
-            Destination { sourceComponent: TitledPage { objectName: "page_1"; title: "طلب جديد" } }
+            Destination { sourceComponent: NewOrderPage { objectName: "page_1" } }
             Destination { sourceComponent: TitledPage { objectName: "page_2"; title: "الطلبات" } }
-            Destination { sourceComponent: TitledPage { objectName: "page_3"; title: "العملاء" } }
+            Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: TitledPage { objectName: "page_4"; title: "الاشتراكات" } }
             Destination { sourceComponent: TitledPage { objectName: "page_5"; title: "الديون" } }
             Destination { sourceComponent: TitledPage { objectName: "page_6"; title: "الإعدادات" } }
@@ -112,6 +113,10 @@ Item {
     Component {
         id: scanPage
         TitledPage { objectName: "scanPage"; title: "مسح"; canGoBack: true }
+    }
+    Component {
+        id: customerPage
+        CustomerDetailPage { objectName: "customerPage" }
     }
     Component {
         id: settingsPage

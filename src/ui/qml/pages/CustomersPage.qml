@@ -1,0 +1,8 @@
+import QtQuick
+import Lumara
+
+// The customers list: built next.
+TitledPage {
+    signal openCustomer(int customerId)
+    title: "العملاء"
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import Lumara
+
+// The counter screen: built next.
+TitledPage {
+    title: "طلب جديد"
+}
