@@ -31,6 +31,18 @@ const QString kDebtorSelect = kCustomerColumns + QStringLiteral(
     "d.debt debt from customers c join (select customer_id, sum(total - paid_amount - credit_applied) debt "
     "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
     "group by customer_id) d on d.customer_id = c.id");
+// The whole list at once: credit with next expiry, and debt, each aggregated in
+// one pass and joined by customer, rather than three correlated look-ups for each
+// of 20 000 customers. Debt reads the owing-orders index like the debtors list; a
+// delivered order never holds more than its total, so the others add nothing.
+const QString kCustomerListSelect = QStringLiteral(
+    "select c.id, c.name, c.phone, c.whatsapp_opt_in, coalesce(l.credit, 0) credit, l.next_expiry, "
+    "coalesce(d.debt, 0) debt from customers c "
+    "left join (select customer_id, sum(remaining) credit, min(case when remaining > 0 then expires_at end) next_expiry "
+    "from credit_lots where status = 'active' and expires_at > ?1 group by customer_id) l on l.customer_id = c.id "
+    "left join (select customer_id, sum(total - paid_amount - credit_applied) debt "
+    "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
+    "group by customer_id) d on d.customer_id = c.id");
 const QString kCustomerBySearch = QStringLiteral(
     "(c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
 // Candidates only: the exact credit figure is checked again on the rows read.
@@ -53,7 +65,9 @@ const QString &customersSql(bool search, bool debtors, bool credit)
                 where << kCustomerBySearch;
             if (i & 1)
                 where << kCustomerHasCredit;
-            t[i] = ((i & 2) ? kDebtorSelect : kCustomerSelect) + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
+            // A search reads few customers: the per-customer look-ups serve it best.
+            const QString &select = (i & 2) ? kDebtorSelect : (i & 4) ? kCustomerSelect : kCustomerListSelect;
+            t[i] = select + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
                    + QStringLiteral(" order by c.name, c.id");
         }
         return t;

@@ -444,6 +444,43 @@ private Q_SLOTS:
         QCOMPARE(f.repo.customer(other + 1), std::nullopt);
     }
 
+    // The whole list is read in one pass; every customer's figures are those the
+    // single-customer read gives, however the lots and orders mix.
+    void customerListMatchesEachCustomer()
+    {
+        Fixture f;
+        const qint64 sara = f.addCustomer(QStringLiteral("سارة"), "512345678");
+        f.addLot(sara, 3000, 3000, kNow + 10 * kDay);
+        f.addLot(sara, 2000, 2000, kNow + 2 * kDay);
+        f.addLot(sara, 1000, 0, kNow + kDay);                          // spent: no expiry
+        f.addLot(sara, 4000, 4000, kNow);                              // ends now
+        f.addLot(sara, 5000, 500, kNow + kDay, QStringLiteral("expired"));
+        f.addOrder(1, sara, QStringLiteral("delivered"), 10000, 3000, 2000);
+        f.addOrder(2, sara, QStringLiteral("delivered"), 5000, 5000);
+        f.addOrder(3, sara, QStringLiteral("cancelled"), 8000);
+        const qint64 amal = f.addCustomer(QStringLiteral("أمل"), "500000012");
+        f.addLot(amal, 900, 0, kNow + kDay);                           // credit 0, nothing to expire
+        f.addOrder(4, amal, QStringLiteral("delivered"), 700, 100);
+        f.addOrder(5, amal, QStringLiteral("delivered"), 300);
+        f.addOrder(6, amal, QStringLiteral("ready"), 400);
+        const qint64 zaid = f.addCustomer(QStringLiteral("زيد"), "500000013");
+        f.addLot(zaid, 100, 100, kNow + 5 * kDay, QStringLiteral("void"));
+        f.addOrder(7, zaid, QStringLiteral("cancelled"), 2000);
+        const qint64 bare = f.addCustomer(QStringLiteral("بلا"), "500000014", false);
+        f.addOrder(8, std::nullopt, QStringLiteral("delivered"), 999);  // walk-in: nobody's debt
+
+        const QList<CustomerView> expected{
+            {amal, QStringLiteral("أمل"), "500000012", true, 0, 900, std::nullopt},
+            {bare, QStringLiteral("بلا"), "500000014", false, 0, 0, std::nullopt},
+            {zaid, QStringLiteral("زيد"), "500000013", true, 0, 0, std::nullopt},
+            {sara, QStringLiteral("سارة"), "512345678", true, 5000, 5000, kNow + 2 * kDay},
+        };
+        QCOMPARE(f.repo.customers(), expected);
+        for (const CustomerView &c : expected)
+            QCOMPARE(f.repo.customer(c.id), std::optional<CustomerView>(c));
+        QCOMPARE(f.repo.customers({.onlyWithCredit = true}), QList<CustomerView>{expected.at(3)});
+    }
+
     void customerSearch_data()
     {
         QTest::addColumn<QString>("query");
