@@ -1,0 +1,75 @@
+#include "customer_search.h"
+
+#include "domain/repository.h"
+
+QList<RecordListModel::Row> customerRows(const QList<CustomerView> &customers)
+{
+    QList<RecordListModel::Row> rows;
+    rows.reserve(customers.size());
+    for (const CustomerView &c : customers)
+        rows.append({c.id, c.name, firstGrapheme(c.name), customerSubtitle(c), creditText(c.credit), debtText(c.debt)});
+    return rows;
+}
+
+void CustomerSearch::setQuery(const QString &query)
+{
+    if (query == query_)
+        return;
+    query_ = query;
+    Q_EMIT queryChanged();
+    reread();
+}
+
+void CustomerSearch::setChosen(const QVariant &chosen)
+{
+    chosen_ = chosen;
+    Q_EMIT chosenChanged();
+}
+
+void CustomerSearch::setLimit(int limit)
+{
+    if (limit == limit_)
+        return;
+    limit_ = limit;
+    Q_EMIT queryChanged();
+    reread();
+}
+
+void CustomerSearch::setNeedsQuery(bool needsQuery)
+{
+    if (needsQuery == needsQuery_)
+        return;
+    needsQuery_ = needsQuery;
+    Q_EMIT queryChanged();
+    reread();
+}
+
+void CustomerSearch::reread()
+{
+    if (!state())
+        return;
+    refresh();
+    Q_EMIT changed();
+}
+
+QVariantMap CustomerSearch::record(int customerId) const
+{
+    for (const CustomerView &c : shown_)
+        if (c.id == customerId)
+            return customerRecord(c);
+    return {};
+}
+
+void CustomerSearch::refresh()
+{
+    const QString q = query_.trimmed();
+    QList<CustomerView> found;
+    // The selector reads nothing until the clerk types: the new order screen is
+    // notified after every change and must not read the whole customer list each time.
+    if (!(needsQuery_ && q.isEmpty()))
+        found = guard([&] { return state()->repo().customers({.query = q}); });
+    if (limit_ > 0 && found.size() > limit_)
+        found.resize(limit_);
+    rows_.replace(customerRows(found));
+    shown_ = std::move(found);
+}

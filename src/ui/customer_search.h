@@ -1,0 +1,69 @@
+#pragma once
+// The customers found by a search, shared by the customers page, the picker and
+// the new order screen's selector: every change of `query` reads again (name
+// part, phone digits or the exact customer number, by name). Each row carries the
+// texts the lists show; record() hands the chosen customer back as its map.
+
+#include "customer_records.h"
+#include "domain/models.h"
+#include "record_list_model.h"
+#include "screen_backend.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+// The list rows: customerId (key), name, initial, subtitle, creditText, debtText.
+QList<RecordListModel::Row> customerRows(const QList<CustomerView> &customers);
+
+class CustomerSearch : public ScreenBackend {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    // At most this many rows; 0 for all.
+    Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY queryChanged)
+    // Nothing is read or shown while the trimmed query is empty (the selector).
+    Q_PROPERTY(bool needsQuery READ needsQuery WRITE setNeedsQuery NOTIFY queryChanged)
+    // Roles customerId, name, initial, subtitle, creditText, debtText; keyed by customer.
+    Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
+    // The selector's chosen customer (a record, or null) and its subtitle.
+    Q_PROPERTY(QVariant chosen READ chosen WRITE setChosen NOTIFY chosenChanged)
+    Q_PROPERTY(QString chosenSubtitle READ chosenSubtitle NOTIFY chosenChanged)
+
+public:
+    using ScreenBackend::ScreenBackend;
+
+    QString query() const { return query_; }
+    void setQuery(const QString &query);
+    int limit() const { return limit_; }
+    void setLimit(int limit);
+    bool needsQuery() const { return needsQuery_; }
+    void setNeedsQuery(bool needsQuery);
+    RecordListModel *rows() { return &rows_; }
+    QVariant chosen() const { return chosen_; }
+    void setChosen(const QVariant &chosen);
+    QString chosenSubtitle() const { return ::chosenSubtitle(chosen_.toMap()); }
+
+    // The shown customer's record as last read; an empty map when not shown.
+    Q_INVOKABLE QVariantMap record(int customerId) const;
+    Q_INVOKABLE QVariantMap walkIn() const { return walkInRecord(); }
+
+protected:
+    void refresh() override;
+
+Q_SIGNALS:
+    void queryChanged();
+    void chosenChanged();
+
+private:
+    void reread();
+
+    QVariant chosen_;
+    QString query_;
+    int limit_ = 0;
+    bool needsQuery_ = false;
+    QList<CustomerView> shown_; // as read, for record()
+    RecordListModel rows_{{"customerId", "name", "initial", "subtitle", "creditText", "debtText"}, this};
+};
