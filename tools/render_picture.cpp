@@ -1,9 +1,10 @@
 // Renders one of our SVG drawings to a square PNG with a transparent background;
 // the build runs it for every item picture:
 //   render_picture <in.svg> <out.png> <size>
-// Fails on a drawing Qt's renderer does not accept or only partly understands
-// (any warning while reading it), so a broken file stops the build instead of
-// shipping a picture with parts missing.
+// Fails on a drawing Qt's renderer cannot read or warns about (an unresolved
+// colour or reference, for one), so a broken file stops the build instead of
+// shipping a picture with parts missing. Keep to SVG Tiny: Qt 6.4 ignores
+// clipPath and pattern without a word.
 
 #include <QCoreApplication>
 #include <QImage>
