@@ -5,6 +5,7 @@
 
 #include "vocabulary/vocabulary.h"
 
+#include <algorithm>
 #include <array>
 
 // Every SQL text below is a constant (or one of a fixed set of constants), so the
@@ -66,13 +67,34 @@ const QString &customersSql(bool search, bool debtors, bool credit)
             if (i & 1)
                 where << kCustomerHasCredit;
             // A search reads few customers: the per-customer look-ups serve it best.
+            // The whole list is put in order after reading (sortByName): sorting
+            // 20 000 rows took SQLite ten times as long as reading them.
+            const bool whole = !(i & 2) && !(i & 4);
             const QString &select = (i & 2) ? kDebtorSelect : (i & 4) ? kCustomerSelect : kCustomerListSelect;
             t[i] = select + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
-                   + QStringLiteral(" order by c.name, c.id");
+                   + (whole ? QString() : QStringLiteral(" order by c.name, c.id"));
         }
         return t;
     }();
     return texts[(search ? 4 : 0) | (debtors ? 2 : 0) | (credit ? 1 : 0)];
+}
+
+// "order by c.name, c.id" in memory. SQLite compares text by its UTF-8 bytes,
+// which is code point order; UTF-16 units agree except that a surrogate pair
+// (above U+FFFF) must come after U+E000..U+FFFF, hence the shift.
+void sortByName(QList<CustomerView> &customers)
+{
+    const auto unit = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : int(u); };
+    std::sort(customers.begin(), customers.end(), [&](const CustomerView &a, const CustomerView &b) {
+        const qsizetype n = std::min(a.name.size(), b.name.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t x = a.name.at(i).unicode();
+            const char16_t y = b.name.at(i).unicode();
+            if (x != y)
+                return unit(x) < unit(y);
+        }
+        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.id < b.id;
+    });
 }
 
 } // namespace
@@ -95,6 +117,8 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
     const QString &sql = customersSql(!q.isEmpty(), filter.onlyDebtors, filter.onlyWithCredit);
     QList<CustomerView> all = q.isEmpty() ? readCustomers(sql, {now})
                                           : readCustomers(sql, {now, likeText(q), digits(q), phoneLike(q)});
+    if (q.isEmpty() && !filter.onlyDebtors)
+        sortByName(all);
     if (!filter.onlyDebtors && !filter.onlyWithCredit)
         return all;
     QList<CustomerView> kept;

@@ -468,12 +468,20 @@ private Q_SLOTS:
         f.addOrder(7, zaid, QStringLiteral("cancelled"), 2000);
         const qint64 bare = f.addCustomer(QStringLiteral("بلا"), "500000014", false);
         f.addOrder(8, std::nullopt, QStringLiteral("delivered"), 999);  // walk-in: nobody's debt
+        // Names sort as SQLite sorts them, by code point: U+FEFB before U+1D400,
+        // which UTF-16 code units would put the other way round; then by id.
+        const qint64 la = f.addCustomer(QStringLiteral("\uFEFB"), "500000015");
+        const qint64 math = f.addCustomer(QStringLiteral("\U0001D400"), "500000016");
+        const qint64 math2 = f.addCustomer(QStringLiteral("\U0001D400"), "500000017");
 
         const QList<CustomerView> expected{
             {amal, QStringLiteral("أمل"), "500000012", true, 0, 900, std::nullopt},
             {bare, QStringLiteral("بلا"), "500000014", false, 0, 0, std::nullopt},
             {zaid, QStringLiteral("زيد"), "500000013", true, 0, 0, std::nullopt},
             {sara, QStringLiteral("سارة"), "512345678", true, 5000, 5000, kNow + 2 * kDay},
+            {la, QStringLiteral("\uFEFB"), "500000015", true, 0, 0, std::nullopt},
+            {math, QStringLiteral("\U0001D400"), "500000016", true, 0, 0, std::nullopt},
+            {math2, QStringLiteral("\U0001D400"), "500000017", true, 0, 0, std::nullopt},
         };
         QCOMPARE(f.repo.customers(), expected);
         for (const CustomerView &c : expected)
