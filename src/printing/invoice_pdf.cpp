@@ -114,14 +114,18 @@ QString invoiceJobName(qint64 orderNo)
     return QStringLiteral("invoice-") + QString::number(orderNo);
 }
 
+PrintableInvoice printableInvoice(const InvoiceData &data, bool a4)
+{
+    PrintableInvoice out;
+    out.image = receiptImage(layoutReceipt(data, a4));
+    out.page = receiptPage(out.image.size(), a4);
+    out.jobName = invoiceJobName(data.orderNo);
+    return out;
+}
+
 PrintableInvoice printableInvoice(Engine &engine, const OrderDetail &order)
 {
-    const bool a4 = engine.setting(SettingKey::paper) == QStringLiteral("a4");
-    PrintableInvoice out;
-    out.image = receiptImage(layoutReceipt(InvoiceData::from(engine, order), a4));
-    out.page = receiptPage(out.image.size(), a4);
-    out.jobName = invoiceJobName(order.row.orderNo);
-    return out;
+    return printableInvoice(InvoiceData::from(engine, order), engine.setting(SettingKey::paper) == QStringLiteral("a4"));
 }
 
 QByteArray buildInvoicePdf(Engine &engine, const OrderDetail &order)
@@ -130,8 +134,13 @@ QByteArray buildInvoicePdf(Engine &engine, const OrderDetail &order)
     return imagePdf(invoice.image, invoice.page, invoice.jobName);
 }
 
+QByteArray colorInvoicePdf(const InvoiceData &data)
+{
+    const QImage image = colorInvoiceImage(layoutColorInvoice(data));
+    return imagePdf(image, colorInvoicePage(image.size()), invoiceJobName(data.orderNo));
+}
+
 QByteArray buildColorInvoicePdf(Engine &engine, const OrderDetail &order)
 {
-    const QImage image = colorInvoiceImage(layoutColorInvoice(InvoiceData::from(engine, order)));
-    return imagePdf(image, colorInvoicePage(image.size()), invoiceJobName(order.row.orderNo));
+    return colorInvoicePdf(InvoiceData::from(engine, order));
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 class Engine;
+struct InvoiceData;
 
 // A page in points (1/72 inch) and where the image sits on it, from the page's
 // top-left corner.
@@ -44,8 +45,12 @@ struct PrintableInvoice {
     QString jobName;
 };
 PrintableInvoice printableInvoice(Engine &engine, const OrderDetail &order);
+// The same from an invoice's facts alone: no database, so it may run on any thread.
+PrintableInvoice printableInvoice(const InvoiceData &data, bool a4);
 
 // The printed invoice as a PDF.
 QByteArray buildInvoicePdf(Engine &engine, const OrderDetail &order);
 // The colour invoice as a PDF, for the customer's WhatsApp.
 QByteArray buildColorInvoicePdf(Engine &engine, const OrderDetail &order);
+// The same from an invoice's facts alone, on any thread.
+QByteArray colorInvoicePdf(const InvoiceData &data);

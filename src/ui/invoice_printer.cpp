@@ -43,8 +43,27 @@ bool printInvoiceOn(QPrinter &printer, const PrintableInvoice &invoice)
     return painter.end();
 }
 
+namespace {
+std::function<bool(const PrintableInvoice &)> &printHandler()
+{
+    static std::function<bool(const PrintableInvoice &)> handler;
+    return handler;
+}
+} // namespace
+
+void setInvoicePrintHandler(std::function<bool(const PrintableInvoice &)> handler)
+{
+    printHandler() = std::move(handler);
+}
+
 void printInvoicePage(const PrintableInvoice &invoice, std::function<void(bool printed)> done, QWidget *parent)
 {
+    if (printHandler()) {
+        const bool printed = printHandler()(invoice);
+        if (done)
+            done(printed);
+        return;
+    }
     std::shared_ptr<QPrinter> printer = invoicePrinter(invoice);
     auto *dialog = new QPrintDialog(printer.get(), parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

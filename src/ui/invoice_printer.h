@@ -22,3 +22,7 @@ bool printInvoiceOn(QPrinter &printer, const PrintableInvoice &invoice);
 // once the dialog closes, with true when the invoice went to the printer.
 void printInvoicePage(const PrintableInvoice &invoice, std::function<void(bool printed)> done = {},
                       QWidget *parent = nullptr);
+
+// Tests only: while set, printInvoicePage hands the invoice to `handler` instead of
+// opening the dialog (there is no printer to pick); an empty handler restores it.
+void setInvoicePrintHandler(std::function<bool(const PrintableInvoice &)> handler);

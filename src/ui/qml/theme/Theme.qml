@@ -88,4 +88,17 @@ QtObject {
     readonly property int splashLoaderSize: 120
     readonly property int downloadLoaderSize: 100
     readonly property int progressBarWidth: 220
+
+    // ---- the counter
+    readonly property color success: "#16A34A"
+    readonly property color successContainer: "#DCFCE7"
+    readonly property color primaryContainer: "#DBEAFE"
+    readonly property int cartBreakpoint: 900
+    readonly property int cartPanelWidth: 430
+    readonly property int tileMaxWidth: 170
+    readonly property real tileAspect: 0.78 // width : height
+    readonly property int chipHeight: 42
+    readonly property int searchBoxWidth: 180
+    readonly property int cartBarHeight: 64
+    readonly property real sheetHeightShare: 0.85
 }

@@ -1,0 +1,472 @@
+#include "order_desk.h"
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "item_pictures.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QtNumeric>
+
+namespace {
+
+// a × b and a + b held at kMaxShownTotal: a shown figure never wraps.
+qint64 cappedMul(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    return qMulOverflow(a, b, &out) || out > kMaxShownTotal ? kMaxShownTotal : out;
+}
+qint64 cappedAdd(qint64 a, qint64 b)
+{
+    qint64 out = 0;
+    return qAddOverflow(a, b, &out) || out > kMaxShownTotal ? kMaxShownTotal : out;
+}
+
+QString metres(const ItemView *item) { return item && item->perMeter ? QStringLiteral(" م") : QString(); }
+
+QString typeIcon(const QString &code)
+{
+    for (const CodeLabel &t : serviceTypeLabels())
+        if (t.code == code)
+            return t.icon;
+    return {};
+}
+
+} // namespace
+
+qint64 Cart::quantity(qint64 itemId, const QString &type) const
+{
+    for (const CartEntry &e : entries_)
+        if (e.itemId == itemId && e.type == type)
+            return e.qty;
+    return 0;
+}
+
+void Cart::change(qint64 itemId, const QString &type, qint64 delta)
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        CartEntry &e = entries_[i];
+        if (e.itemId != itemId || e.type != type)
+            continue;
+        qint64 qty = 0;
+        if (qAddOverflow(e.qty, delta, &qty))
+            return; // no tapping reaches this; the entry keeps what it had
+        if (qty < 1)
+            entries_.removeAt(i);
+        else
+            e.qty = qty;
+        return;
+    }
+    if (delta >= 1)
+        entries_.append({itemId, type, delta});
+}
+
+qint64 Cart::pieces() const
+{
+    qint64 n = 0;
+    for (const CartEntry &e : entries_)
+        n = cappedAdd(n, e.qty);
+    return n;
+}
+
+qint64 Cart::pieces(const QString &type) const
+{
+    qint64 n = 0;
+    for (const CartEntry &e : entries_)
+        if (e.type == type)
+            n = cappedAdd(n, e.qty);
+    return n;
+}
+
+CartTotals cartTotals(const Cart &cart, const QHash<qint64, ItemView> &items, const QString &discountText,
+                      qint64 credit, bool useCredit)
+{
+    CartTotals t;
+    for (const CartEntry &e : cart.entries()) {
+        const auto item = items.constFind(e.itemId);
+        if (item != items.cend())
+            t.subtotal = cappedAdd(t.subtotal, cappedMul(e.qty, item->prices.value(e.type, 0)));
+    }
+    t.discount = parseMoney(discountText).value_or(0);
+    t.total = qBound<qint64>(0, t.subtotal - qMin(t.discount, kMaxShownTotal + 1), kMaxShownTotal);
+    t.creditToUse = useCredit ? qBound<qint64>(0, credit, t.total) : 0;
+    t.remaining = t.total - t.creditToUse;
+    return t;
+}
+
+QStringList availableTypes(const QList<ItemView> &activeItems, const QSet<QString> &disabled)
+{
+    QStringList out;
+    for (const CodeLabel &t : serviceTypeLabels()) {
+        if (disabled.contains(t.code))
+            continue;
+        for (const ItemView &item : activeItems)
+            if (item.prices.contains(t.code)) {
+                out << t.code;
+                break;
+            }
+    }
+    return out;
+}
+
+bool itemShown(const ItemView &item, const QString &type, qint64 category, const QString &search)
+{
+    if (!item.prices.contains(type))
+        return false;
+    if (category != 0 && item.categoryId != category)
+        return false;
+    const QString needle = search.trimmed();
+    return needle.isEmpty() || item.name.contains(needle);
+}
+
+// ---- reading
+
+void OrderDesk::refresh()
+{
+    AppState &app = *state();
+    Repository &repo = app.repo();
+    Engine &engine = app.engine();
+    const SettingReader settings = [&engine](const QString &key) { return engine.setting(key); };
+
+    active_ = guard([&] { return repo.items(true); });
+    index_.clear();
+    for (const ItemView &item : std::as_const(active_))
+        index_.insert(item.id, item);
+    allCategories_ = guard([&] { return repo.categories(); });
+    disabled_ = guard([&] { return disabledServices(settings); });
+    enabledMethods_ = guard([&] { return enabledMethods(settings); });
+    if (!typeRead_) {
+        // The type chosen last, as stored; a type that cannot be offered now is
+        // corrected below without touching the setting.
+        typeRead_ = true;
+        currentType_ = guard([&] { return lastServiceType(settings); }, QStringLiteral("wash_iron"));
+    }
+    fixChoices();
+    showTypes();
+    showCategories();
+    showGrid();
+    showCart();
+    showMethods();
+    showSpecial();
+}
+
+void OrderDesk::fixChoices()
+{
+    available_ = availableTypes(active_, disabled_);
+    if (!available_.isEmpty() && !available_.contains(currentType_))
+        currentType_ = available_.first();
+    bool methodEnabled = false;
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        methodEnabled = methodEnabled || m.code == payMethod_;
+    if (!methodEnabled && !enabledMethods_.isEmpty())
+        payMethod_ = enabledMethods_.first().code;
+}
+
+void OrderDesk::update()
+{
+    showTypes();
+    showGrid();
+    showCart();
+    showMethods();
+    showSpecial();
+    Q_EMIT changed();
+}
+
+void OrderDesk::showTypes()
+{
+    QList<RecordListModel::Row> rows;
+    for (const QString &code : std::as_const(available_))
+        rows.append({code, labelOf(serviceTypeLabels(), code), typeIcon(code), qMin<qint64>(cart_.pieces(code), INT_MAX),
+                     code == currentType_});
+    types_.replace(rows);
+}
+
+void OrderDesk::showCategories()
+{
+    QList<RecordListModel::Row> rows{{qint64(0), QStringLiteral("الكل"), category_ == 0}};
+    for (const CategoryView &c : std::as_const(allCategories_)) {
+        const bool used = std::any_of(active_.cbegin(), active_.cend(),
+                                      [&](const ItemView &item) { return item.categoryId == c.id; });
+        if (used)
+            rows.append({c.id, c.name, category_ == c.id});
+    }
+    categories_.replace(rows);
+}
+
+void OrderDesk::showGrid()
+{
+    QList<RecordListModel::Row> rows;
+    for (const ItemView &item : std::as_const(active_)) {
+        if (!itemShown(item, currentType_, category_, search_))
+            continue;
+        const qint64 qty = cart_.quantity(item.id, currentType_);
+        QString price = money(item.prices.value(currentType_));
+        if (item.perMeter)
+            price += QStringLiteral(" / متر");
+        rows.append({item.id, item.name, assetForItem(item.imagePath), keepWrittenOrder(price),
+                     qMin<qint64>(qty, INT_MAX), qty > 0 ? QString::number(qty) + metres(&item) : QString()});
+    }
+    grid_.replace(rows);
+}
+
+void OrderDesk::showCart()
+{
+    totals_ = cartTotals(cart_, index_, discountText_, customerCredit(), useCredit_ && !customer_.isEmpty());
+    QList<RecordListModel::Row> rows;
+    for (const CodeLabel &type : serviceTypeLabels()) {
+        QList<RecordListModel::Row> lines;
+        qint64 groupTotal = 0;
+        for (const CartEntry &e : cart_.entries()) {
+            const auto item = index_.constFind(e.itemId);
+            if (e.type != type.code || item == index_.cend())
+                continue; // an item gone from the catalogue shows nowhere
+            const qint64 unit = item->prices.value(e.type, 0);
+            const qint64 amount = cappedMul(e.qty, unit);
+            groupTotal = cappedAdd(groupTotal, amount);
+            const QString qty = QString::number(e.qty) + metres(&*item);
+            QString detail = money(unit);
+            if (item->perMeter)
+                detail += QStringLiteral(" / متر");
+            detail += QStringLiteral(" × ") + qty;
+            lines.append({QString::number(e.itemId) + QLatin1Char('|') + e.type, false, QString(), item->name,
+                          keepWrittenOrder(detail), qty, keepWrittenOrder(money(amount)), e.itemId, e.type});
+        }
+        if (lines.isEmpty())
+            continue;
+        rows.append({QLatin1Char('|') + type.code, true, type.icon, type.label, QString(), QString(),
+                     keepWrittenOrder(money(groupTotal)), qint64(0), type.code});
+        rows.append(lines);
+    }
+    cartLines_.replace(rows);
+}
+
+void OrderDesk::showMethods()
+{
+    QList<RecordListModel::Row> rows;
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        rows.append({m.code, m.label, m.code == payMethod_});
+    methods_.replace(rows);
+}
+
+void OrderDesk::showSpecial()
+{
+    QList<RecordListModel::Row> rows;
+    for (const SpecialGroup &g : ::specialGroups()) {
+        QString chosen;
+        for (const SpecialChoice &c : std::as_const(special_))
+            if (c.group == g.code)
+                chosen = c.option;
+        QVariantList options;
+        for (const SpecialOption &o : g.options)
+            options.append(QVariantMap{{QStringLiteral("option"), o.code},
+                                       {QStringLiteral("label"), o.label},
+                                       {QStringLiteral("selected"), o.code == chosen}});
+        rows.append({g.code, g.label, options});
+    }
+    specialGroups_.replace(rows);
+}
+
+// ---- texts
+
+qint64 OrderDesk::customerCredit() const
+{
+    return customer_.value(QStringLiteral("credit")).toLongLong();
+}
+
+QString OrderDesk::emptyGridText() const
+{
+    return QStringLiteral("لا توجد أصناف متاحة لـ «") + labelOf(serviceTypeLabels(), currentType_) + QStringLiteral("»");
+}
+
+QString OrderDesk::barTitle() const
+{
+    if (cart_.pieces() == 0)
+        return QStringLiteral("السلة فارغة");
+    return keepWrittenOrder(QStringLiteral("الإجمالي ") + money(totals_.total));
+}
+
+QString OrderDesk::subtotalText() const { return keepWrittenOrder(money(totals_.subtotal)); }
+QString OrderDesk::discountAmountText() const { return keepWrittenOrder(QStringLiteral("-") + money(totals_.discount)); }
+QString OrderDesk::totalText() const { return keepWrittenOrder(money(totals_.total)); }
+QString OrderDesk::creditText() const { return keepWrittenOrder(money(totals_.creditToUse)); }
+QString OrderDesk::remainingText() const { return keepWrittenOrder(money(totals_.remaining)); }
+
+QString OrderDesk::creditSwitchText() const
+{
+    return keepWrittenOrder(QStringLiteral("خصم من الاشتراك (الرصيد ") + money(customerCredit()) + QLatin1Char(')'));
+}
+
+QString OrderDesk::paidSubtitle() const
+{
+    if (!paidNow_)
+        return QStringLiteral("فعّله إذا دفع العميل الآن");
+    return keepWrittenOrder(QStringLiteral("تُسجَّل الفاتورة مدفوعة: ") + money(totals_.remaining) +
+                            QStringLiteral(" استُلمت خارج التطبيق"));
+}
+
+QString OrderDesk::paidRestText() const { return keepWrittenOrder(money(0)); }
+
+QString OrderDesk::createLabel() const
+{
+    return paidNow_ && totals_.remaining > 0 ? QStringLiteral("إنشاء الطلب (مدفوع)") : QStringLiteral("إنشاء الطلب");
+}
+
+// ---- the clerk's choices
+
+void OrderDesk::chooseType(const QString &code)
+{
+    if (!hasCode(serviceTypeLabels(), code))
+        return;
+    currentType_ = code;
+    if (state())
+        write([&] { state()->engine().setSetting(SettingKey::lastServiceType, code); });
+    update();
+}
+
+void OrderDesk::chooseCategory(qint64 categoryId)
+{
+    category_ = categoryId;
+    showCategories();
+    update();
+}
+
+void OrderDesk::setSearch(const QString &text)
+{
+    if (text == search_)
+        return;
+    search_ = text;
+    showGrid();
+    Q_EMIT changed();
+}
+
+void OrderDesk::addItem(qint64 itemId)
+{
+    cart_.change(itemId, currentType_, 1);
+    update();
+}
+
+void OrderDesk::takeItem(qint64 itemId)
+{
+    cart_.change(itemId, currentType_, -1);
+    update();
+}
+
+void OrderDesk::changeLine(qint64 itemId, const QString &type, int delta)
+{
+    cart_.change(itemId, type, delta);
+    update();
+}
+
+void OrderDesk::pickCustomer(const QVariantMap &customer)
+{
+    if (customer.value(QStringLiteral("id")).toLongLong() <= 0) {
+        chooseWalkIn();
+        return;
+    }
+    customer_ = customer;
+    walkIn_ = false;
+    if (customerCredit() < 1)
+        useCredit_ = false;
+    update();
+}
+
+void OrderDesk::chooseWalkIn()
+{
+    customer_.clear();
+    walkIn_ = true;
+    useCredit_ = false;
+    update();
+}
+
+void OrderDesk::clearCustomer()
+{
+    customer_.clear();
+    walkIn_ = false;
+    useCredit_ = false;
+    update();
+}
+
+void OrderDesk::setUseCredit(bool on)
+{
+    useCredit_ = on && !customer_.isEmpty();
+    update();
+}
+
+void OrderDesk::setPaidNow(bool on)
+{
+    paidNow_ = on;
+    update();
+}
+
+void OrderDesk::choosePayment(const QString &code)
+{
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        if (m.code == code)
+            payMethod_ = code;
+    update();
+}
+
+void OrderDesk::setDiscountText(const QString &text)
+{
+    if (text == discountText_)
+        return;
+    discountText_ = text;
+    update();
+}
+
+void OrderDesk::setNotes(const QString &text)
+{
+    if (text == notes_)
+        return;
+    notes_ = text;
+    Q_EMIT changed();
+}
+
+void OrderDesk::chooseSpecial(const QString &group, const QString &option)
+{
+    const auto chosen = std::find_if(special_.begin(), special_.end(),
+                                     [&](const SpecialChoice &c) { return c.group == group; });
+    if (chosen != special_.end() && chosen->option == option)
+        special_.erase(chosen);
+    else if (chosen != special_.end())
+        chosen->option = option;
+    else
+        special_.append({group, option});
+    update();
+}
+
+void OrderDesk::create()
+{
+    if (!state() || cart_.isEmpty())
+        return;
+    OrderDraft draft;
+    if (!customer_.isEmpty())
+        draft.customerId = customer_.value(QStringLiteral("id")).toLongLong();
+    for (const CartEntry &e : cart_.entries())
+        draft.lines.append({e.itemId, e.type, e.qty});
+    // A discount that does not parse is sent as none, as the screen shows it.
+    draft.discount = parseMoney(discountText_).value_or(0);
+    draft.notes = notes_;
+    draft.special = special_;
+    draft.useCredit = useCredit_ && draft.customerId.has_value();
+    draft.payNow = paidNow_;
+    draft.payMethod = payMethod_;
+
+    QString message;
+    const std::optional<CreatedOrder> made =
+        state()->runValue([&] { return state()->engine().createOrder(draft); },
+                          [&](const QString &error) { message = error; });
+    if (!made) {
+        Q_EMIT failed(message.isEmpty() ? QStringLiteral("تعذّر إنشاء الطلب") : message);
+        return;
+    }
+    cart_.clear();
+    discountText_.clear();
+    notes_.clear();
+    special_.clear();
+    customer_.clear();
+    walkIn_ = false;
+    useCredit_ = false;
+    paidNow_ = false;
+    update();
+    Q_EMIT created(made->orderId);
+}

@@ -1,0 +1,363 @@
+// The counter's backend and the invoice actions, without a window: the cart and
+// its totals, what the screen offers, the order it creates (read back from the
+// database), and printing and sending an invoice.
+
+#include "support/app_fixture.h"
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "invoice_actions.h"
+#include "invoice_printer.h"
+#include "order_desk.h"
+#include "vocabulary/settings.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QVariantMap record(const CustomerView &c)
+{
+    return {{QStringLiteral("id"), c.id},       {QStringLiteral("name"), c.name},
+            {QStringLiteral("phone"), c.phone}, {QStringLiteral("whatsappOptIn"), c.whatsappOptIn},
+            {QStringLiteral("credit"), c.credit}, {QStringLiteral("debt"), c.debt}};
+}
+
+QString waitFor(QFuture<QString> future)
+{
+    if (!QTest::qWaitFor([&] { return future.isFinished(); }, 10000))
+        return QStringLiteral("<unfinished>");
+    return future.result();
+}
+
+} // namespace
+
+class TestOrderDesk : public QObject {
+    Q_OBJECT
+
+    // Items of this test's own, with prices it knows.
+    qint64 shirt = 0;  // wash_iron 4.00, express 7.00
+    qint64 carpet = 0; // per metre, wash_iron 15.00
+
+    void addItems(AppFixture &app)
+    {
+        shirt = app.state.repo().saveItem({.name = QStringLiteral("قميص التجربة"),
+                                           .prices = {{QStringLiteral("wash_iron"), 400}, {QStringLiteral("express"), 700}}});
+        carpet = app.state.repo().saveItem(
+            {.name = QStringLiteral("سجاد التجربة"), .perMeter = true, .prices = {{QStringLiteral("wash_iron"), 1500}}});
+    }
+
+    // A customer holding `credit` halalas of prepaid credit (a plan of that credit).
+    qint64 customerWithCredit(AppFixture &app, const QString &phone, qint64 credit)
+    {
+        const qint64 customer = app.addCustomer(QStringLiteral("عميل ") + phone, phone);
+        if (credit > 0) {
+            const qint64 plan = app.state.repo().savePlan(
+                {.name = QStringLiteral("باقة ") + phone, .payAmount = credit, .creditAmount = credit, .validityDays = 30});
+            app.engine().purchasePlan(customer, plan, QStringLiteral("cash"));
+        }
+        return customer;
+    }
+
+    CustomerView view(AppFixture &app, qint64 id) { return *app.state.repo().customer(id); }
+
+private Q_SLOTS:
+    void cartKeepsOneEntryPerItemAndType()
+    {
+        Cart cart;
+        cart.change(1, QStringLiteral("wash_iron"), 1);
+        cart.change(1, QStringLiteral("express"), 1);
+        cart.change(1, QStringLiteral("wash_iron"), 2);
+        cart.change(2, QStringLiteral("wash_iron"), -1); // nothing to take from
+        QCOMPARE(cart.entries(), (QList<CartEntry>{{1, QStringLiteral("wash_iron"), 3}, {1, QStringLiteral("express"), 1}}));
+        QCOMPARE(cart.pieces(), 4);
+        QCOMPARE(cart.pieces(QStringLiteral("express")), 1);
+        cart.change(1, QStringLiteral("express"), -1);
+        QCOMPARE(cart.entries(), (QList<CartEntry>{{1, QStringLiteral("wash_iron"), 3}}));
+        cart.change(1, QStringLiteral("wash_iron"), -5);
+        QVERIFY(cart.isEmpty());
+    }
+
+    void totals_data()
+    {
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<bool>("useCredit");
+        QTest::addColumn<QList<qint64>>("expected"); // subtotal, discount, total, credit to use, remaining
+        // The cart: 2 × 4.00 + 3 m × 15.00 = 53.00, and a line of an item gone from the catalogue.
+        QTest::newRow("plain") << QString() << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
+        QTest::newRow("discount") << QStringLiteral("3.5") << qint64(0) << false << QList<qint64>{5300, 350, 4950, 0, 4950};
+        QTest::newRow("Arabic digits") << QStringLiteral("٣") << qint64(0) << false << QList<qint64>{5300, 300, 5000, 0, 5000};
+        QTest::newRow("unreadable discount") << QStringLiteral("abc") << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
+        QTest::newRow("discount over subtotal") << QStringLiteral("60") << qint64(0) << false << QList<qint64>{5300, 6000, 0, 0, 0};
+        QTest::newRow("credit covers all") << QString() << qint64(10000) << true << QList<qint64>{5300, 0, 5300, 5300, 0};
+        QTest::newRow("credit covers part") << QString() << qint64(1000) << true << QList<qint64>{5300, 0, 5300, 1000, 4300};
+        QTest::newRow("credit not used") << QString() << qint64(10000) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
+        QTest::newRow("huge discount") << QStringLiteral("92233720368547758") << qint64(0) << false
+                                       << QList<qint64>{5300, 9223372036854775800, 0, 0, 0};
+    }
+    void totals()
+    {
+        QFETCH(QString, discount);
+        QFETCH(qint64, credit);
+        QFETCH(bool, useCredit);
+        QFETCH(QList<qint64>, expected);
+        QHash<qint64, ItemView> items;
+        items.insert(1, {.id = 1, .name = QStringLiteral("قميص"), .prices = {{QStringLiteral("wash_iron"), 400}}});
+        items.insert(2, {.id = 2, .name = QStringLiteral("سجاد"), .prices = {{QStringLiteral("wash_iron"), 1500}}, .perMeter = true});
+        Cart cart;
+        cart.change(1, QStringLiteral("wash_iron"), 2);
+        cart.change(2, QStringLiteral("wash_iron"), 3);
+        cart.change(99, QStringLiteral("wash_iron"), 5);
+        const CartTotals t = cartTotals(cart, items, discount, credit, useCredit);
+        QCOMPARE((QList<qint64>{t.subtotal, t.discount, t.total, t.creditToUse, t.remaining}), expected);
+    }
+
+    void shownTotalsNeverPassTheCap()
+    {
+        QHash<qint64, ItemView> items;
+        items.insert(1, {.id = 1, .prices = {{QStringLiteral("wash_iron"), qint64(1) << 50}}});
+        Cart cart;
+        cart.change(1, QStringLiteral("wash_iron"), qint64(1) << 20);
+        QCOMPARE(cartTotals(cart, items, QString(), 0, false).total, kMaxShownTotal);
+    }
+
+    void offeredTypesFollowPricesAndSettings()
+    {
+        const QList<ItemView> items{{.id = 1, .prices = {{QStringLiteral("express"), 1}, {QStringLiteral("steam"), 1}}},
+                                    {.id = 2, .prices = {{QStringLiteral("wash_iron"), 1}}}};
+        QCOMPARE(availableTypes(items, {}),
+                 (QStringList{QStringLiteral("wash_iron"), QStringLiteral("express"), QStringLiteral("steam")}));
+        QCOMPARE(availableTypes(items, {QStringLiteral("express")}), (QStringList{QStringLiteral("wash_iron"), QStringLiteral("steam")}));
+        QVERIFY(availableTypes({}, {}).isEmpty());
+    }
+
+    void gridFollowsTypeCategoryAndSearch()
+    {
+        const ItemView item{.id = 1, .name = QStringLiteral("ثوب شتوي"), .categoryId = 4,
+                            .prices = {{QStringLiteral("wash_iron"), 1}}};
+        QVERIFY(itemShown(item, QStringLiteral("wash_iron"), 0, QString()));
+        QVERIFY(itemShown(item, QStringLiteral("wash_iron"), 4, QStringLiteral("  شتوي ")));
+        QVERIFY(!itemShown(item, QStringLiteral("express"), 0, QString()));
+        QVERIFY(!itemShown(item, QStringLiteral("wash_iron"), 5, QString()));
+        QVERIFY(!itemShown(item, QStringLiteral("wash_iron"), 0, QStringLiteral("صيفي")));
+    }
+
+    // The remembered type is taken at first; a type disabled later gives way to the
+    // first offered one without touching the setting.
+    void typeComesFromTheSettingAndYieldsToDisabling()
+    {
+        AppFixture app;
+        app.engine().setSetting(SettingKey::lastServiceType, QStringLiteral("express"));
+        OrderDesk desk;
+        desk.setState(&app.state);
+        QCOMPARE(desk.currentType(), QStringLiteral("express"));
+        app.engine().setSetting(SettingKey::disabledServices, QStringLiteral("express"));
+        app.state.notify();
+        QCOMPARE(desk.currentType(), QStringLiteral("wash_iron"));
+        QCOMPARE(app.engine().setting(SettingKey::lastServiceType), QStringLiteral("express"));
+        desk.chooseType(QStringLiteral("iron_only"));
+        QCOMPARE(app.engine().setting(SettingKey::lastServiceType), QStringLiteral("iron_only"));
+    }
+
+    void customerChoicesDriveTheCreditSwitch()
+    {
+        AppFixture app;
+        addItems(app);
+        const CustomerView rich = view(app, customerWithCredit(app, QStringLiteral("551000001"), 5000));
+        const CustomerView richer = view(app, customerWithCredit(app, QStringLiteral("551000002"), 8000));
+        const CustomerView poor = view(app, customerWithCredit(app, QStringLiteral("551000003"), 0));
+        OrderDesk desk;
+        desk.setState(&app.state);
+        for (int i = 0; i < 3; ++i)
+            desk.addItem(shirt);
+        desk.pickCustomer(record(rich));
+        QVERIFY(desk.creditSwitchShown());
+        desk.setUseCredit(true);
+        QCOMPARE(desk.totals().creditToUse, 1200);
+        QVERIFY(!desk.paymentShown()); // the credit covers the whole total
+        QCOMPARE(desk.createLabel(), QStringLiteral("إنشاء الطلب"));
+        desk.pickCustomer(record(richer));
+        QVERIFY(desk.useCredit());
+        desk.pickCustomer(record(poor));
+        QVERIFY(!desk.useCredit());
+        QVERIFY(!desk.creditSwitchShown());
+        desk.pickCustomer(record(rich));
+        desk.setUseCredit(true);
+        desk.chooseWalkIn();
+        QVERIFY(desk.walkIn());
+        QVERIFY(!desk.useCredit());
+        QVERIFY(desk.customer().isNull());
+        QVERIFY(desk.paymentShown());
+        desk.setPaidNow(true);
+        QCOMPARE(desk.createLabel(), QStringLiteral("إنشاء الطلب (مدفوع)"));
+    }
+
+    // What was built is what is stored; the cart empties, the type and the method stay.
+    void createStoresTheCartAndEmptiesIt()
+    {
+        AppFixture app;
+        addItems(app);
+        const qint64 customer = customerWithCredit(app, QStringLiteral("551000004"), 1000);
+        OrderDesk desk;
+        desk.setState(&app.state);
+        QSignalSpy created(&desk, &OrderDesk::created);
+        desk.chooseType(QStringLiteral("express"));
+        desk.addItem(shirt);
+        desk.addItem(shirt);
+        desk.chooseType(QStringLiteral("wash_iron"));
+        desk.addItem(carpet);
+        desk.addItem(carpet);
+        desk.changeLine(shirt, QStringLiteral("express"), -1);
+        desk.pickCustomer(record(view(app, customer)));
+        desk.setUseCredit(true);
+        desk.setDiscountText(QStringLiteral("2"));
+        desk.setNotes(QStringLiteral("بدون نشاء"));
+        desk.chooseSpecial(QStringLiteral("finish"), QStringLiteral("fold"));
+        desk.setPaidNow(true);
+        desk.choosePayment(QStringLiteral("card"));
+        // 1 × 7.00 + 2 m × 15.00 = 37.00, less 2.00, 10.00 of it from the credit.
+        QCOMPARE(desk.totals().remaining, 2500);
+        desk.create();
+
+        QCOMPARE(created.size(), 1);
+        const qint64 id = created.first().first().toLongLong();
+        const OrderDetail order = *app.state.repo().orderDetail(id);
+        QCOMPARE(order.row.customerId, customer);
+        QCOMPARE(order.subtotal, 3700);
+        QCOMPARE(order.discount, 200);
+        QCOMPARE(order.row.total, 3500);
+        QCOMPARE(order.row.creditApplied, 1000);
+        QCOMPARE(order.row.paidAmount, 2500);
+        QCOMPARE(order.notes, QStringLiteral("بدون نشاء"));
+        QCOMPARE(order.special, (SpecialOptions{{QStringLiteral("finish"), QStringLiteral("fold")}}));
+        QCOMPARE(order.lines.size(), 2);
+        QCOMPARE(app.db().scalar(QStringLiteral("select p.method from payments p join payment_allocations a on a.payment_id = p.id where a.order_id = ?"), {id}).toString(),
+                 QStringLiteral("card"));
+
+        QVERIFY(desk.cart().isEmpty());
+        QVERIFY(desk.customer().isNull());
+        QVERIFY(desk.discountText().isEmpty() && desk.notes().isEmpty() && desk.specialSummary().isEmpty());
+        QVERIFY(!desk.paidNow() && !desk.useCredit() && !desk.canCreate());
+        QCOMPARE(desk.currentType(), QStringLiteral("wash_iron"));
+        QCOMPARE(desk.paymentMethod(), QStringLiteral("card"));
+    }
+
+    void refusedCreationKeepsEverything()
+    {
+        AppFixture app;
+        addItems(app);
+        OrderDesk desk;
+        desk.setState(&app.state);
+        QSignalSpy failed(&desk, &OrderDesk::failed);
+        QSignalSpy created(&desk, &OrderDesk::created);
+        desk.addItem(shirt);
+        desk.setDiscountText(QStringLiteral("5"));
+        QCOMPARE(desk.totals().total, 0);
+        const qint64 before = app.count(QStringLiteral("orders"));
+        desk.create();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("الخصم أكبر من مجموع الطلب"));
+        QVERIFY(created.isEmpty());
+        QCOMPARE(app.count(QStringLiteral("orders")), before);
+        QCOMPARE(desk.cart().quantity(shirt, QStringLiteral("wash_iron")), 1);
+        QCOMPARE(desk.discountText(), QStringLiteral("5"));
+    }
+
+    void orderDoneTextSaysWhatIsDue()
+    {
+        OrderDetail order;
+        order.row = {.orderNo = 57, .customerId = 3, .total = 5000, .paidAmount = 1000, .creditApplied = 1500};
+        OrderDoneText text = orderDoneText(order);
+        QCOMPARE(text.title, QStringLiteral("تم إنشاء الطلب #57"));
+        QVERIFY(text.hasCustomer);
+        QCOMPARE(text.lines.mid(0, 4), (QStringList{QStringLiteral("الإجمالي: ") + money(5000),
+                                                    QStringLiteral("مخصوم من الاشتراك: ") + money(1500),
+                                                    QStringLiteral("المدفوع: ") + money(1000),
+                                                    QStringLiteral("المتبقي: ") + money(2500)}));
+        order.row = {.orderNo = 58, .total = 5000, .paidAmount = 5000};
+        text = orderDoneText(order);
+        QVERIFY(!text.hasCustomer);
+        QCOMPARE(text.lines.mid(0, 3), (QStringList{QStringLiteral("الإجمالي: ") + money(5000),
+                                                    QStringLiteral("المدفوع: ") + money(5000),
+                                                    QStringLiteral("الفاتورة مدفوعة بالكامل")}));
+    }
+
+    void sendingTheInvoice()
+    {
+        AppFixture app;
+        InvoiceActions actions;
+        actions.setState(&app.state);
+        const qint64 walkIn = app.thobeOrder(std::nullopt, 1);
+        QCOMPARE(waitFor(actions.sendInvoice(walkIn)), QStringLiteral("الطلب بدون عميل مسجّل: لا يوجد رقم لإرسال الفاتورة"));
+
+        const qint64 quiet = app.thobeOrder(app.addCustomer(QStringLiteral("صامت"), QStringLiteral("552000001"), false), 1);
+        QCOMPARE(waitFor(actions.sendInvoice(quiet)), QStringLiteral("العميل أوقف رسائل واتساب"));
+        QCOMPARE(app.count(QStringLiteral("message_outbox"), QStringLiteral("template = 'order_invoice'")), 0);
+
+        const qint64 order = app.thobeOrder(app.addCustomer(QStringLiteral("سامي"), QStringLiteral("552000002")), 2);
+        QCOMPARE(waitFor(actions.sendInvoice(order)), QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
+        const Row row = *app.db().first(QStringLiteral("select attachment, attachment_name, to_phone, status from message_outbox "
+                                                       "where order_id = ? and template = 'order_invoice'"),
+                                        {order});
+        QVERIFY(row.value(u"attachment").toByteArray().startsWith("%PDF"));
+        const qint64 orderNo = app.state.repo().orderDetail(order)->row.orderNo;
+        QCOMPARE(row.text(u"attachment_name"), QStringLiteral("invoice-%1.pdf").arg(orderNo));
+        QCOMPARE(row.text(u"to_phone"), QStringLiteral("966552000002"));
+
+        // Once it went out it is not sent again.
+        app.db().exec(QStringLiteral("update message_outbox set status = 'sent' where order_id = %1").arg(order));
+        QCOMPARE(waitFor(actions.sendInvoice(order)), errorMessage(ErrorCode::alreadySent));
+    }
+
+    void automaticStepAfterAnOrder()
+    {
+        AppFixture app;
+        InvoiceActions actions;
+        actions.setState(&app.state);
+        const QString invoices = QStringLiteral("template = 'order_invoice'");
+        QCOMPARE(waitFor(actions.autoAfterOrder(app.thobeOrder(std::nullopt, 1))), QString());
+        const qint64 quiet = app.addCustomer(QStringLiteral("صامت"), QStringLiteral("553000001"), false);
+        QCOMPARE(waitFor(actions.autoAfterOrder(app.thobeOrder(quiet, 1))), QString());
+        QCOMPARE(app.count(QStringLiteral("message_outbox"), invoices), 0);
+
+        const qint64 customer = app.addCustomer(QStringLiteral("ناصر"), QStringLiteral("553000002"));
+        app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("0"));
+        QCOMPARE(waitFor(actions.autoAfterOrder(app.thobeOrder(customer, 1))), QString());
+        QCOMPARE(app.count(QStringLiteral("message_outbox"), invoices), 0);
+
+        app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("1"));
+        const qint64 order = app.thobeOrder(customer, 1);
+        QCOMPARE(waitFor(actions.autoAfterOrder(order)), QStringLiteral("وجُدول إرسال الفاتورة على واتساب"));
+        QCOMPARE(app.count(QStringLiteral("message_outbox"), invoices + QStringLiteral(" and order_id = %1").arg(order)), 1);
+
+        // A refusal is only logged: the invoice went out already.
+        app.db().exec(QStringLiteral("update message_outbox set status = 'sent' where order_id = %1").arg(order));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^auto invoice message failed: already_sent")));
+        QCOMPARE(waitFor(actions.autoAfterOrder(order)), QString());
+    }
+
+    void printingHandsOverTheWholePage()
+    {
+        AppFixture app;
+        InvoiceActions actions;
+        actions.setState(&app.state);
+        QStringList jobs;
+        setInvoicePrintHandler([&](const PrintableInvoice &invoice) {
+            jobs << invoice.jobName + QLatin1Char(' ') + QString::number(invoice.image.width());
+            return true;
+        });
+        const qint64 order = app.thobeOrder(std::nullopt, 1);
+        waitFor(actions.printInvoice(order));
+        app.engine().setSetting(SettingKey::paper, QStringLiteral("a4"));
+        waitFor(actions.printInvoice(order));
+        waitFor(actions.printInvoice(987654)); // gone: nothing happens
+        setInvoicePrintHandler({});
+        const qint64 orderNo = app.state.repo().orderDetail(order)->row.orderNo;
+        // The roll receipt is 576 pixels wide, the A4 one 1000.
+        QCOMPARE(jobs, (QStringList{QStringLiteral("invoice-%1 576").arg(orderNo), QStringLiteral("invoice-%1 1000").arg(orderNo)}));
+    }
+};
+
+QTEST_MAIN(TestOrderDesk)
+#include "test_order_desk.moc"
