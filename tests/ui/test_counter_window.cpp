@@ -1,0 +1,212 @@
+// The counter in the real window, driven as a clerk drives it: mouse taps on the
+// type bar, the tiles, the cart lines, the customer selector, the switches and
+// chips, typing into the search and discount fields; then the database.
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "feedback.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+class TestCounterWindow : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+    qint64 shirt = 0;    // wash_iron 4.00
+    qint64 carpet = 0;   // per metre, wash_iron 15.00
+    qint64 customer = 0; // 10.00 of credit
+
+    template <typename T = QQuickItem>
+    T *find(const QString &name, QQuickItem *under = nullptr)
+    {
+        if (!under)
+            if (auto *found = window->findChild<T *>(name))
+                return found;
+        return qobject_cast<T *>(findItem(under ? under : window->contentItem(), name));
+    }
+    QQuickItem *page() { return find(QStringLiteral("page_1")); }
+    QObject *desk() { return page()->findChild<QObject *>(QStringLiteral("orderDesk")); }
+
+    // A mouse tap at the middle of the item, as the clerk's.
+    void tap(QQuickItem *item)
+    {
+        QVERIFY(item);
+        QTRY_VERIFY(item->isVisible());
+        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+    }
+    void tapNamed(const QString &name, QQuickItem *under = nullptr)
+    {
+        QQuickItem *item = nullptr;
+        QTRY_VERIFY((item = find(name, under)) && item->isVisible());
+        tap(item);
+    }
+    void type(QQuickItem *field, const QString &text)
+    {
+        QVERIFY(field);
+        field->forceActiveFocus();
+        // Character by character, as a keyboard types them (Arabic included).
+        for (const QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    QQuickItem *input(const QString &fieldName)
+    {
+        // A FormField's input is its TextField child.
+        QQuickItem *field = find(fieldName, page());
+        for (QQuickItem *child : field ? field->childItems() : QList<QQuickItem *>())
+            if (child->inherits("QQuickTextInput"))
+                return child;
+        return field;
+    }
+    QString amountOf(const QString &row) { return find(QStringLiteral("amount"), find(row, page()))->property("text").toString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        configureApplication();
+        Repository &repo = app.state.repo();
+        shirt = repo.saveItem({.name = QStringLiteral("قميص التجربة"), .prices = {{QStringLiteral("wash_iron"), 400}}});
+        carpet = repo.saveItem(
+            {.name = QStringLiteral("سجاد التجربة"), .perMeter = true, .prices = {{QStringLiteral("wash_iron"), 1500}}});
+        customer = app.addCustomer(QStringLiteral("هند التجربة"), QStringLiteral("554433221"));
+        const qint64 plan = repo.savePlan({.name = QStringLiteral("باقة التجربة"), .payAmount = 1000, .creditAmount = 1000,
+                                           .validityDays = 30});
+        app.engine().purchasePlan(customer, plan, QStringLiteral("cash"));
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("0"));
+
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        // Tall enough that the whole cart panel shows without scrolling.
+        window->resize(1400, 1500);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *nav = nullptr;
+        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        nav->setProperty("currentIndex", 1);
+        QTRY_VERIFY(page() && page()->isVisible());
+        // Only this test's items in the grid.
+        type(find(QStringLiteral("itemSearch"), page()), QStringLiteral("التجربة"));
+        QTRY_VERIFY(find(QStringLiteral("tile_%1").arg(carpet), page()));
+    }
+
+    void mainRoadCreatesExactlyTheCart()
+    {
+        const qint64 before = app.count(QStringLiteral("orders"));
+        tapNamed(QStringLiteral("type_express"), page());
+        tapNamed(QStringLiteral("type_wash_iron"), page());
+        QCOMPARE(desk()->property("currentType").toString(), QStringLiteral("wash_iron"));
+        const QString shirtTile = QStringLiteral("tile_%1").arg(shirt);
+        const QString carpetTile = QStringLiteral("tile_%1").arg(carpet);
+        for (int i = 0; i < 2; ++i)
+            tapNamed(shirtTile, page());
+        for (int i = 0; i < 3; ++i)
+            tapNamed(carpetTile, page());
+        QTRY_COMPARE(find(QStringLiteral("tileBadge"), find(carpetTile, page()))->property("text").toString(),
+                     QStringLiteral("3 م"));
+        // Plus and minus on the cart's lines: 3 shirts, then 2 metres.
+        QQuickItem *shirtLine = find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page());
+        tapNamed(QStringLiteral("linePlus"), shirtLine);
+        QQuickItem *carpetLine = find(QStringLiteral("cartLine_%1|wash_iron").arg(carpet), page());
+        tapNamed(QStringLiteral("lineMinus"), carpetLine);
+        QTRY_COMPARE(find(QStringLiteral("lineQuantity"), carpetLine)->property("text").toString(), QStringLiteral("2 م"));
+
+        // The customer, found by the phone typed into the selector.
+        QQuickItem *selector = find(QStringLiteral("customerSelector"), page());
+        type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
+        tapNamed(QStringLiteral("selectorRow"), selector);
+        QTRY_VERIFY(find(QStringLiteral("selectorChosen"), selector) && find(QStringLiteral("selectorChosen"), selector)->isVisible());
+        tapNamed(QStringLiteral("useCreditSwitch"), page());
+        QTRY_VERIFY(desk()->property("useCredit").toBool());
+
+        type(input(QStringLiteral("discountField")), QStringLiteral("2"));
+        tapNamed(QStringLiteral("specialToggle"), page());
+        tapNamed(QStringLiteral("special_finish_fold"), page());
+        tapNamed(QStringLiteral("paidNowSwitch"), page());
+        tapNamed(QStringLiteral("method_card"), page());
+        // 3 × 4.00 + 2 m × 15.00 = 42.00, less 2.00, 10.00 from the credit: 30.00 paid by card.
+        QTRY_COMPARE(desk()->property("createLabel").toString(), QStringLiteral("إنشاء الطلب (مدفوع)"));
+        tapNamed(QStringLiteral("createOrder"), page());
+
+        QTRY_COMPARE(app.count(QStringLiteral("orders")), before + 1);
+        const qint64 id = app.db().scalar(QStringLiteral("select max(id) from orders")).toLongLong();
+        const OrderDetail order = *app.state.repo().orderDetail(id);
+        QCOMPARE(order.row.customerId, customer);
+        QCOMPARE(order.subtotal, 4200);
+        QCOMPARE(order.discount, 200);
+        QCOMPARE(order.row.total, 4000);
+        QCOMPARE(order.row.creditApplied, 1000);
+        QCOMPARE(order.row.paidAmount, 3000);
+        QCOMPARE(order.special, (SpecialOptions{{QStringLiteral("finish"), QStringLiteral("fold")}}));
+        QList<std::pair<QString, qint64>> lines;
+        for (const LineView &l : order.lines)
+            lines.append({l.itemName, l.qty});
+        QCOMPARE(lines, (QList<std::pair<QString, qint64>>{{QStringLiteral("قميص التجربة"), 3}, {QStringLiteral("سجاد التجربة"), 2}}));
+        QCOMPARE(app.db().scalar(QStringLiteral("select p.method from payments p join payment_allocations a "
+                                                "on a.payment_id = p.id where a.order_id = ?"), {id}).toString(),
+                 QStringLiteral("card"));
+
+        // The cart is empty, the type and the method stay, and the dialog shows.
+        QTRY_VERIFY(find(QStringLiteral("cartEmpty"), page())->isVisible());
+        QCOMPARE(desk()->property("pieces").toInt(), 0);
+        QCOMPARE(desk()->property("currentType").toString(), QStringLiteral("wash_iron"));
+        QCOMPARE(desk()->property("paymentMethod").toString(), QStringLiteral("card"));
+        QObject *done = window->findChild<QObject *>(QStringLiteral("orderDone"));
+        QVERIFY(done);
+        QTRY_VERIFY(done->property("opened").toBool());
+        QVERIFY(done->property("title").toString().contains(QString::number(order.row.orderNo)));
+        tapNamed(QStringLiteral("doneClose"));
+        QTRY_VERIFY(!done->property("visible").toBool());
+    }
+
+    void refusedCreationKeepsTheCart()
+    {
+        const qint64 before = app.count(QStringLiteral("orders"));
+        tapNamed(QStringLiteral("tile_%1").arg(shirt), page());
+        type(input(QStringLiteral("discountField")), QStringLiteral("9"));
+        tapNamed(QStringLiteral("createOrder"), page());
+        QTRY_VERIFY(feedback.snackShown());
+        QCOMPARE(feedback.snackText(), QStringLiteral("الخصم أكبر من مجموع الطلب"));
+        QVERIFY(feedback.snackError());
+        QCOMPARE(app.count(QStringLiteral("orders")), before);
+        QCOMPARE(desk()->property("pieces").toInt(), 1);
+        QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
+        QCOMPARE(desk()->property("discountText").toString(), QStringLiteral("9"));
+    }
+
+    // The narrow window: the cart bar counts the pieces and opens the same cart in a sheet.
+    void narrowWindowCartSheet()
+    {
+        window->resize(800, 900);
+        QTRY_VERIFY(find(QStringLiteral("cartBar"), page()) && find(QStringLiteral("cartBar"), page())->isVisible());
+        QCOMPARE(find(QStringLiteral("cartBarBadge"), page())->property("text").toString(), QStringLiteral("1"));
+        tapNamed(QStringLiteral("cartBar"), page());
+        QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
+        QTRY_VERIFY(sheet && sheet->property("opened").toBool());
+        window->resize(1400, 1500);
+    }
+};
+
+QTEST_MAIN(TestCounterWindow)
+#include "test_counter_window.moc"
