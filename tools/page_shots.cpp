@@ -2,13 +2,17 @@
 // people to look at:
 //   page_shots <data folder made by demo_data> <output folder>
 // At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
-// banners, and scrolled to its end), each destination, the "المزيد" sheet, the waiting overlay and the
+// banners, and scrolled to its end), each destination, the counter with a full
+// cart (and its sheet on the narrow window) and the dialog after the order, the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
 // fake service.
 
 #include "app/app_state.h"
 #include "app/startup.h"
+#include "customer_records.h"
+#include "domain/repository.h"
+#include "record_list_model.h"
 #include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
 #include "feedback.h"
@@ -22,6 +26,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -107,6 +112,47 @@ int main(int argc, char *argv[])
     };
     auto navigation = [&]() -> QObject * { return window->findChild<QObject *>(QStringLiteral("navigation")); };
 
+    // The counter with a full cart (in its sheet on a narrow window), then the
+    // order made of it and the dialog after it.
+    auto shootCounter = [&](QObject *nav, bool narrow) {
+        nav->setProperty("currentIndex", 1);
+        QTest::qWait(100);
+        QObject *desk = window->findChild<QObject *>(QStringLiteral("orderDesk"));
+        auto *grid = desk ? desk->property("items").value<RecordListModel *>() : nullptr;
+        if (!grid || grid->count() < 4)
+            return;
+        for (int row = 0; row < 4; ++row)
+            for (int n = 0; n <= row % 3; ++n)
+                QMetaObject::invokeMethod(desk, "addItem", Q_ARG(qint64, grid->rows().at(row).at(0).toLongLong()));
+        QMetaObject::invokeMethod(desk, "chooseType", Q_ARG(QString, QStringLiteral("express")));
+        QMetaObject::invokeMethod(desk, "addItem", Q_ARG(qint64, grid->rows().at(0).at(0).toLongLong()));
+        QMetaObject::invokeMethod(desk, "chooseType", Q_ARG(QString, QStringLiteral("wash_iron")));
+        for (const CustomerView &c : state->repo().customers({}))
+            if (c.credit > 0 && c.credit < 3000) {
+                QMetaObject::invokeMethod(desk, "pickCustomer", Q_ARG(QVariantMap, customerRecord(c)));
+                break;
+            }
+        QMetaObject::invokeMethod(desk, "setUseCredit", Q_ARG(bool, true));
+        QMetaObject::invokeMethod(desk, "setDiscountText", Q_ARG(QString, QStringLiteral("2")));
+        QMetaObject::invokeMethod(desk, "chooseSpecial", Q_ARG(QString, QStringLiteral("starch")), Q_ARG(QString, QStringLiteral("light")));
+        QMetaObject::invokeMethod(desk, "setPaidNow", Q_ARG(bool, true));
+        shoot(QStringLiteral("order-cart"));
+        if (narrow) {
+            if (auto *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"))) {
+                QMetaObject::invokeMethod(sheet, "open");
+                shoot(QStringLiteral("order-sheet"));
+                QMetaObject::invokeMethod(sheet, "close");
+                QTest::qWait(300);
+            }
+        }
+        QMetaObject::invokeMethod(desk, "create");
+        QTest::qWait(1500);
+        shoot(QStringLiteral("order-done"));
+        if (auto *done = window->findChild<QObject *>(QStringLiteral("orderDone")))
+            QMetaObject::invokeMethod(done, "close");
+        QTest::qWait(300);
+    };
+
     bool released = false;
     QObject::connect(state.get(), &AppState::updateCheckFinished, [&] { released = true; });
     state->checkUpdate(true);
@@ -127,6 +173,7 @@ int main(int argc, char *argv[])
             nav->setProperty("currentIndex", i);
             shoot(QStringLiteral("page-%1").arg(i));
         }
+        shootCounter(nav, size.width() < 900);
         nav->setProperty("currentIndex", 0);
         // The home page scrolled to its end: the subscriptions about to expire.
         if (auto *scroll = window->findChild<QObject *>(QStringLiteral("homeScroll"))) {

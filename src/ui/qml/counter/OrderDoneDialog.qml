@@ -53,7 +53,6 @@ Dialog {
     footer: Flow {
         padding: 16
         spacing: 8
-        layoutDirection: Qt.RightToLeft
         PlainButton { objectName: "doneClose"; text: "إغلاق"; onClicked: dialog.close() }
         PlainButton {
             objectName: "doneSend"
