@@ -55,6 +55,13 @@ QString firstGrapheme(const QString &text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
+    // Most names start with a plain letter followed by another: that letter alone.
+    // Marks, joiners and surrogate pairs take the boundary finder.
+    const auto plain = [](QChar c) {
+        return !c.isSurrogate() && !c.isMark() && c.unicode() != 0x200D && c.category() != QChar::Other_Format;
+    };
+    if (plain(trimmed.at(0)) && (trimmed.size() == 1 || plain(trimmed.at(1))))
+        return trimmed.left(1);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
     const qsizetype end = finder.toNextBoundary();
     return trimmed.left(end > 0 ? end : 1);

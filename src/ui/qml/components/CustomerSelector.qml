@@ -138,6 +138,7 @@ Item {
                         }
                     }
                     Label {
+                        objectName: "selectorNoMatch"
                         visible: search.rows.count === 0
                         text: "لا يوجد عميل مطابق. يمكنك إضافته بالزر أدناه."
                         color: Theme.mutedText

@@ -54,8 +54,8 @@ Rectangle {
             width: list.width
             onClicked: page.openCustomer(customerId)
         }
-        // Room for the floating button over the last row.
-        footer: Item { height: 88 }
+        // Room for the floating button under the last row.
+        bottomMargin: 88
     }
     Label {
         objectName: "customersEmpty"
