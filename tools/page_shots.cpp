@@ -3,7 +3,8 @@
 //   page_shots <data folder made by demo_data> <output folder>
 // At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
 // banners, and scrolled to its end), each destination, the counter with a full
-// cart (and its sheet on the narrow window) and the dialog after the order, the "المزيد" sheet, the waiting overlay and the
+// cart (and its sheet on the narrow window) and the dialog after the order, a customer's
+// page on each tab with its editor showing an error, the customer picker, the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
 // fake service.
@@ -26,6 +27,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -174,6 +176,37 @@ int main(int argc, char *argv[])
             shoot(QStringLiteral("page-%1").arg(i));
         }
         shootCounter(nav, size.width() < 900);
+        // A customer's page on each tab, its editor refusing a phone, and the picker.
+        const QVariant customerId = engine.db().scalar(QStringLiteral(
+            "select customer_id from credit_ledger group by customer_id order by count(*) desc limit 1"));
+        nav->setProperty("currentIndex", 3);
+        auto *shell = window->findChild<QObject *>(QStringLiteral("shell"));
+        QMetaObject::invokeMethod(shell, "openCustomer", Q_ARG(QVariant, customerId));
+        QTest::qWait(100);
+        if (auto *page = window->findChild<QObject *>(QStringLiteral("customerPage"))) {
+            for (const char *tab : {"tabLots", "tabOrders", "tabLedger"}) {
+                page->findChild<QObject *>(QString::fromLatin1(tab))->setProperty("checked", true);
+                shoot(QStringLiteral("customer-") + QString::fromLatin1(tab + 3).toLower());
+            }
+            QMetaObject::invokeMethod(page->findChild<QObject *>(QStringLiteral("customerEdit")), "clicked");
+            auto *editor = page->findChild<QObject *>(QStringLiteral("customerEditor"));
+            editor->findChild<QObject *>(QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0412345"));
+            QMetaObject::invokeMethod(editor->findChild<QObject *>(QStringLiteral("editorSave")), "clicked");
+            shoot(QStringLiteral("customer-editor-error"));
+            QMetaObject::invokeMethod(editor, "close");
+            QMetaObject::invokeMethod(page->findChild<QObject *>(QStringLiteral("backButton")), "clicked");
+        }
+        QQmlComponent pickerSource(&qml);
+        pickerSource.setData("import QtQuick\nimport Lumara\nItem { CustomerPicker { objectName: \"picker\" } }", QUrl());
+        std::unique_ptr<QObject> holder(pickerSource.beginCreate(qml.rootContext()));
+        if (auto *item = qobject_cast<QQuickItem *>(holder.get())) {
+            item->setParentItem(window->contentItem());
+            pickerSource.completeCreate();
+            QObject *picker = holder->findChild<QObject *>(QStringLiteral("picker"));
+            QMetaObject::invokeMethod(picker, "open");
+            shoot(QStringLiteral("customer-picker"));
+            QMetaObject::invokeMethod(picker, "close");
+        }
         nav->setProperty("currentIndex", 0);
         // The home page scrolled to its end: the subscriptions about to expire.
         if (auto *scroll = window->findChild<QObject *>(QStringLiteral("homeScroll"))) {

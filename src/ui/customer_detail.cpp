@@ -46,7 +46,9 @@ QList<RecordListModel::Row> customerOrderRows(const QList<OrderRow> &orders, qin
         const qint64 rest = o.total - o.paidAmount - o.creditApplied;
         const bool owing = o.status != OrderStatus::cancelled && rest >= 1;
         rows.append({o.id,
-                     keepWrittenOrder(QStringLiteral("طلب #") + QString::number(o.orderNo) + QStringLiteral("  •  ") +
+                     // A right-to-left mark after the bullet keeps the number and the
+                     // amount apart: without it both read as one left-to-right run.
+                     keepWrittenOrder(QStringLiteral("طلب #") + QString::number(o.orderNo) + QStringLiteral("  •\u200F  ") +
                                       money(o.total)),
                      keepWrittenOrder(dateTime(o.createdAt) + QStringLiteral(" • ") +
                                       labelOf(orderStatusLabels(), o.status)),

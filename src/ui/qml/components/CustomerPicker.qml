@@ -20,7 +20,9 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape
     padding: 20
-    width: Math.min(parent ? parent.width - 32 : 500, 460 + leftPadding + rightPadding)
+    contentWidth: 460
+    contentHeight: 480
+    width: Math.min(parent ? parent.width - 32 : 500, implicitWidth)
     height: Math.min(parent ? parent.height - 32 : 640, implicitHeight)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
@@ -43,8 +45,6 @@ Dialog {
     }
     // The search binds to the field, so the content is made at once, not deferred.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
-        implicitWidth: 460
-        implicitHeight: 480
         spacing: 10
         SearchField {
             id: searchField
