@@ -2,6 +2,7 @@
 
 #include "vocabulary/vocabulary.h"
 
+#include <QStringBuilder>
 #include <QTextBoundaryFinder>
 
 QVariantMap customerRecord(const CustomerView &customer)
@@ -25,7 +26,8 @@ QVariantMap walkInRecord()
 
 QString customerSubtitle(const CustomerView &customer)
 {
-    return QStringLiteral("0") + customer.phone + QStringLiteral("  •  #") + QString::number(customer.id);
+    // Built in one allocation: the customers page makes 20 000 of these at once.
+    return u'0' % customer.phone % QStringLiteral("  •  #") % QString::number(customer.id);
 }
 
 QString chosenSubtitle(const QVariantMap &record)
@@ -52,17 +54,20 @@ QString debtText(qint64 debt)
 
 QString firstGrapheme(const QString &text)
 {
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    if (start == text.size())
         return {};
     // Most names start with a plain letter followed by another: that letter alone.
     // Marks, joiners and surrogate pairs take the boundary finder.
     const auto plain = [](QChar c) {
         return !c.isSurrogate() && !c.isMark() && c.unicode() != 0x200D && c.category() != QChar::Other_Format;
     };
-    if (plain(trimmed.at(0)) && (trimmed.size() == 1 || plain(trimmed.at(1))))
-        return trimmed.left(1);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
+    if (plain(text.at(start)) && (start + 1 == text.size() || plain(text.at(start + 1))))
+        return text.mid(start, 1);
+    const QString rest = text.mid(start);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, rest);
     const qsizetype end = finder.toNextBoundary();
-    return trimmed.left(end > 0 ? end : 1);
+    return rest.left(end > 0 ? end : 1);
 }

@@ -1,0 +1,131 @@
+// The customers screens on the 100 000-order shop (20 000 customers), each next
+// to the bare repository read it makes: one keystroke in the search to the list
+// updated, the page opened with an empty search (read and rows laid into a fresh
+// model), and a customer's page opened.
+//
+//   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_BUILD_BENCH=ON
+//   ninja -C build-bench bench_customers && build-bench/bench/bench_customers
+
+#include "app/app_state.h"
+#include "app/startup.h"
+#include "bench_shop.h"
+#include "customer_detail.h"
+#include "customer_search.h"
+#include "domain/repository.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace {
+
+constexpr int kOrders = 100000;
+
+// A working copy of the generated shop under an application state, as the window has it.
+AppState &shopState()
+{
+    static std::unique_ptr<AppState> state = [] {
+        // The working copy lives apart from the shared generated shops.
+        const QString folder = QDir::tempPath() + QStringLiteral("/bench-customers-work");
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const char *f : {"laundry.db", "laundry.key"})
+            QFile::copy(shopFolder(kOrders) + QLatin1Char('/') + QLatin1String(f), folder + QLatin1Char('/') + QLatin1String(f));
+        return std::make_unique<AppState>(openShopDatabase(DataFiles(folder), benchProtector(), wallClock()),
+                                          QStringLiteral("bench"));
+    }();
+    return *state;
+}
+
+// The customer with the most orders: the fullest customer page.
+qint64 busiestCustomer()
+{
+    return shopState().engine().db().scalar(QStringLiteral(
+        "select customer_id from orders where customer_id is not null group by customer_id order by count(*) desc limit 1"))
+        .toLongLong();
+}
+
+// Typing the third letter of a name and taking it back, in turn.
+const QString kTyped[2] = {QStringLiteral("فه"), QStringLiteral("فهد")};
+
+void searchKeystroke(benchmark::State &st)
+{
+    CustomerSearch search;
+    search.setState(&shopState());
+    int i = 0;
+    for (auto _ : st) {
+        search.setQuery(kTyped[i++ & 1]);
+        benchmark::DoNotOptimize(search.rows()->count());
+    }
+}
+
+void searchKeystrokeBare(benchmark::State &st)
+{
+    Repository &repo = shopState().repo();
+    int i = 0;
+    for (auto _ : st)
+        benchmark::DoNotOptimize(repo.customers({.query = kTyped[i++ & 1]}));
+}
+
+void pageOpen(benchmark::State &st)
+{
+    for (auto _ : st) {
+        CustomerSearch search;
+        search.setState(&shopState());
+        benchmark::DoNotOptimize(search.rows()->count());
+    }
+}
+
+void pageOpenBare(benchmark::State &st)
+{
+    Repository &repo = shopState().repo();
+    for (auto _ : st)
+        benchmark::DoNotOptimize(repo.customers());
+}
+
+void detailOpen(benchmark::State &st)
+{
+    const int id = int(busiestCustomer());
+    for (auto _ : st) {
+        CustomerDetail detail;
+        detail.setCustomerId(id);
+        detail.setState(&shopState());
+        benchmark::DoNotOptimize(detail.orders()->count());
+    }
+}
+
+void detailOpenBare(benchmark::State &st)
+{
+    Repository &repo = shopState().repo();
+    const qint64 id = busiestCustomer();
+    for (auto _ : st) {
+        const auto customer = repo.customer(id);
+        benchmark::DoNotOptimize(repo.lots(id));
+        benchmark::DoNotOptimize(repo.orders(customer->phone));
+        benchmark::DoNotOptimize(repo.ledger(id));
+    }
+}
+
+} // namespace
+
+BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(searchKeystrokeBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageOpenBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(detailOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(detailOpenBare)->Unit(benchmark::kMillisecond);
+
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    shopState(); // opened once, before any timing
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
