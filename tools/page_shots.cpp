@@ -177,6 +177,7 @@ int main(int argc, char *argv[])
         }
         shootCounter(nav, size.width() < 900);
         // A customer's page on each tab, its editor refusing a phone, and the picker.
+        feedback.hideSnack(); // the counter's last message would lie over them
         const QVariant customerId = engine.db().scalar(QStringLiteral(
             "select customer_id from credit_ledger group by customer_id order by count(*) desc limit 1"));
         nav->setProperty("currentIndex", 3);
