@@ -3,7 +3,8 @@
 //   page_shots <data folder made by demo_data> <output folder>
 // At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
 // banners, and scrolled to its end), each destination, the counter with a full
-// cart (and its sheet on the narrow window) and the dialog after the order, a customer's
+// cart (and its sheet on the narrow window) and the dialog after the order, the
+// on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax), a customer's
 // page on each tab with its editor showing an error, the customer picker, the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
@@ -27,6 +28,7 @@
 #include <QGuiApplication>
 #include <QPromise>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -234,6 +236,35 @@ int main(int argc, char *argv[])
         feedback.snack(QStringLiteral("تم حفظ الإعدادات"));
         shoot(QStringLiteral("snack"));
         feedback.hideSnack();
+    }
+
+    // The on-screen invoice of a plain and of a tax order, each in a window of its own.
+    for (const auto &[name, sql] : {std::pair{QStringLiteral("invoice-plain"),
+                                             QStringLiteral("select min(id) from orders where invoice_kind = 'plain' "
+                                                            "and customer_id is not null and discount > 0")},
+                                   std::pair{QStringLiteral("invoice-tax"),
+                                             QStringLiteral("select max(id) from orders where invoice_kind = 'simplified' "
+                                                            "and customer_id is not null")}}) {
+        const qint64 id = engine.db().scalar(sql).toLongLong();
+        QQmlComponent component(&qml);
+        component.setData(QStringLiteral(
+                              "import QtQuick\nimport QtQuick.Controls\nimport Lumara\n"
+                              "ApplicationWindow { width: 520; height: 1250; visible: true; color: Theme.pageBackground\n"
+                              "  LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+                              "  InvoiceView { x: 16; y: 16; width: parent.width - 32; orderId: %1 } }")
+                              .arg(id)
+                              .toUtf8(),
+                          QUrl());
+        std::unique_ptr<QObject> shown(component.create());
+        auto *invoiceWindow = qobject_cast<QQuickWindow *>(shown.get());
+        if (!invoiceWindow) {
+            std::fprintf(stderr, "the invoice view did not load: %s\n", qPrintable(component.errorString()));
+            continue;
+        }
+        QTest::qWait(400);
+        const QString path = out.filePath(name + QStringLiteral(".png"));
+        if (invoiceWindow->grabWindow().save(path))
+            std::printf("%s\n", qPrintable(path));
     }
 
     // Last: the release now demands an update and the whole window gives way.

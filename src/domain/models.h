@@ -15,9 +15,9 @@
 struct OrderRow {
     qint64 id = 0;
     qint64 orderNo = 0;
-    std::optional<qint64> customerId;   // absent for a walk-in order
-    std::optional<QString> customerName;
-    QString status;                     // status code
+    std::optional<qint64> customerId{}; // absent for a walk-in order
+    std::optional<QString> customerName{};
+    QString status{};                   // status code
     qint64 total = 0;
     qint64 paidAmount = 0;
     qint64 creditApplied = 0;
@@ -100,11 +100,11 @@ struct PlanView {
 
 struct ItemView {
     qint64 id = 0;
-    QString name;
-    std::optional<qint64> categoryId;
+    QString name{};
+    std::optional<qint64> categoryId{};
     bool active = false;
-    std::optional<QString> imagePath;
-    QMap<QString, qint64> prices; // service type code -> halalas; only the offered types
+    std::optional<QString> imagePath{};
+    QMap<QString, qint64> prices{}; // service type code -> halalas; only the offered types
     bool perMeter = false;
     bool operator==(const ItemView &) const = default;
 };

@@ -61,6 +61,11 @@ qint64 Shop::addLot(qint64 customerId, qint64 credit, qint64 days)
 
 void Shop::enableTax()
 {
+    enableTaxOn(engine);
+}
+
+void enableTaxOn(Engine &engine)
+{
     engine.setSetting(QStringLiteral("tax_plan"), QStringLiteral("vat"));
     engine.setSetting(QStringLiteral("tax_vat_number"), QStringLiteral("310122393500003"));
     engine.setSetting(QStringLiteral("tax_legal_name"), QStringLiteral("مؤسسة لومارا للغسيل"));

@@ -49,3 +49,7 @@ struct Shop {
     // An order of `qty` thobes (wash and iron, 4 riyals each) for the customer.
     qint64 thobeOrder(std::optional<qint64> customerId, qint64 qty);
 };
+
+// Simplified tax invoices from now on: a complete seller (VAT number, legal name,
+// national address).
+void enableTaxOn(Engine &engine);

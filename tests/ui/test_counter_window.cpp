@@ -42,11 +42,23 @@ class TestCounterWindow : public QObject {
     QQuickItem *page() { return find(QStringLiteral("page_1")); }
     QObject *desk() { return page()->findChild<QObject *>(QStringLiteral("orderDesk")); }
 
+    // Until the window has drawn a frame: layouts polished, so an item's place is
+    // where the clerk sees it.
+    void settle()
+    {
+        bool drawn = false;
+        const QMetaObject::Connection c = connect(window, &QQuickWindow::frameSwapped, this, [&] { drawn = true; });
+        window->update();
+        QTRY_VERIFY(drawn);
+        disconnect(c);
+    }
+
     // A mouse tap at the middle of the item, as the clerk's.
     void tap(QQuickItem *item)
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible());
+        settle();
         const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
     }

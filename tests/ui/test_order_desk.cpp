@@ -3,9 +3,11 @@
 // database), and printing and sending an invoice.
 
 #include "support/app_fixture.h"
+#include "support/shop.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
 #include "invoice_actions.h"
+#include "invoice_card.h"
 #include "invoice_printer.h"
 #include "order_desk.h"
 #include "vocabulary/settings.h"
@@ -335,6 +337,57 @@ private Q_SLOTS:
         app.db().exec(QStringLiteral("update message_outbox set status = 'sent' where order_id = %1").arg(order));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^auto invoice message failed: already_sent")));
         QCOMPARE(waitFor(actions.autoAfterOrder(order)), QString());
+    }
+
+    // The on-screen invoice: sections in the fixed type order, the status row, the
+    // code a plain and a tax invoice carry.
+    void onScreenInvoice()
+    {
+        AppFixture app;
+        addItems(app);
+        const qint64 customer = app.addCustomer(QStringLiteral("ريم"), QStringLiteral("554000001"));
+        const qint64 plain = app.engine()
+                                 .createOrder({.customerId = customer,
+                                               .lines = {{shirt, QStringLiteral("express"), 1},
+                                                         {carpet, QStringLiteral("wash_iron"), 3},
+                                                         {shirt, QStringLiteral("wash_iron"), 2}},
+                                               .payNow = true})
+                                 .orderId;
+        InvoiceCard card;
+        card.setState(&app.state);
+        card.setOrderId(plain);
+        QVERIFY(card.exists());
+        QStringList shown;
+        for (const RecordListModel::Row &row : card.sections()->rows())
+            shown << row.at(1).toString() + QLatin1Char(' ') + row.at(3).toString();
+        const auto plainText = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("[\\x{200e}\\x{200f}\\x{202a}-\\x{202e}\\x{2066}-\\x{2069}]"))); };
+        for (QString &line : shown)
+            line = plainText(line);
+        QCOMPARE(shown, (QStringList{QStringLiteral("header غسيل وكوي"), QStringLiteral("line سجاد التجربة × 3 م"),
+                                     QStringLiteral("line قميص التجربة × 2"), QStringLiteral("sum مجموع غسيل وكوي"),
+                                     QStringLiteral("header مستعجل"), QStringLiteral("line قميص التجربة × 1"),
+                                     QStringLiteral("sum مجموع مستعجل")}));
+        QVERIFY(card.statusShown() && !card.statusDue());
+        QCOMPARE(card.statusLabel(), QStringLiteral("الحالة"));
+        QCOMPARE(plainText(card.statusValue()), QStringLiteral("مدفوعة"));
+        QVERIFY(!card.codeQr());
+        QCOMPARE(card.codePayload(), app.scanToken(plain));
+        QCOMPARE(card.codeText(), app.scanToken(plain).left(5) + QLatin1Char(' ') + app.scanToken(plain).mid(5));
+
+        enableTaxOn(app.engine());
+        const qint64 taxed = app.thobeOrder(customer, 1);
+        card.setOrderId(taxed);
+        QVERIFY(card.taxShown());
+        QVERIFY(card.codeQr());
+        QVERIFY(!card.codePayload().isEmpty() && card.codePayload() != app.scanToken(taxed));
+        QVERIFY(card.statusDue());
+        app.engine().cancelOrder(taxed);
+        app.state.notify();
+        QVERIFY(!card.statusShown());
+
+        card.setOrderId(987654);
+        QVERIFY(!card.exists());
+        QCOMPARE(card.sections()->count(), 0);
     }
 
     void printingHandsOverTheWholePage()
