@@ -7,8 +7,27 @@ QList<RecordListModel::Row> customerRows(const QList<CustomerView> &customers)
     QList<RecordListModel::Row> rows;
     rows.reserve(customers.size());
     for (const CustomerView &c : customers)
-        rows.append({c.id, c.name, firstGrapheme(c.name), customerSubtitle(c), creditText(c.credit), debtText(c.debt)});
+        rows.append({c.id, c.name, c.phone, c.credit, c.debt});
     return rows;
+}
+
+QVariant customerRowText(const RecordListModel::Row &row, int derived)
+{
+    switch (derived) {
+    case 0:
+        return firstGrapheme(row.at(1).toString());
+    case 1: {
+        CustomerView c;
+        c.id = row.at(0).toLongLong();
+        c.phone = row.at(2).toString();
+        return customerSubtitle(c);
+    }
+    case 2:
+        return creditText(row.at(3).toLongLong());
+    case 3:
+        return debtText(row.at(4).toLongLong());
+    }
+    return {};
 }
 
 void CustomerSearch::setQuery(const QString &query)

@@ -15,8 +15,12 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// The list rows: customerId (key), name, initial, subtitle, creditText, debtText.
+// The list rows as stored: customerId (key), name, phone, credit, debt; the texts
+// the rows show (initial, subtitle, creditText, debtText, in that order) are made
+// by customerRowText for the rows in view only, so the whole list of 20 000
+// customers costs its raw values.
 QList<RecordListModel::Row> customerRows(const QList<CustomerView> &customers);
+QVariant customerRowText(const RecordListModel::Row &row, int derived);
 
 class CustomerSearch : public ScreenBackend {
     Q_OBJECT
@@ -26,7 +30,8 @@ class CustomerSearch : public ScreenBackend {
     Q_PROPERTY(int limit READ limit WRITE setLimit NOTIFY queryChanged)
     // Nothing is read or shown while the trimmed query is empty (the selector).
     Q_PROPERTY(bool needsQuery READ needsQuery WRITE setNeedsQuery NOTIFY queryChanged)
-    // Roles customerId, name, initial, subtitle, creditText, debtText; keyed by customer.
+    // Roles customerId, name, phone, credit, debt, and the texts initial, subtitle,
+    // creditText, debtText; keyed by customer.
     Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
     // The selector's chosen customer (a record, or null) and its subtitle.
     Q_PROPERTY(QVariant chosen READ chosen WRITE setChosen NOTIFY chosenChanged)
@@ -65,5 +70,8 @@ private:
     int limit_ = 0;
     bool needsQuery_ = false;
     QList<CustomerView> shown_; // as read, for record()
-    RecordListModel rows_{{"customerId", "name", "initial", "subtitle", "creditText", "debtText"}, this};
+    RecordListModel rows_{{"customerId", "name", "phone", "credit", "debt"},
+                          {"initial", "subtitle", "creditText", "debtText"},
+                          customerRowText,
+                          this};
 };

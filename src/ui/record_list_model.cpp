@@ -17,6 +17,12 @@ RecordListModel::RecordListModel(QByteArrayList roles, QObject *parent)
 {
 }
 
+RecordListModel::RecordListModel(QByteArrayList roles, QByteArrayList derivedRoles, Derive derive, QObject *parent)
+    : QAbstractListModel(parent), roles_(std::move(roles)), derivedRoles_(std::move(derivedRoles)),
+      derive_(std::move(derive))
+{
+}
+
 int RecordListModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -25,8 +31,11 @@ int RecordListModel::rowCount(const QModelIndex &parent) const
 QVariant RecordListModel::data(const QModelIndex &index, int role) const
 {
     const int column = role - Qt::UserRole;
-    if (!index.isValid() || index.parent().isValid() || index.row() >= count() || column < 0 || column >= roles_.size())
+    if (!index.isValid() || index.parent().isValid() || index.row() >= count() || column < 0
+        || column >= roles_.size() + derivedRoles_.size())
         return {};
+    if (column >= roles_.size())
+        return derive_(rows_.at(index.row()), column - int(roles_.size()));
     return rows_.at(index.row()).value(column);
 }
 
@@ -35,6 +44,8 @@ QHash<int, QByteArray> RecordListModel::roleNames() const
     QHash<int, QByteArray> names;
     for (int i = 0; i < roles_.size(); ++i)
         names.insert(Qt::UserRole + i, roles_.at(i));
+    for (int i = 0; i < derivedRoles_.size(); ++i)
+        names.insert(Qt::UserRole + int(roles_.size()) + i, derivedRoles_.at(i));
     return names;
 }
 
@@ -64,10 +75,25 @@ void RecordListModel::replace(const QList<Row> &rows)
         last = first - 1;
     }
     // Then row by row: the shown row with the same key comes to its place (in
-    // the usual case it is there already), or a new row is inserted.
+    // the usual case it is there already), or a new row is inserted. New rows
+    // that follow one another go in as one run: a list filled from nothing is one
+    // insertion, not one per row.
+    QSet<QString> shown;
+    for (const Row &row : std::as_const(rows_))
+        shown.insert(keyOf(row));
     for (int i = 0; i < rows.size(); ++i) {
         const Row &row = rows.at(i);
         const QString key = keyOf(row);
+        if (!shown.contains(key)) {
+            int end = i + 1;
+            while (end < rows.size() && !shown.contains(keyOf(rows.at(end))))
+                ++end;
+            beginInsertRows({}, i, end - 1);
+            rows_ = rows_.mid(0, i) + rows.mid(i, end - i) + rows_.mid(i);
+            endInsertRows();
+            i = end - 1;
+            continue;
+        }
         int at = i;
         while (at < count() && keyOf(rows_.at(at)) != key)
             ++at;
@@ -86,6 +112,10 @@ void RecordListModel::replace(const QList<Row> &rows)
         for (int c = 0; c < roles_.size(); ++c)
             if (rows_.at(i).value(c) != row.value(c))
                 changed.append(Qt::UserRole + c);
+        // The derived roles follow the stored ones.
+        if (!changed.isEmpty())
+            for (int d = 0; d < derivedRoles_.size(); ++d)
+                changed.append(Qt::UserRole + int(roles_.size()) + d);
         if (!changed.isEmpty()) {
             rows_[i] = row;
             Q_EMIT dataChanged(index(i), index(i), changed);

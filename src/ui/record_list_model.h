@@ -8,6 +8,8 @@
 #include <QAbstractListModel>
 #include <QByteArrayList>
 #include <QVariantList>
+
+#include <functional>
 #include <QtQml/qqmlregistration.h>
 
 class RecordListModel : public QAbstractListModel {
@@ -17,8 +19,15 @@ class RecordListModel : public QAbstractListModel {
 
 public:
     using Row = QVariantList;
+    // Texts made from a row's stored values when a delegate asks for them.
+    using Derive = std::function<QVariant(const Row &row, int derivedRole)>;
 
     explicit RecordListModel(QByteArrayList roles, QObject *parent = nullptr);
+    // With roles that are not stored but made by `derive` from the stored ones on
+    // each read: a long list (every customer) then costs its raw values only, and
+    // only the rows in view are ever formatted. A change of a stored value reports
+    // the derived roles changed too.
+    RecordListModel(QByteArrayList roles, QByteArrayList derivedRoles, Derive derive, QObject *parent = nullptr);
 
     int count() const { return int(rows_.size()); }
     const QList<Row> &rows() const { return rows_; }
@@ -36,5 +45,7 @@ private:
     void removeRun(int first, int last);
 
     QByteArrayList roles_;
+    QByteArrayList derivedRoles_;
+    Derive derive_;
     QList<Row> rows_;
 };

@@ -48,12 +48,13 @@ void oweThobes(AppFixture &app, qint64 customer, qint64 qty)
 // The row of `customerId` in a list model, as role name -> value.
 QVariantMap rowOf(RecordListModel *model, qint64 customerId)
 {
+    // Through data(), as a delegate reads it: the texts are made on reading.
     const QHash<int, QByteArray> roles = model->roleNames();
-    for (const RecordListModel::Row &row : model->rows())
-        if (row.value(0).toLongLong() == customerId) {
+    for (int i = 0; i < model->count(); ++i)
+        if (model->rows().at(i).value(0).toLongLong() == customerId) {
             QVariantMap out;
-            for (int c = 0; c < row.size(); ++c)
-                out.insert(QString::fromLatin1(roles.value(Qt::UserRole + c)), row.at(c));
+            for (auto role = roles.cbegin(); role != roles.cend(); ++role)
+                out.insert(QString::fromLatin1(role.value()), model->data(model->index(i), role.key()));
             return out;
         }
     return {};

@@ -182,7 +182,9 @@ private Q_SLOTS:
         QTest::newRow("removed") << "a:1 b:2 c:3" << "a:1 c:3" << 0 << 1 << 0 << 0;
         QTest::newRow("a run removed at once") << "a:1 b:2 c:3 d:4" << "a:1 d:4" << 0 << 1 << 0 << 0;
         QTest::newRow("moved to the front") << "a:1 b:2 c:3" << "c:3 a:1 b:2" << 0 << 0 << 1 << 0;
-        QTest::newRow("from nothing") << "" << "a:1 b:2" << 2 << 0 << 0 << 0;
+        QTest::newRow("a run added in the middle") << "a:1 d:4" << "a:1 b:2 c:3 d:4" << 1 << 0 << 0 << 0;
+        QTest::newRow("two runs added") << "b:2 d:4" << "a:1 b:2 c:3 c2:5 d:4" << 2 << 0 << 0 << 0;
+        QTest::newRow("from nothing, at once") << "" << "a:1 b:2 c:3" << 1 << 0 << 0 << 0;
         QTest::newRow("to nothing") << "a:1 b:2" << "" << 0 << 1 << 0 << 0;
         QTest::newRow("all at once") << "a:1 b:2 c:3" << "c:3 d:4 a:9" << 1 << 1 << 1 << 1;
         QTest::newRow("a key shown twice") << "a:1 a:2 b:3" << "a:1 b:3" << 0 << 1 << 1 << 0;
