@@ -207,6 +207,18 @@ private Q_SLOTS:
         QCOMPARE(desk()->property("discountText").toString(), QStringLiteral("9"));
     }
 
+    // A half-built cart waits while the clerk looks at another page.
+    void cartSurvivesAVisitElsewhere()
+    {
+        QObject *nav = window->findChild<QObject *>(QStringLiteral("navigation"));
+        nav->setProperty("currentIndex", 3);
+        QTRY_VERIFY(!page()->isVisible());
+        nav->setProperty("currentIndex", 1);
+        QTRY_VERIFY(page()->isVisible());
+        QCOMPARE(desk()->property("pieces").toInt(), 1);
+        QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
+    }
+
     // The narrow window: the cart bar counts the pieces and opens the same cart in a sheet.
     void narrowWindowCartSheet()
     {

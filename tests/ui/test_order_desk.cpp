@@ -266,6 +266,28 @@ private Q_SLOTS:
         QCOMPARE(desk.discountText(), QStringLiteral("5"));
     }
 
+    // A catalogue that cannot be read leaves an empty grid and a live screen; the
+    // cart keeps what it had and shows it again once the catalogue is back.
+    void failedReadsLeaveTheDeskAlive()
+    {
+        AppFixture app;
+        addItems(app);
+        OrderDesk desk;
+        desk.setState(&app.state);
+        desk.addItem(shirt);
+        QVERIFY(desk.items()->count() > 0);
+        app.db().exec(QStringLiteral("alter table items rename to away"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^sqlite error: ")));
+        app.state.notify();
+        QCOMPARE(desk.items()->count(), 0);
+        QCOMPARE(desk.cartLines()->count(), 0);
+        QCOMPARE(desk.cart().quantity(shirt, QStringLiteral("wash_iron")), 1);
+        app.db().exec(QStringLiteral("alter table away rename to items"));
+        app.state.notify();
+        QVERIFY(desk.items()->count() > 0);
+        QCOMPARE(desk.totals().subtotal, 400);
+    }
+
     void orderDoneTextSaysWhatIsDue()
     {
         OrderDetail order;
