@@ -50,7 +50,7 @@ QList<RecordListModel::Row> customerOrderRows(const QList<OrderRow> &orders, qin
                      // amount apart: without it both read as one left-to-right run.
                      keepWrittenOrder(QStringLiteral("طلب #") + QString::number(o.orderNo) + QStringLiteral("  •\u200F  ") +
                                       money(o.total)),
-                     keepWrittenOrder(dateTime(o.createdAt) + QStringLiteral(" • ") +
+                     arabicLine(dateTime(o.createdAt) + QStringLiteral(" • ") +
                                       labelOf(orderStatusLabels(), o.status)),
                      owing ? keepWrittenOrder(QStringLiteral("متبقي ") + money(rest)) : QString()});
     }

@@ -118,6 +118,11 @@ QString keepWrittenOrder(const QString &text)
     return out;
 }
 
+QString arabicLine(const QString &text)
+{
+    return QChar(0x200F) + keepWrittenOrder(text);
+}
+
 const QStringList &errorCodes()
 {
     using namespace ErrorCode;

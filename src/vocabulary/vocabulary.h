@@ -29,6 +29,10 @@ QString dateOnly(qint64 ms);
 // "2027-02-16", so they read as written inside right-to-left Arabic lines, on
 // screen and on paper alike. Other text, and a text already marked, is unchanged.
 QString keepWrittenOrder(const QString &text);
+// keepWrittenOrder for a line of Arabic that may start with a date or number: a
+// right-to-left mark leads it, so the line still reads from the right (the mark
+// before a leading date would otherwise turn the whole line left to right).
+QString arabicLine(const QString &text);
 
 // The codes of business errors (DomainError). Each one has its own Arabic message
 // in errorMessage, except not_found, which `Engine::one` raises for a record the

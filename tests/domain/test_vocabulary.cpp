@@ -146,6 +146,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, marked);
         QCOMPARE(keepWrittenOrder(text), marked);
+        // An Arabic line also starts with a right-to-left mark, whatever comes first.
+        QCOMPARE(arabicLine(text), QChar(0x200F) + marked);
     }
 
     void errorMessages()

@@ -364,7 +364,7 @@ private Q_SLOTS:
         QCOMPARE(o.size(), 3);
         QCOMPARE(o.at(0).at(0).toLongLong(), 1);
         QCOMPARE(o.at(0).at(1).toString(), QStringLiteral("طلب \u200E#12  •\u200F  10 ر.س"));
-        QCOMPARE(o.at(0).at(2).toString(), keepWrittenOrder(dateTime(t) + QStringLiteral(" • تم التسليم")));
+        QCOMPARE(o.at(0).at(2).toString(), QChar(0x200F) + keepWrittenOrder(dateTime(t) + QStringLiteral(" • تم التسليم")));
         QCOMPARE(o.at(0).at(3).toString(), QStringLiteral("متبقي 7 ر.س"));
         QCOMPARE(o.at(1).at(3).toString(), QString()); // cancelled: nothing owed
         QCOMPARE(o.at(2).at(3).toString(), QString()); // paid

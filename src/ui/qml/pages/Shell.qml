@@ -73,7 +73,7 @@ Item {
             // components to their context instead stops the Loader from making them).
             Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } } // qmllint disable unqualified
             Destination { sourceComponent: NewOrderPage { objectName: "page_1" } }
-            Destination { sourceComponent: TitledPage { objectName: "page_2"; title: "الطلبات" } }
+            Destination { sourceComponent: OrdersPage { objectName: "page_2" } }
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: TitledPage { objectName: "page_4"; title: "الاشتراكات" } }
             Destination { sourceComponent: TitledPage { objectName: "page_5"; title: "الديون" } }

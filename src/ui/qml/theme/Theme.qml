@@ -101,4 +101,10 @@ QtObject {
     readonly property int searchBoxWidth: 180
     readonly property int cartBarHeight: 64
     readonly property real sheetHeightShare: 0.85
+
+    // ---- orders: a colour per status
+    readonly property var statusColors: ({
+        "in_progress": "#EA580C", "ready": "#16A34A", "delivered": "#64748B", "cancelled": "#DC2626"
+    })
+    function statusColor(code) { return statusColors[code] !== undefined ? statusColors[code] : slate }
 }

@@ -1,0 +1,161 @@
+// The orders list: each row's texts, the search and the status chips, in the
+// backend and in the real window.
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "feedback.h"
+#include "order_list.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+// The text as read, without the marks that keep numbers in their written order.
+QString plain(QString text)
+{
+    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
+}
+
+QStringList titles(RecordListModel *rows)
+{
+    QStringList out;
+    for (const RecordListModel::Row &row : rows->rows())
+        out << row.at(1).toString() + QLatin1Char(' ') + row.at(3).toString();
+    return out;
+}
+
+} // namespace
+
+class TestOrdersList : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+    qint64 huda = 0;
+    qint64 first = 0, second = 0, walkIn = 0;
+
+    qint64 orderNo(qint64 id) { return app.state.repo().orderDetail(id)->row.orderNo; }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        huda = app.addCustomer(QStringLiteral("هدى السالم"), QStringLiteral("555666777"));
+        first = app.thobeOrder(huda, 2);
+        second = app.thobeOrder(huda, 1);
+        walkIn = app.thobeOrder(std::nullopt, 3);
+        app.engine().scanOrder(app.scanToken(second)); // ready
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<qint64>("paid");
+        QTest::addColumn<QStringList>("expected"); // title, subtitle, total, rest
+        const QString when = QStringLiteral("2025-12-06 08:46");
+        QTest::newRow("owing") << "in_progress" << true << qint64(500)
+                               << QStringList{QStringLiteral("هدى"), when + QStringLiteral(" • قيد التنفيذ • 3 قطعة"),
+                                              QStringLiteral("30 ر.س"), QStringLiteral("متبقي 25 ر.س")};
+        QTest::newRow("paid, walk-in") << "ready" << false << qint64(3000)
+                                       << QStringList{QStringLiteral("عميل عابر"), when + QStringLiteral(" • جاهز • 3 قطعة"),
+                                                      QStringLiteral("30 ر.س"), QString()};
+        QTest::newRow("cancelled owes nothing") << "cancelled" << true << qint64(0)
+                                                << QStringList{QStringLiteral("هدى"), when + QStringLiteral(" • ملغي • 3 قطعة"),
+                                                               QStringLiteral("30 ر.س"), QString()};
+    }
+    void rowTexts()
+    {
+        QFETCH(QString, status);
+        QFETCH(bool, customer);
+        QFETCH(qint64, paid);
+        QFETCH(QStringList, expected);
+        OrderRow order{.id = 1, .orderNo = 9, .status = status, .total = 3000, .paidAmount = paid, .pieces = 3,
+                       .createdAt = 1765000000000};
+        if (customer) {
+            order.customerId = 4;
+            order.customerName = QStringLiteral("هدى");
+        }
+        const OrderRowTexts t = orderRowTexts(order);
+        QCOMPARE((QStringList{t.title, plain(t.subtitle), plain(t.totalText), plain(t.restText)}), expected);
+    }
+
+    void searchAndStatusFilter()
+    {
+        OrderList list;
+        list.setState(&app.state);
+        const QString hudaName = QStringLiteral("هدى السالم");
+        // Newest first.
+        QCOMPARE(titles(list.rows()).mid(0, 3),
+                 (QStringList{QString::number(orderNo(walkIn)) + QStringLiteral(" عميل عابر"),
+                              QString::number(orderNo(second)) + QLatin1Char(' ') + hudaName,
+                              QString::number(orderNo(first)) + QLatin1Char(' ') + hudaName}));
+        list.setStatus(QStringLiteral("ready"));
+        QCOMPARE(titles(list.rows()), QStringList{QString::number(orderNo(second)) + QLatin1Char(' ') + hudaName});
+        list.setStatus(QStringLiteral("not_a_status")); // ignored
+        QCOMPARE(list.status(), QStringLiteral("ready"));
+        list.setStatus(QString());
+        list.setQuery(QString::number(orderNo(first)));
+        QCOMPARE(titles(list.rows()), QStringList{QString::number(orderNo(first)) + QLatin1Char(' ') + hudaName});
+        list.setQuery(QStringLiteral("0555666777"));
+        QCOMPARE(list.rows()->count(), 2);
+        // A change anywhere shows at once.
+        app.engine().scanOrder(app.scanToken(first));
+        list.setStatus(QStringLiteral("ready"));
+        QCOMPARE(list.rows()->count(), 2);
+    }
+
+    void inTheWindow()
+    {
+        configureApplication();
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *nav = nullptr;
+        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        nav->setProperty("currentIndex", 2);
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = findItem(window->contentItem(), QStringLiteral("page_2"))) && page->isVisible());
+
+        QQuickItem *search = findItem(page, QStringLiteral("orderSearch"));
+        QVERIFY(search);
+        search->forceActiveFocus();
+        for (const QChar c : QStringLiteral("هدى")) {
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTRY_VERIFY(findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(first))));
+        QVERIFY(!findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(walkIn))));
+
+        QQuickItem *cancelled = findItem(page, QStringLiteral("status_cancelled"));
+        QVERIFY(cancelled);
+        const QPoint at = cancelled->mapToScene(QPointF(cancelled->width() / 2, cancelled->height() / 2)).toPoint();
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(findItem(page, QStringLiteral("ordersEmpty"))->isVisible());
+        QVERIFY(cancelled->property("selected").toBool());
+    }
+};
+
+QTEST_MAIN(TestOrdersList)
+#include "test_orders_list.moc"
