@@ -4,7 +4,8 @@
 // At 1280 × 800 and 800 × 900 it writes setup, home (with the tax and update
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
-// on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax), a customer's
+// on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
+// the newest order's page (order-page), a customer's
 // page on each tab with its editor showing an error, the customer picker, the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
@@ -178,6 +179,19 @@ int main(int argc, char *argv[])
             shoot(QStringLiteral("page-%1").arg(i));
         }
         shootCounter(nav, size.width() < 900);
+        // The newest order's page above the frame, its history opened.
+        if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
+            const qint64 newest = engine.db().scalar(QStringLiteral("select max(id) from orders")).toLongLong();
+            QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(newest))));
+            QTest::qWait(600);
+            if (auto *toggle = window->findChild<QObject *>(QStringLiteral("historyToggle")))
+                QMetaObject::invokeMethod(toggle, "clicked");
+            shoot(QStringLiteral("order-page"));
+            if (auto *detail = window->findChild<QQuickItem *>(QStringLiteral("orderDetail")))
+                if (auto *back = detail->findChild<QObject *>(QStringLiteral("backButton")))
+                    QMetaObject::invokeMethod(back, "clicked");
+            QTest::qWait(600);
+        }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them
         const QVariant customerId = engine.db().scalar(QStringLiteral(

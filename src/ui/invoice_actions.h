@@ -49,7 +49,7 @@ public:
     QFuture<QString> sendInvoice(qint64 orderId);
     QFuture<QString> autoAfterOrder(qint64 orderId);
 
-    Q_INVOKABLE void print(qint64 orderId) { printInvoice(orderId); }
+    Q_INVOKABLE void printOrder(qint64 orderId) { printInvoice(orderId); }
     Q_INVOKABLE void sendWhatsapp(qint64 orderId) { sendInvoice(orderId); }
     // The automatic step, then `afterOrderDone`, whatever came of it.
     Q_INVOKABLE void afterOrder(qint64 orderId);

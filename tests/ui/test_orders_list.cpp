@@ -4,7 +4,9 @@
 #include "domain/engine.h"
 #include "domain/repository.h"
 #include "feedback.h"
+#include "invoice_printer.h"
 #include "order_list.h"
+#include "order_page.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/quick_items.h"
@@ -119,6 +121,49 @@ private Q_SLOTS:
         QCOMPARE(list.rows()->count(), 2);
     }
 
+    void historyLines_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("created") << QString() << "in_progress" << "create"
+                                 << QStringList{QStringLiteral("قيد التنفيذ"), QStringLiteral("2025-12-06 08:46 • إنشاء")};
+        QTest::newRow("scanned") << "in_progress" << "ready" << "scan"
+                                 << QStringList{QStringLiteral("قيد التنفيذ ← جاهز"), QStringLiteral("2025-12-06 08:46 • مسح الباركود")};
+    }
+    void historyLines()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, source);
+        QFETCH(QStringList, expected);
+        const HistoryView entry{from.isEmpty() ? std::nullopt : std::optional(from), to, source, 1765000000000};
+        const HistoryLine line = historyLine(entry);
+        QCOMPARE((QStringList{line.title, plain(line.subtitle)}), expected);
+    }
+
+    void orderPageFigures()
+    {
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(first);
+        QVERIFY(page.exists() && page.hasCustomer());
+        QCOMPARE(plain(page.title()), QStringLiteral("الطلب #%1").arg(orderNo(first)));
+        const OrderRow row = app.state.repo().orderDetail(first)->row;
+        QCOMPARE(plain(page.restText()), QStringLiteral("متبقي ") + money(row.total - row.paidAmount - row.creditApplied));
+        QVERIFY(page.history()->count() >= 1);
+        page.setOrderId(walkIn);
+        QVERIFY(!page.hasCustomer());
+        app.engine().cancelOrder(walkIn);
+        app.state.notify();
+        QCOMPARE(page.status(), QStringLiteral("cancelled"));
+        QVERIFY(page.restText().isEmpty());
+        page.setOrderId(987654);
+        QVERIFY(!page.exists());
+        QCOMPARE(page.history()->count(), 0);
+    }
+
     void inTheWindow()
     {
         configureApplication();
@@ -154,6 +199,44 @@ private Q_SLOTS:
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
         QTRY_VERIFY(findItem(page, QStringLiteral("ordersEmpty"))->isVisible());
         QVERIFY(cancelled->property("selected").toBool());
+    }
+
+    // A row opens the order's page above the frame; its print button prints the
+    // order's invoice; back returns to the list.
+    void rowOpensTheOrder()
+    {
+        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("page_2"));
+        auto tap = [&](QQuickItem *item) {
+            QVERIFY(item);
+            QTRY_VERIFY(item->isVisible());
+            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        };
+        tap(findItem(page, QStringLiteral("status_all")));
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(first)))) && row->isVisible());
+        QTest::qWait(50);
+        tap(row);
+        QQuickItem *detail = nullptr;
+        QTRY_VERIFY((detail = findItem(window->contentItem(), QStringLiteral("orderDetail"))) && detail->isVisible());
+        QTRY_COMPARE(plain(window->findChild<QObject *>(QStringLiteral("orderPage"))->property("title").toString()),
+                     QStringLiteral("الطلب #%1").arg(orderNo(first)));
+        // Taps wait until the page has slid into place.
+        QQuickItem *stack = detail->parentItem();
+        while (stack && !stack->inherits("QQuickStackView"))
+            stack = stack->parentItem();
+        QVERIFY(stack);
+        QTRY_VERIFY(!stack->property("busy").toBool());
+        QStringList printed;
+        setInvoicePrintHandler([&](const PrintableInvoice &invoice) {
+            printed << invoice.jobName;
+            return true;
+        });
+        tap(findItem(detail, QStringLiteral("orderPrint")));
+        QTRY_COMPARE(printed, QStringList{QStringLiteral("invoice-%1").arg(orderNo(first))});
+        setInvoicePrintHandler({});
+        tap(findItem(detail, QStringLiteral("backButton")));
+        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
     }
 };
 

@@ -64,7 +64,7 @@ Dialog {
             objectName: "donePrint"
             text: "طباعة الفاتورة"
             iconName: "print"
-            onClicked: dialog.actions.print(dialog.orderId)
+            onClicked: dialog.actions.printOrder(dialog.orderId)
         }
     }
 }

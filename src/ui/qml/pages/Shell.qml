@@ -22,6 +22,7 @@ Item {
     function openScan() { stack.push(scanPage) }
     function openSettingsPage() { stack.push(settingsPage) }
     function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
+    function openOrder(orderId) { stack.push(orderPage, { orderId: orderId }) }
 
     // A destination's page, made on its first visit and never unloaded after: the
     // window opens with the home page alone, and a half-built cart or a typed
@@ -73,7 +74,7 @@ Item {
             // components to their context instead stops the Loader from making them).
             Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } } // qmllint disable unqualified
             Destination { sourceComponent: NewOrderPage { objectName: "page_1" } }
-            Destination { sourceComponent: OrdersPage { objectName: "page_2" } }
+            Destination { sourceComponent: OrdersPage { objectName: "page_2"; onOpenOrder: orderId => shell.openOrder(orderId) } } // qmllint disable unqualified
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: TitledPage { objectName: "page_4"; title: "الاشتراكات" } }
             Destination { sourceComponent: TitledPage { objectName: "page_5"; title: "الديون" } }
@@ -116,7 +117,11 @@ Item {
     }
     Component {
         id: customerPage
-        CustomerDetailPage { objectName: "customerPage" }
+        CustomerDetailPage { objectName: "customerPage"; onOpenOrder: orderId => shell.openOrder(orderId) } // qmllint disable unqualified
+    }
+    Component {
+        id: orderPage
+        OrderDetailPage { objectName: "orderDetail" }
     }
     Component {
         id: settingsPage
