@@ -453,6 +453,13 @@ private Q_SLOTS:
         QSignalSpy open(detailPage(), SIGNAL(openOrder(int)));
         click(all(qobject_cast<QQuickItem *>(detailPage()), QStringLiteral("orderRow")).first());
         QCOMPARE(open.count(), 1);
+        // The order's page opens above the customer's; back returns to the customer.
+        QObject *order = nullptr;
+        QTRY_VERIFY(order = find(QStringLiteral("orderDetail")));
+        QTRY_VERIFY(within(order, QStringLiteral("backButton")));
+        click(within(order, QStringLiteral("backButton")));
+        QTRY_VERIFY(!find(QStringLiteral("orderDetail")));
+        QVERIFY(detailPage());
     }
 
     void editorShowsTheErrorThenSaves()
