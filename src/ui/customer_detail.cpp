@@ -83,10 +83,7 @@ void CustomerDetail::setCustomerId(int id)
         return;
     customerId_ = id;
     Q_EMIT customerIdChanged();
-    if (state()) {
-        refresh();
-        Q_EMIT changed();
-    }
+    reread();
 }
 
 QString CustomerDetail::creditText() const

@@ -63,14 +63,6 @@ void CustomerSearch::setNeedsQuery(bool needsQuery)
     reread();
 }
 
-void CustomerSearch::reread()
-{
-    if (!state())
-        return;
-    refresh();
-    Q_EMIT changed();
-}
-
 QVariantMap CustomerSearch::record(int customerId) const
 {
     for (const CustomerView &c : shown_)

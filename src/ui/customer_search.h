@@ -63,7 +63,6 @@ Q_SIGNALS:
     void chosenChanged();
 
 private:
-    void reread();
 
     QVariant chosen_;
     QString query_;

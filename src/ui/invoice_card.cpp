@@ -9,28 +9,13 @@
 
 #include <stdexcept>
 
-namespace {
-
-QString typeIcon(const QString &code)
-{
-    for (const CodeLabel &t : serviceTypeLabels())
-        if (t.code == code)
-            return t.icon;
-    return {};
-}
-
-} // namespace
-
 void InvoiceCard::setOrderId(qint64 id)
 {
     if (id == orderId_)
         return;
     orderId_ = id;
     Q_EMIT orderIdChanged();
-    if (state()) {
-        refresh();
-        Q_EMIT changed();
-    }
+    reread();
 }
 
 void InvoiceCard::refresh()
@@ -72,7 +57,7 @@ void InvoiceCard::refresh()
 
     QList<RecordListModel::Row> sections;
     for (const InvoiceSection &s : c.sections) {
-        sections.append({QStringLiteral("h|") + s.type, QStringLiteral("header"), typeIcon(s.type),
+        sections.append({QStringLiteral("h|") + s.type, QStringLiteral("header"), iconOf(serviceTypeLabels(), s.type),
                          labelOf(serviceTypeLabels(), s.type), QString()});
         for (qsizetype i = 0; i < s.lines.size(); ++i)
             sections.append({QStringLiteral("l|%1|%2").arg(s.type).arg(i), QStringLiteral("line"), QString(),

@@ -23,14 +23,6 @@ qint64 cappedAdd(qint64 a, qint64 b)
 
 QString metres(const ItemView *item) { return item && item->perMeter ? QStringLiteral(" م") : QString(); }
 
-QString typeIcon(const QString &code)
-{
-    for (const CodeLabel &t : serviceTypeLabels())
-        if (t.code == code)
-            return t.icon;
-    return {};
-}
-
 } // namespace
 
 qint64 Cart::quantity(qint64 itemId, const QString &type) const
@@ -175,7 +167,7 @@ void OrderDesk::showTypes()
 {
     QList<RecordListModel::Row> rows;
     for (const QString &code : std::as_const(available_))
-        rows.append({code, labelOf(serviceTypeLabels(), code), typeIcon(code), qMin<qint64>(cart_.pieces(code), INT_MAX),
+        rows.append({code, labelOf(serviceTypeLabels(), code), iconOf(serviceTypeLabels(), code), qMin<qint64>(cart_.pieces(code), INT_MAX),
                      code == currentType_});
     types_.replace(rows);
 }

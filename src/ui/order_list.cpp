@@ -23,10 +23,7 @@ void OrderList::setQuery(const QString &query)
         return;
     query_ = query;
     Q_EMIT filterChanged();
-    if (state()) {
-        refresh();
-        Q_EMIT changed();
-    }
+    reread();
 }
 
 void OrderList::setStatus(const QString &status)
@@ -35,11 +32,7 @@ void OrderList::setStatus(const QString &status)
         return;
     status_ = status;
     Q_EMIT filterChanged();
-    showChips();
-    if (state()) {
-        refresh();
-        Q_EMIT changed();
-    }
+    reread();
 }
 
 void OrderList::showChips()

@@ -19,10 +19,7 @@ void OrderPage::setOrderId(qint64 id)
         return;
     orderId_ = id;
     Q_EMIT orderIdChanged();
-    if (state()) {
-        refresh();
-        Q_EMIT changed();
-    }
+    reread();
 }
 
 void OrderPage::refresh()

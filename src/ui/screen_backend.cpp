@@ -21,6 +21,12 @@ void ScreenBackend::stateNotified()
     Q_EMIT changed();
 }
 
+void ScreenBackend::reread()
+{
+    if (state_)
+        stateNotified();
+}
+
 std::optional<QString> ScreenBackend::write(const std::function<void()> &action)
 {
     // Without a state nothing can be written; there is nothing to tell the clerk either.

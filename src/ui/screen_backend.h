@@ -58,6 +58,10 @@ protected:
         return fallback;
     }
 
+    // Reads again now, when an input of the screen's own (a search, an id) changed;
+    // nothing without a state (setting it reads).
+    void reread();
+
     // A write through the state's run(): nothing on success, otherwise its Arabic
     // text, also sent as `failed`.
     std::optional<QString> write(const std::function<void()> &action);

@@ -238,6 +238,14 @@ QString labelOf(const LabelTable &table, const QString &code)
     return code;
 }
 
+QString iconOf(const LabelTable &table, const QString &code)
+{
+    for (const CodeLabel &e : table)
+        if (e.code == code)
+            return e.icon;
+    return {};
+}
+
 bool hasCode(const LabelTable &table, const QString &code)
 {
     for (const CodeLabel &e : table)

@@ -103,4 +103,6 @@ const LabelTable &historySourceLabels();
 
 // The label of `code` in `table`, or the code itself when it is not listed.
 QString labelOf(const LabelTable &table, const QString &code);
+// The icon of `code` in `table`, or "" when it has none or is not listed.
+QString iconOf(const LabelTable &table, const QString &code);
 bool hasCode(const LabelTable &table, const QString &code);
