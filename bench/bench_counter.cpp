@@ -7,37 +7,20 @@
 //   ninja -C build-bench bench_counter && build-bench/bench/bench_counter
 
 #include "app/app_state.h"
-#include "app/startup.h"
 #include "bench_shop.h"
 #include "domain/repository.h"
 #include "order_desk.h"
-#include "storage/db.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
-#include <memory>
 
 namespace {
 
 constexpr int kOrders = 100000;
 
-AppState &shopState()
-{
-    static std::unique_ptr<AppState> state = [] {
-        const QString folder = QDir::tempPath() + QStringLiteral("/bench-counter-work");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        for (const char *f : {"laundry.db", "laundry.key"})
-            QFile::copy(shopFolder(kOrders) + QLatin1Char('/') + QLatin1String(f), folder + QLatin1Char('/') + QLatin1String(f));
-        return std::make_unique<AppState>(openShopDatabase(DataFiles(folder), benchProtector(), wallClock()),
-                                          QStringLiteral("bench"));
-    }();
-    return *state;
-}
+AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-counter-work")); }
 
 // A tap on a tile, then its remove button, in turn, with a cart of eight lines.
 void tileTap(benchmark::State &st)

@@ -7,7 +7,6 @@
 //   ninja -C build-bench bench_customers && build-bench/bench/bench_customers
 
 #include "app/app_state.h"
-#include "app/startup.h"
 #include "bench_shop.h"
 #include "customer_detail.h"
 #include "customer_search.h"
@@ -16,30 +15,14 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 
-#include <memory>
 
 namespace {
 
 constexpr int kOrders = 100000;
 
 // A working copy of the generated shop under an application state, as the window has it.
-AppState &shopState()
-{
-    static std::unique_ptr<AppState> state = [] {
-        // The working copy lives apart from the shared generated shops.
-        const QString folder = QDir::tempPath() + QStringLiteral("/bench-customers-work");
-        QDir(folder).removeRecursively();
-        QDir().mkpath(folder);
-        for (const char *f : {"laundry.db", "laundry.key"})
-            QFile::copy(shopFolder(kOrders) + QLatin1Char('/') + QLatin1String(f), folder + QLatin1Char('/') + QLatin1String(f));
-        return std::make_unique<AppState>(openShopDatabase(DataFiles(folder), benchProtector(), wallClock()),
-                                          QStringLiteral("bench"));
-    }();
-    return *state;
-}
+AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-customers-work")); }
 
 // The customer with the most orders: the fullest customer page.
 qint64 busiestCustomer()

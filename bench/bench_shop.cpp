@@ -1,5 +1,6 @@
 #include "bench_shop.h"
 
+#include "app/app_state.h"
 #include "app/startup.h"
 #include "demo/demo_shop.h"
 
@@ -9,6 +10,8 @@
 #include <QFile>
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <stdexcept>
 
 const platform::LinuxKeyProtector &benchProtector()
@@ -62,4 +65,20 @@ void copyShopForThisMachine(int orders, const QString &dataFolder)
     QFile out(target.keyFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(resealed.data(), qint64(resealed.size())) != qint64(resealed.size()))
         throw std::runtime_error("cannot write " + target.keyFile.toStdString());
+}
+
+AppState &workingShopState(int orders, const QString &folderName)
+{
+    static std::map<QString, std::unique_ptr<AppState>> states;
+    std::unique_ptr<AppState> &state = states[folderName];
+    if (!state) {
+        const QString folder = QDir::tempPath() + QLatin1Char('/') + folderName;
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const char *f : {"laundry.db", "laundry.key"})
+            QFile::copy(shopFolder(orders) + QLatin1Char('/') + QLatin1String(f), folder + QLatin1Char('/') + QLatin1String(f));
+        state = std::make_unique<AppState>(openShopDatabase(DataFiles(folder), benchProtector(), wallClock()),
+                                           QStringLiteral("bench"));
+    }
+    return *state;
 }

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class AppState;
+
 // The fixed identity the shops' key files are protected for.
 const platform::LinuxKeyProtector &benchProtector();
 
@@ -16,6 +18,11 @@ QString benchDataRoot();
 // The folder of the generated shop of `orders` orders (20 000 customers), made on
 // first use (about four minutes for 100 000 orders).
 QString shopFolder(int orders);
+
+// A working copy of that shop under an application state, as the window has it,
+// in a folder of the system's temporary folder named `folderName` (emptied first),
+// apart from the shared generated shops. Made once per process and name.
+AppState &workingShopState(int orders, const QString &folderName);
 
 // A copy of that shop in `dataFolder` whose key file is protected for this
 // machine and user, as the application itself expects it.

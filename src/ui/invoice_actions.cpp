@@ -238,7 +238,11 @@ QVariantMap InvoiceActions::doneSummary(qint64 orderId)
     QStringList lines;
     for (const QString &line : text.lines)
         lines << keepWrittenOrder(line);
+    const QString hint = lines.takeLast();
+    const QString due = lines.takeLast();
     return {{QStringLiteral("title"), keepWrittenOrder(text.title)},
-            {QStringLiteral("lines"), lines},
+            {QStringLiteral("figures"), lines},
+            {QStringLiteral("due"), due},
+            {QStringLiteral("hint"), hint},
             {QStringLiteral("hasCustomer"), text.hasCustomer}};
 }

@@ -24,7 +24,8 @@
 // less than a halala of usable credit and no known expiry, else the credit.
 QString subscriptionText(const std::optional<CustomerView> &customer);
 
-// The order-done dialog's title and lines for the order as it stands.
+// The order-done dialog's title and lines for the order as it stands: the
+// figures, then the line saying what is due (or that it is paid), then the hint.
 struct OrderDoneText {
     QString title;
     QStringList lines;
@@ -53,7 +54,8 @@ public:
     Q_INVOKABLE void sendWhatsapp(qint64 orderId) { sendInvoice(orderId); }
     // The automatic step, then `afterOrderDone`, whatever came of it.
     Q_INVOKABLE void afterOrder(qint64 orderId);
-    // {title, lines, hasCustomer} of the order-done dialog; empty when the order is gone.
+    // {title, figures, due, hint, hasCustomer} of the order-done dialog; empty when
+    // the order is gone.
     Q_INVOKABLE QVariantMap doneSummary(qint64 orderId);
 
 Q_SIGNALS:

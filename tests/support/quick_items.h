@@ -1,10 +1,13 @@
 #pragma once
-// Finding items of a running window by objectName. Delegates made by a Repeater
-// or a Loader are reached only along the item tree, not among QObject children,
-// so the search walks childItems().
+// Finding items of a running window by objectName, and driving it as a clerk
+// does: mouse taps and typed characters. Delegates made by a Repeater or a Loader
+// are reached only along the item tree, not among QObject children, so the search
+// walks childItems().
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QString>
+#include <QTest>
 
 inline QQuickItem *findItem(QQuickItem *item, const QString &name)
 {
@@ -15,4 +18,34 @@ inline QQuickItem *findItem(QQuickItem *item, const QString &name)
             return found;
     }
     return nullptr;
+}
+
+// Waits until the window has drawn a frame: layouts are polished then, so an
+// item's place is where the clerk sees it. False when no frame came.
+inline bool waitForFrame(QQuickWindow *window)
+{
+    bool drawn = false;
+    const QMetaObject::Connection c =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&drawn] { drawn = true; });
+    window->update();
+    const bool ok = QTest::qWaitFor([&drawn] { return drawn; });
+    QObject::disconnect(c);
+    return ok;
+}
+
+// A mouse tap at the middle of the item.
+inline void tapItem(QQuickWindow *window, const QQuickItem *item)
+{
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+}
+
+// Focuses the item and types `text` character by character, Arabic included.
+inline void typeInto(QQuickWindow *window, QQuickItem *item, const QString &text)
+{
+    item->forceActiveFocus();
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }

@@ -42,25 +42,13 @@ class TestCounterWindow : public QObject {
     QQuickItem *page() { return find(QStringLiteral("page_1")); }
     QObject *desk() { return page()->findChild<QObject *>(QStringLiteral("orderDesk")); }
 
-    // Until the window has drawn a frame: layouts polished, so an item's place is
-    // where the clerk sees it.
-    void settle()
-    {
-        bool drawn = false;
-        const QMetaObject::Connection c = connect(window, &QQuickWindow::frameSwapped, this, [&] { drawn = true; });
-        window->update();
-        QTRY_VERIFY(drawn);
-        disconnect(c);
-    }
-
-    // A mouse tap at the middle of the item, as the clerk's.
+    // A mouse tap at the middle of the item, once a frame shows where it is.
     void tap(QQuickItem *item)
     {
         QVERIFY(item);
         QTRY_VERIFY(item->isVisible());
-        settle();
-        const QPoint centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre);
+        QVERIFY(waitForFrame(window));
+        tapItem(window, item);
     }
     void tapNamed(const QString &name, QQuickItem *under = nullptr)
     {
@@ -71,12 +59,7 @@ class TestCounterWindow : public QObject {
     void type(QQuickItem *field, const QString &text)
     {
         QVERIFY(field);
-        field->forceActiveFocus();
-        // Character by character, as a keyboard types them (Arabic included).
-        for (const QChar c : text) {
-            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        typeInto(window, field, text);
     }
     QQuickItem *input(const QString &fieldName)
     {

@@ -185,18 +185,13 @@ private Q_SLOTS:
 
         QQuickItem *search = findItem(page, QStringLiteral("orderSearch"));
         QVERIFY(search);
-        search->forceActiveFocus();
-        for (const QChar c : QStringLiteral("هدى")) {
-            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
+        typeInto(window, search, QStringLiteral("هدى"));
         QTRY_VERIFY(findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(first))));
         QVERIFY(!findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(walkIn))));
 
         QQuickItem *cancelled = findItem(page, QStringLiteral("status_cancelled"));
         QVERIFY(cancelled);
-        const QPoint at = cancelled->mapToScene(QPointF(cancelled->width() / 2, cancelled->height() / 2)).toPoint();
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        tapItem(window, cancelled);
         QTRY_VERIFY(findItem(page, QStringLiteral("ordersEmpty"))->isVisible());
         QVERIFY(cancelled->property("selected").toBool());
     }
@@ -209,8 +204,7 @@ private Q_SLOTS:
         auto tap = [&](QQuickItem *item) {
             QVERIFY(item);
             QTRY_VERIFY(item->isVisible());
-            QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
-                              item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+            tapItem(window, item);
         };
         tap(findItem(page, QStringLiteral("status_all")));
         QQuickItem *row = nullptr;

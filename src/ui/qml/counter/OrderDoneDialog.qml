@@ -34,19 +34,31 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: 6
         Repeater {
-            model: dialog.summary.lines !== undefined ? dialog.summary.lines : []
+            model: dialog.summary.figures !== undefined ? dialog.summary.figures : []
             Label {
                 required property string modelData
-                required property int index
                 objectName: "doneLine"
                 text: modelData
                 wrapMode: Text.Wrap
-                color: index === dialog.summary.lines.length - 1 ? Theme.mutedText : Theme.textPrimary
-                font.bold: index === dialog.summary.lines.length - 2
-                font.pointSize: index === dialog.summary.lines.length - 1 ? Theme.labelPointSize : Theme.bodyPointSize
-                topPadding: index === dialog.summary.lines.length - 1 ? 8 : 0
+                color: Theme.textPrimary
                 Layout.fillWidth: true
             }
+        }
+        Label {
+            objectName: "doneDue"
+            text: dialog.summary.due !== undefined ? dialog.summary.due : ""
+            font.bold: true
+            color: Theme.textPrimary
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+        }
+        Label {
+            text: dialog.summary.hint !== undefined ? dialog.summary.hint : ""
+            color: Theme.mutedText
+            font.pointSize: Theme.labelPointSize
+            wrapMode: Text.Wrap
+            topPadding: 8
+            Layout.fillWidth: true
         }
     }
 
