@@ -48,6 +48,7 @@ set(MATERIAL_ICONS
   filled/receipt
   filled/warning
   filled/payments
+  filled/verified
   filled/local_laundry_service
   filled/check_circle
   # The counter: service types, tiles, cart, customers, invoice actions.

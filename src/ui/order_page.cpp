@@ -1,7 +1,25 @@
 #include "order_page.h"
 
+#include "domain/engine.h"
 #include "domain/repository.h"
-#include "vocabulary/vocabulary.h"
+#include "vocabulary/settings.h"
+
+#include <algorithm>
+
+namespace {
+
+// An amount field: 0 when empty, nothing when typed and not money.
+std::optional<qint64> typedAmount(const QString &text)
+{
+    return text.trimmed().isEmpty() ? std::optional<qint64>(0) : parseMoney(text);
+}
+
+QString withMoney(const QString &lead, qint64 amount, const QString &tail = QString())
+{
+    return keepWrittenOrder(lead + money(amount) + tail);
+}
+
+} // namespace
 
 HistoryLine historyLine(const HistoryView &entry)
 {
@@ -13,37 +31,344 @@ HistoryLine historyLine(const HistoryView &entry)
     return line;
 }
 
+SeededAmounts seededAmounts(qint64 due, qint64 credit)
+{
+    const qint64 offered = std::max<qint64>(0, std::min(credit, due));
+    return {offered >= 1 ? money(offered, false) : QString(), money(due - offered, false)};
+}
+
+DeliveryFigures deliveryFigures(qint64 due, bool hasCustomer, qint64 customerCredit, const QString &creditText,
+                                const QString &receivedText)
+{
+    DeliveryFigures f;
+    f.due = due;
+    const std::optional<qint64> credit = typedAmount(creditText);
+    const std::optional<qint64> received = typedAmount(receivedText);
+    f.unreadable = !credit || !received;
+    f.creditUse = std::max<qint64>(0, std::min({credit.value_or(0), hasCustomer ? customerCredit : 0, due}));
+    f.received = received.value_or(0);
+    f.left = due - f.creditUse - f.received;
+    f.blocked = f.left >= 1 && !hasCustomer;
+    return f;
+}
+
+// ---- reading
+
 void OrderPage::setOrderId(qint64 id)
 {
     if (id == orderId_)
         return;
     orderId_ = id;
+    // Another order's card starts empty.
+    shownStatus_.clear();
+    seeded_ = false;
+    creditText_.clear();
+    receivedText_.clear();
+    note_.clear();
+    payMethod_ = QStringLiteral("cash");
     Q_EMIT orderIdChanged();
     reread();
 }
 
 void OrderPage::refresh()
 {
-    std::optional<OrderDetail> order;
-    guard([&] {
-        order = state()->repo().orderDetail(orderId_);
-        return true;
-    }, false);
-    exists_ = order.has_value();
-    const OrderRow row = order ? order->row : OrderRow{};
-    title_ = order ? keepWrittenOrder(QStringLiteral("الطلب #") + QString::number(row.orderNo)) : QString();
-    hasCustomer_ = row.customerId.has_value();
-    status_ = row.status;
-    statusLabel_ = labelOf(orderStatusLabels(), row.status);
-    const qint64 rest = row.total - row.paidAmount - row.creditApplied;
-    restText_ = order && row.status != OrderStatus::cancelled && rest > 0
-                    ? keepWrittenOrder(QStringLiteral("متبقي ") + money(rest))
-                    : QString();
+    AppState &app = *state();
+    Engine &engine = app.engine();
+    order_ = guard([&] { return app.repo().orderDetail(orderId_); });
+    const SettingReader settings = [&engine](const QString &key) { return engine.setting(key); };
+    enabledMethods_ = guard([&] { return enabledMethods(settings); });
+    deferred_ = guard([&] { return ::deferredAllowed(settings); }, true);
+
     QList<RecordListModel::Row> rows;
-    if (order)
-        for (qsizetype i = 0; i < order->history.size(); ++i) {
-            const HistoryLine line = historyLine(order->history.at(i));
+    if (order_)
+        for (qsizetype i = 0; i < order_->history.size(); ++i) {
+            const HistoryLine line = historyLine(order_->history.at(i));
             rows.append({qint64(i), line.title, line.subtitle});
         }
     history_.replace(rows);
+
+    // A new status is a new phase of the card: a later ready fills the amounts again.
+    if (status() != shownStatus_) {
+        shownStatus_ = status();
+        seeded_ = false;
+    }
+    if (status() == OrderStatus::ready && !fullyPaid() && !seeded_) {
+        const SeededAmounts seed = seededAmounts(rest(), customerCredit());
+        creditText_ = seed.credit;
+        receivedText_ = seed.received;
+        seeded_ = true;
+    }
+    bool methodEnabled = false;
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        methodEnabled = methodEnabled || m.code == payMethod_;
+    if (!methodEnabled && !enabledMethods_.isEmpty())
+        payMethod_ = enabledMethods_.first().code;
+    showMethods();
+    Q_EMIT formChanged();
+}
+
+void OrderPage::showMethods()
+{
+    QList<RecordListModel::Row> rows;
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        rows.append({m.code, m.label, m.code == payMethod_});
+    methods_.replace(rows);
+}
+
+const OrderRow &OrderPage::row() const
+{
+    static const OrderRow none;
+    return order_ ? order_->row : none;
+}
+
+const std::optional<CustomerView> &OrderPage::customer() const
+{
+    static const std::optional<CustomerView> none;
+    return order_ ? order_->customer : none;
+}
+
+qint64 OrderPage::rest() const
+{
+    return row().total - row().paidAmount - row().creditApplied;
+}
+
+qint64 OrderPage::customerCredit() const
+{
+    return customer() ? customer()->credit : 0;
+}
+
+DeliveryFigures OrderPage::figures() const
+{
+    return deliveryFigures(rest(), hasCustomer(), customerCredit(), creditText_, receivedText_);
+}
+
+// ---- texts
+
+QString OrderPage::title() const
+{
+    return order_ ? keepWrittenOrder(QStringLiteral("الطلب #") + QString::number(row().orderNo)) : QString();
+}
+
+QString OrderPage::statusLabel() const
+{
+    return order_ ? labelOf(orderStatusLabels(), status()) : QString();
+}
+
+QString OrderPage::restText() const
+{
+    return order_ && status() != OrderStatus::cancelled && rest() > 0 ? withMoney(QStringLiteral("متبقي "), rest())
+                                                                      : QString();
+}
+
+QString OrderPage::paidLine() const
+{
+    QStringList parts;
+    if (row().paidAmount > 0)
+        parts << QStringLiteral("مدفوع ") + money(row().paidAmount);
+    if (row().creditApplied > 0)
+        parts << QStringLiteral("مخصوم من الاشتراك ") + money(row().creditApplied);
+    return keepWrittenOrder(parts.join(QStringLiteral("  •  ")));
+}
+
+QString OrderPage::dueText() const
+{
+    return withMoney(QStringLiteral("المطلوب: "), rest());
+}
+
+bool OrderPage::creditOffered() const
+{
+    return customerCredit() > 0 && rest() > 0;
+}
+
+QString OrderPage::creditBoxText() const
+{
+    return customer() ? withMoney(QStringLiteral("اشتراك ") + customer()->name + QStringLiteral(": رصيد "),
+                                  customerCredit())
+                      : QString();
+}
+
+QString OrderPage::expiryText() const
+{
+    return customer() && customer()->nextExpiry
+               ? keepWrittenOrder(QStringLiteral("أقرب انتهاء: ") + dateOnly(*customer()->nextExpiry))
+               : QString();
+}
+
+QString OrderPage::warningText() const
+{
+    const DeliveryFigures f = figures();
+    if (f.unreadable)
+        return QStringLiteral("المبلغ غير صحيح");
+    if (f.left < 0)
+        return withMoney(QStringLiteral("المبلغ أكبر من المطلوب بمقدار "), -f.left);
+    if (f.blocked)
+        return withMoney(QStringLiteral("لا يمكن ترك مبلغ غير مسدّد لعميل غير مسجّل ("), f.left,
+                         QStringLiteral("). سجّل العميل أو أكمل الدفع."));
+    if (f.left > 0)
+        return withMoney(QStringLiteral("سيُسجَّل دين على العميل: "), f.left);
+    return QString();
+}
+
+bool OrderPage::leftBox() const
+{
+    const DeliveryFigures f = figures();
+    return !f.unreadable && f.left > 0;
+}
+
+QString OrderPage::deliverText() const
+{
+    const DeliveryFigures f = figures();
+    return f.left > 0 ? withMoney(QStringLiteral("تسليم مع دين "), f.left) : QStringLiteral("تأكيد الدفع والتسليم");
+}
+
+bool OrderPage::deliverEnabled() const
+{
+    const DeliveryFigures f = figures();
+    return !f.unreadable && f.left >= 0 && !f.blocked;
+}
+
+QString OrderPage::debtQuestion() const
+{
+    const DeliveryFigures f = figures();
+    if (fullyPaid() || f.left <= 0 || !customer())
+        return QString();
+    return withMoney(QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين "), f.left,
+                     QStringLiteral(" على ") + customer()->name + QStringLiteral(". متابعة؟"));
+}
+
+QString OrderPage::cancelQuestion() const
+{
+    return keepWrittenOrder(QStringLiteral("إلغاء الطلب #") + QString::number(row().orderNo) +
+                            QStringLiteral("؟ يُعاد رصيد الاشتراك المخصوم، ويُسجَّل استرداد لأي مبلغ مسجّل."));
+}
+
+QString OrderPage::deliveredText() const
+{
+    const qint64 when = order_ && order_->deliveredAt ? *order_->deliveredAt : row().createdAt;
+    return arabicLine(QStringLiteral("سُلّم في ") + dateTime(when));
+}
+
+QString OrderPage::debtLine() const
+{
+    return rest() > 0 ? withMoney(QStringLiteral("دين على العميل: "), rest()) : QString();
+}
+
+// ---- the fields
+
+void OrderPage::setCreditText(const QString &text)
+{
+    if (text == creditText_)
+        return;
+    creditText_ = text;
+    Q_EMIT formChanged();
+}
+
+void OrderPage::setReceivedText(const QString &text)
+{
+    if (text == receivedText_)
+        return;
+    receivedText_ = text;
+    Q_EMIT formChanged();
+}
+
+void OrderPage::setPayMethod(const QString &code)
+{
+    for (const CodeLabel &m : std::as_const(enabledMethods_))
+        if (m.code == code && code != payMethod_) {
+            payMethod_ = code;
+            showMethods();
+            Q_EMIT formChanged();
+        }
+}
+
+void OrderPage::takeMostCredit()
+{
+    const SeededAmounts most = seededAmounts(rest(), customerCredit());
+    creditText_ = most.credit;
+    receivedText_ = most.received;
+    Q_EMIT formChanged();
+}
+
+void OrderPage::receiveRest()
+{
+    const DeliveryFigures f = figures();
+    setReceivedText(money(std::max<qint64>(f.due - f.creditUse, 0), false));
+}
+
+void OrderPage::deferAll()
+{
+    setReceivedText(QStringLiteral("0"));
+}
+
+// ---- the writes
+
+bool OrderPage::runWrite(const std::function<void()> &action, const QString &success)
+{
+    if (!state() || !order_)
+        return false;
+    if (write(action))
+        return false;
+    if (!success.isEmpty())
+        Q_EMIT done(success);
+    return true;
+}
+
+void OrderPage::markReady()
+{
+    if (!state() || !order_)
+        return;
+    const QString token = order_->scanToken;
+    QString failure;
+    const std::optional<ScanResult> scanned = state()->runValue(
+        [&] { return state()->engine().scanOrder(token); }, [&](const QString &message) { failure = message; });
+    if (!scanned) {
+        Q_EMIT failed(failure);
+        return;
+    }
+    if (scanned->action != ScanAction::MarkedReady)
+        return; // the order had moved on meanwhile; the page shows where it is
+    state()->flushMessages();
+    Q_EMIT done(scanned->messageQueued ? QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل")
+                                       : QStringLiteral("تم تحويل الطلب إلى جاهز"));
+}
+
+void OrderPage::undoReady()
+{
+    const qint64 id = orderId_;
+    runWrite([&] { state()->engine().undoReady(id); }, QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
+}
+
+void OrderPage::cancel()
+{
+    const qint64 id = orderId_;
+    runWrite([&] { state()->engine().cancelOrder(id); }, QStringLiteral("تم إلغاء الطلب"));
+}
+
+void OrderPage::deliver()
+{
+    if (!state() || !order_)
+        return;
+    Delivery delivery;
+    delivery.payMethod = payMethod_;
+    if (!fullyPaid()) {
+        const DeliveryFigures f = figures();
+        if (!deliverEnabled())
+            return;
+        delivery.creditAmount = f.creditUse;
+        delivery.payAmount = f.received;
+        const QString note = note_.trimmed();
+        if (!note.isEmpty())
+            delivery.note = note;
+    }
+    const qint64 id = orderId_;
+    QString failure;
+    const std::optional<qint64> debt = state()->runValue(
+        [&] { return state()->engine().confirmDelivery(id, delivery); },
+        [&](const QString &message) { failure = message; });
+    if (!debt) {
+        Q_EMIT failed(failure);
+        return;
+    }
+    Q_EMIT done(*debt < 1 ? QStringLiteral("تم الدفع والتسليم")
+                          : withMoney(QStringLiteral("تم التسليم وسُجّل دين "), *debt));
 }

@@ -13,6 +13,8 @@ ColumnLayout {
     property alias input: input
     // Web addresses and numbers read left to right even in the Arabic window.
     property bool leftToRight: false
+    // The clerk changed the text (not a binding or an assignment).
+    signal edited()
     spacing: 4
 
     Label {
@@ -35,6 +37,7 @@ ColumnLayout {
         color: Theme.textPrimary
         placeholderTextColor: Theme.mutedText
         selectByMouse: true
+        onTextEdited: field.edited()
         background: Rectangle {
             radius: Theme.fieldRadius
             color: Theme.fieldBackground

@@ -6,10 +6,13 @@ import QtQuick.Layouts
 import Lumara
 
 // One order, pushed above the frame: its status and what is still owed, the
-// on-screen invoice and the status history; send and print in the header.
+// action card, the on-screen invoice and the status history; send and print in
+// the header. Settling a delivered order's debt is asked of the owner.
 Rectangle {
     id: page
     property int orderId: 0
+    signal settleRequested(int customerId)
+    readonly property alias backend: order
     color: Theme.pageBackground
 
     OrderPage {
@@ -17,6 +20,8 @@ Rectangle {
         objectName: "orderPage"
         state: App
         orderId: page.orderId
+        onDone: message => Feedback.snack(message)
+        onFailed: message => Feedback.snack(message, true)
     }
     InvoiceActions {
         id: actions
@@ -107,6 +112,13 @@ Rectangle {
                     color: Theme.errorContainer
                     Label { id: restLabel; objectName: "orderRest"; anchors.centerIn: parent; text: order.restText; color: Theme.error; font.bold: true }
                 }
+            }
+
+            OrderActions {
+                objectName: "orderActions"
+                order: page.backend
+                onSettleRequested: customerId => page.settleRequested(customerId)
+                Layout.fillWidth: true
             }
 
             InvoiceView {

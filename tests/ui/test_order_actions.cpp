@@ -1,0 +1,380 @@
+// The action card of an order's page: how it fills and reads the two amounts,
+// its texts through an order's life, the writes with their messages, and the
+// real window taking an order from in progress to delivered with a debt.
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "feedback.h"
+#include "order_page.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "support/shop.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+// The text as read, without the marks that keep numbers in their written order.
+QString plain(QString text)
+{
+    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
+}
+
+QString lastMessage(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QString() : plain(spy.constLast().constFirst().toString());
+}
+
+} // namespace
+
+class TestOrderActions : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+    qint64 plan = 0;
+
+    // A customer holding `credit` halalas of prepaid credit, bought through the engine.
+    qint64 customerWithCredit(const QString &name, const QString &phone, qint64 credit)
+    {
+        const qint64 id = app.addCustomer(name, phone);
+        if (credit > 0) {
+            const qint64 planId = app.state.repo().savePlan(
+                {.name = QStringLiteral("باقة %1").arg(credit), .payAmount = credit, .creditAmount = credit, .validityDays = 30});
+            app.engine().purchasePlan(id, planId, QStringLiteral("cash"));
+        }
+        return id;
+    }
+    OrderRow row(qint64 id) { return app.state.repo().orderDetail(id)->row; }
+    QQuickItem *item(QQuickItem *in, const QString &name)
+    {
+        QQuickItem *found = findItem(in, name);
+        if (!found)
+            qWarning("no item %s", qPrintable(name));
+        return found;
+    }
+    // The order's page pushed above the frame, once its arrival has ended.
+    QQuickItem *openOrderPage(qint64 id)
+    {
+        QObject *shell = window->findChild<QObject *>(QStringLiteral("shell"));
+        QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(id))));
+        QQuickItem *page = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            page = findItem(window->contentItem(), QStringLiteral("orderDetail"));
+            return page && page->property("orderId").toLongLong() == id && page->isVisible() &&
+                   !page->parentItem()->property("busy").toBool();
+        });
+        return shown && waitForFrame(window) ? page : nullptr;
+    }
+    // Answers the open question with its buttons, as the clerk does, and waits
+    // until the dialog has gone.
+    void answer(bool yes)
+    {
+        QObject *dialog = window->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(waitForFrame(window));
+        tapItem(window, window->findChild<QQuickItem *>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(waitForFrame(window));
+    }
+    void tap(QQuickItem *in, const QString &name)
+    {
+        QQuickItem *target = item(in, name);
+        QVERIFY(target && target->isVisible() && target->isEnabled());
+        tapItem(window, target);
+    }
+
+private Q_SLOTS:
+    void seeding_data()
+    {
+        QTest::addColumn<qint64>("due");
+        QTest::addColumn<qint64>("credit");
+        QTest::addColumn<QString>("creditText");
+        QTest::addColumn<QString>("receivedText");
+        QTest::newRow("credit covers part") << qint64(4000) << qint64(2500) << "25" << "15";
+        QTest::newRow("credit covers all") << qint64(1550) << qint64(9000) << "15.50" << "0";
+        QTest::newRow("no credit") << qint64(4000) << qint64(0) << "" << "40";
+    }
+    void seeding()
+    {
+        QFETCH(qint64, due);
+        QFETCH(qint64, credit);
+        QFETCH(QString, creditText);
+        QFETCH(QString, receivedText);
+        const SeededAmounts seed = seededAmounts(due, credit);
+        QCOMPARE(seed.credit, creditText);
+        QCOMPARE(seed.received, receivedText);
+    }
+
+    void figures_data()
+    {
+        QTest::addColumn<bool>("customer");
+        QTest::addColumn<QString>("creditText");
+        QTest::addColumn<QString>("receivedText");
+        QTest::addColumn<qint64>("creditUse");
+        QTest::addColumn<qint64>("left");
+        QTest::addColumn<bool>("blocked");
+        QTest::addColumn<bool>("unreadable");
+        // Due 40 riyals; the customer holds 25.
+        QTest::newRow("seeded: nothing left") << true << "25" << "15" << qint64(2500) << qint64(0) << false << false;
+        QTest::newRow("more credit typed than held") << true << "30" << "15" << qint64(2500) << qint64(0) << false << false;
+        QTest::newRow("overpaid") << true << "" << "50" << qint64(0) << qint64(-1000) << false << false;
+        QTest::newRow("a debt for a customer") << true << "25" << "5" << qint64(2500) << qint64(1000) << false << false;
+        QTest::newRow("walk-in cannot owe") << false << "" << "30" << qint64(0) << qint64(1000) << true << false;
+        QTest::newRow("walk-in has no credit") << false << "25" << "40" << qint64(0) << qint64(0) << false << false;
+        QTest::newRow("empty received is 0") << true << "" << "  " << qint64(0) << qint64(4000) << false << false;
+        QTest::newRow("typed letters") << true << "" << "خمسة" << qint64(0) << qint64(4000) << false << true;
+        QTest::newRow("Arabic-Indic digits") << true << "" << "٤٠" << qint64(0) << qint64(0) << false << false;
+    }
+    void figures()
+    {
+        QFETCH(bool, customer);
+        QFETCH(QString, creditText);
+        QFETCH(QString, receivedText);
+        QFETCH(qint64, creditUse);
+        QFETCH(qint64, left);
+        QFETCH(bool, blocked);
+        QFETCH(bool, unreadable);
+        const DeliveryFigures f = deliveryFigures(4000, customer, 2500, creditText, receivedText);
+        QCOMPARE(f.creditUse, creditUse);
+        QCOMPARE(f.left, left);
+        QCOMPARE(f.blocked, blocked);
+        QCOMPARE(f.unreadable, unreadable);
+    }
+
+    // Through the backend: an order of 40 riyals for a customer with 25 of credit,
+    // marked ready, amounts typed, undone, ready again, delivered with a debt.
+    void lifeOfAnOrder()
+    {
+        const qint64 mona = customerWithCredit(QStringLiteral("منى"), QStringLiteral("501112223"), 2500);
+        const qint64 id = app.thobeOrder(mona, 10); // 10 × 4 riyals
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(id);
+        QSignalSpy done(&page, &OrderPage::done);
+        QSignalSpy failed(&page, &OrderPage::failed);
+
+        QCOMPARE(page.status(), QStringLiteral("in_progress"));
+        page.markReady();
+        QCOMPARE(page.status(), QStringLiteral("ready"));
+        QCOMPARE(lastMessage(done), QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل"));
+        QCOMPARE(page.creditText(), QStringLiteral("25"));
+        QCOMPARE(page.receivedText(), QStringLiteral("15"));
+        QCOMPARE(plain(page.deliverText()), QStringLiteral("تأكيد الدفع والتسليم"));
+        QVERIFY(page.debtQuestion().isEmpty());
+
+        // Typed amounts survive a change made elsewhere while the order stays ready.
+        page.setReceivedText(QStringLiteral("5"));
+        app.state.notify();
+        QCOMPARE(page.receivedText(), QStringLiteral("5"));
+        QCOMPARE(plain(page.warningText()), QStringLiteral("سيُسجَّل دين على العميل: 10 ر.س"));
+        QVERIFY(page.leftBox());
+
+        page.undoReady();
+        QCOMPARE(page.status(), QStringLiteral("in_progress"));
+        QCOMPARE(lastMessage(done), QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
+        page.markReady();
+        QCOMPARE(page.receivedText(), QStringLiteral("15")); // filled again for the new ready phase
+
+        page.setReceivedText(QStringLiteral("5"));
+        page.setPayMethod(QStringLiteral("card"));
+        page.setProperty("note", QStringLiteral("  "));
+        QCOMPARE(plain(page.deliverText()), QStringLiteral("تسليم مع دين 10 ر.س"));
+        QCOMPARE(plain(page.debtQuestion()), QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين 10 ر.س على منى. متابعة؟"));
+        page.deliver();
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(lastMessage(done), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
+        QCOMPARE(page.status(), QStringLiteral("delivered"));
+        const OrderRow delivered = row(id);
+        QCOMPARE(delivered.creditApplied, qint64(2500));
+        QCOMPARE(delivered.paidAmount, qint64(500));
+        QCOMPARE(app.count(QStringLiteral("payments"), QStringLiteral("method = 'card' and amount = 500 and note is null")), 1);
+        QCOMPARE(plain(page.debtLine()), QStringLiteral("دين على العميل: 10 ر.س"));
+        QVERIFY(page.restText().contains(QStringLiteral("10")));
+    }
+
+    // The card refuses before asking the engine; the engine's own refusal (the
+    // order moved on behind the page's back) comes back as its message.
+    void refusals()
+    {
+        const qint64 id = app.thobeOrder(std::nullopt, 5); // 20 riyals, walk-in
+        app.engine().scanOrder(app.scanToken(id));
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(id);
+        QSignalSpy failed(&page, &OrderPage::failed);
+        QCOMPARE(page.receivedText(), QStringLiteral("20"));
+
+        page.setReceivedText(QStringLiteral("0"));
+        QVERIFY(!page.deliverEnabled());
+        QCOMPARE(plain(page.warningText()),
+                 QStringLiteral("لا يمكن ترك مبلغ غير مسدّد لعميل غير مسجّل (20 ر.س). سجّل العميل أو أكمل الدفع."));
+        page.deliver();
+        QCOMPARE(row(id).status, QStringLiteral("ready")); // nothing asked of the engine
+
+        page.setReceivedText(QStringLiteral("25"));
+        QVERIFY(!page.deliverEnabled());
+        QCOMPARE(plain(page.warningText()), QStringLiteral("المبلغ أكبر من المطلوب بمقدار 5 ر.س"));
+        QVERIFY(!page.leftBox());
+
+        page.setReceivedText(QStringLiteral("20"));
+        QVERIFY(page.deliverEnabled());
+        app.engine().undoReady(id); // elsewhere, without telling the page
+        page.deliver();
+        QCOMPARE(lastMessage(failed), errorMessage(QStringLiteral("not_ready")));
+        QCOMPARE(row(id).status, QStringLiteral("in_progress"));
+    }
+
+    // Methods follow the options: a method switched off is not offered and the
+    // card falls back to the first one on; "آجل" follows the deferred setting.
+    void methodsFollowTheOptions()
+    {
+        app.engine().setSetting(QStringLiteral("pay_methods"), QStringLiteral("card,transfer"));
+        app.engine().setSetting(QStringLiteral("allow_deferred"), QStringLiteral("0"));
+        const qint64 id = app.thobeOrder(std::nullopt, 1);
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(id);
+        QCOMPARE(page.payMethod(), QStringLiteral("card"));
+        QCOMPARE(page.methods()->count(), 2);
+        page.setPayMethod(QStringLiteral("cash"));
+        QCOMPARE(page.payMethod(), QStringLiteral("card"));
+        QVERIFY(!page.deferredAllowed());
+        app.engine().setSetting(QStringLiteral("pay_methods"), QString());
+        app.engine().setSetting(QStringLiteral("allow_deferred"), QStringLiteral("1"));
+        app.state.notify();
+        QVERIFY(page.deferredAllowed());
+    }
+
+    void cancelledAndMissing()
+    {
+        const qint64 id = app.thobeOrder(std::nullopt, 2);
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(id);
+        QCOMPARE(plain(page.cancelQuestion()),
+                 QStringLiteral("إلغاء الطلب #%1؟ يُعاد رصيد الاشتراك المخصوم، ويُسجَّل استرداد لأي مبلغ مسجّل.")
+                     .arg(row(id).orderNo));
+        page.cancel();
+        QCOMPARE(page.status(), QStringLiteral("cancelled"));
+        page.setOrderId(999999);
+        QVERIFY(!page.exists());
+        page.markReady(); // nothing to do, nothing raised
+        page.deliver();
+    }
+
+    void initWindow()
+    {
+        configureApplication();
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // The order's page in the window: ready, back, ready again, delivered with
+    // part credit, part paid and a debt after the question is answered.
+    void deliveryInTheWindow()
+    {
+        const qint64 sara = customerWithCredit(QStringLiteral("سارة"), QStringLiteral("502223334"), 1000);
+        const qint64 id = app.thobeOrder(sara, 10); // 40 riyals
+        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
+        QQuickItem *page = openOrderPage(id);
+        QVERIFY(page);
+
+        tap(page, QStringLiteral("markReady"));
+        QTRY_COMPARE(row(id).status, QStringLiteral("ready"));
+        QTRY_VERIFY(feedback.snackShown());
+        QVERIFY(waitForFrame(window));
+        tap(page, QStringLiteral("undoReady"));
+        QTRY_COMPARE(row(id).status, QStringLiteral("in_progress"));
+        QVERIFY(waitForFrame(window));
+        tap(page, QStringLiteral("markReady"));
+        QTRY_COMPARE(row(id).status, QStringLiteral("ready"));
+        QVERIFY(waitForFrame(window));
+
+        // Seeded with the whole credit and the rest as received.
+        QQuickItem *credit = item(page, QStringLiteral("creditField"));
+        QQuickItem *received = item(page, QStringLiteral("receivedField"));
+        QVERIFY(credit && received && credit->isVisible());
+        QCOMPARE(credit->property("text").toString(), QStringLiteral("10"));
+        QCOMPARE(received->property("text").toString(), QStringLiteral("30"));
+
+        // 10 credit, 20 received: 10 left as a debt.
+        QQuickItem *receivedInput = qvariant_cast<QQuickItem *>(received->property("input"));
+        receivedInput->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        typeInto(window, receivedInput, QStringLiteral("20"));
+        QQuickItem *deliver = item(page, QStringLiteral("deliver"));
+        QTRY_COMPARE(plain(deliver->property("text").toString()), QStringLiteral("تسليم مع دين 10 ر.س"));
+        QVERIFY(waitForFrame(window));
+
+        // Declining the question changes nothing; confirming delivers.
+        tapItem(window, deliver);
+        answer(false);
+        QCOMPARE(row(id).status, QStringLiteral("ready"));
+        tapItem(window, deliver);
+        answer(true);
+        QTRY_COMPARE(row(id).status, QStringLiteral("delivered"));
+        const OrderRow done = row(id);
+        QCOMPARE(done.creditApplied, qint64(1000));
+        QCOMPARE(done.paidAmount, qint64(2000));
+        QCOMPARE(plain(feedback.snackText()), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
+        QQuickItem *debt = item(page, QStringLiteral("debtLine"));
+        QTRY_VERIFY(debt->isVisible());
+        QCOMPARE(plain(debt->property("text").toString()), QStringLiteral("دين على العميل: 10 ر.س"));
+        QVERIFY(item(page, QStringLiteral("settleOrderDebt"))->isEnabled());
+        tap(page, QStringLiteral("backButton"));
+        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+    }
+
+    // A paid order cancelled from its page: the money is refunded and the page
+    // shows the cancelled card without anything owed.
+    void cancelPaidInTheWindow()
+    {
+        const qint64 thobe = testshop::itemId(app.db(), QStringLiteral("ثوب"));
+        const qint64 id = app.engine()
+                              .createOrder({.lines = {{thobe, QStringLiteral("wash_iron"), 3}}, .payNow = true})
+                              .orderId;
+        app.engine().scanOrder(app.scanToken(id));
+        const qint64 paid = row(id).paidAmount;
+        QVERIFY(paid > 0);
+        QQuickItem *page = openOrderPage(id);
+        QVERIFY(page);
+        QVERIFY(item(page, QStringLiteral("paidTitle"))->isVisible());
+        QCOMPARE(plain(item(page, QStringLiteral("paidLine"))->property("text").toString()),
+                 QStringLiteral("مدفوع ") + money(paid));
+        QVERIFY(!item(page, QStringLiteral("receivedField"))->isVisible());
+
+        tap(page, QStringLiteral("cancelReady"));
+        answer(true);
+        QTRY_COMPARE(row(id).status, QStringLiteral("cancelled"));
+        QCOMPARE(app.count(QStringLiteral("payments"), QStringLiteral("kind = 'refund' and amount = %1").arg(paid)), 1);
+        QTRY_VERIFY(item(page, QStringLiteral("cancelledText"))->isVisible());
+        QVERIFY(!item(page, QStringLiteral("orderRest"))->isVisible());
+        QCOMPARE(plain(feedback.snackText()), QStringLiteral("تم إلغاء الطلب"));
+    }
+};
+
+QTEST_MAIN(TestOrderActions)
+#include "test_order_actions.moc"
