@@ -23,6 +23,16 @@ Item {
     function openSettingsPage() { stack.push(settingsPage) }
     function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
     function openOrder(orderId) { stack.push(orderPage, { orderId: orderId }) }
+    // The settlement and activation dialogs, made on their first use. 0 as the
+    // activation's customer asks for one with the picker first.
+    function settleDebt(customerId) {
+        settleHost.active = true;
+        (settleHost.item as SettleDialog).openFor(customerId)
+    }
+    function activatePlan(customerId) {
+        activationHost.active = true;
+        (activationHost.item as ActivatePlanDialog).openFor(customerId)
+    }
 
     // A destination's page, made on its first visit and never unloaded after: the
     // window opens with the home page alone, and a half-built cart or a typed
@@ -76,8 +86,8 @@ Item {
             Destination { sourceComponent: NewOrderPage { objectName: "page_1" } }
             Destination { sourceComponent: OrdersPage { objectName: "page_2"; onOpenOrder: orderId => shell.openOrder(orderId) } } // qmllint disable unqualified
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: TitledPage { objectName: "page_4"; title: "الاشتراكات" } }
-            Destination { sourceComponent: TitledPage { objectName: "page_5"; title: "الديون" } }
+            Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
+            Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: TitledPage { objectName: "page_6"; title: "الإعدادات" } }
         }
 
@@ -111,13 +121,29 @@ Item {
         }
     }
 
+    Loader {
+        id: settleHost
+        active: false
+        sourceComponent: SettleDialog {}
+    }
+    Loader {
+        id: activationHost
+        active: false
+        sourceComponent: ActivatePlanDialog {}
+    }
+
     Component {
         id: scanPage
         TitledPage { objectName: "scanPage"; title: "مسح"; canGoBack: true }
     }
     Component {
         id: customerPage
-        CustomerDetailPage { objectName: "customerPage"; onOpenOrder: orderId => shell.openOrder(orderId) } // qmllint disable unqualified
+        CustomerDetailPage {
+            objectName: "customerPage"
+            onOpenOrder: orderId => shell.openOrder(orderId) // qmllint disable unqualified
+            onActivatePlanRequested: customerId => shell.activatePlan(customerId) // qmllint disable unqualified
+            onSettleRequested: customerId => shell.settleDebt(customerId) // qmllint disable unqualified
+        }
     }
     Component {
         id: orderPage
