@@ -113,7 +113,7 @@ Card {
                 Layout.fillWidth: true
                 implicitHeight: creditColumn.implicitHeight + 24
                 radius: 12
-                color: Theme.tint(Theme.tone("purple"), 22)
+                color: Theme.membershipContainer
                 ColumnLayout {
                     id: creditColumn
                     anchors.left: parent.left

@@ -93,6 +93,7 @@ QtObject {
     readonly property color success: "#16A34A"
     readonly property color successContainer: "#DCFCE7"
     readonly property color primaryContainer: "#DBEAFE"
+    readonly property color membershipContainer: "#F3E8FF" // a customer's prepaid credit
     readonly property int cartBreakpoint: 900
     readonly property int cartPanelWidth: 430
     readonly property int tileMaxWidth: 170
