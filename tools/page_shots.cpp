@@ -5,9 +5,11 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
-// an order's page in each status (order-page, order-ready, order-ready-walkin,
-// order-ready-paid, order-delivered-debt, order-cancelled-tax), a customer's
-// page on each tab with its editor showing an error, the customer picker, the "المزيد" sheet, the waiting overlay and the
+// the newest order's page (order-page), a customer's
+// page on each tab with its editor showing an error, the customer picker, the
+// debts page (debts) with its settlement refusing an amount (debts-settle-error),
+// the subscriptions page (subscriptions), the plan editor (plan-editor) and the
+// activation dialog (activate-plan), the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
 // fake service.
@@ -180,37 +182,18 @@ int main(int argc, char *argv[])
             shoot(QStringLiteral("page-%1").arg(i));
         }
         shootCounter(nav, size.width() < 900);
-        // An order's page in each status, above the frame; the history opened on the first.
+        // The newest order's page above the frame, its history opened.
         if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
-            const QString owing = QStringLiteral("total > paid_amount + credit_applied");
-            const QString withCredit = QStringLiteral(
-                "customer_id in (select customer_id from credit_lots where status = 'active' and remaining > 0 "
-                "and expires_at > %1)").arg(engine.clock());
-            const std::pair<QString, QString> orders[] = {
-                {QStringLiteral("order-page"), QStringLiteral("status = 'in_progress' and invoice_kind = 'simplified'")},
-                {QStringLiteral("order-ready"), QStringLiteral("status = 'ready' and %1 and %2").arg(owing, withCredit)},
-                {QStringLiteral("order-ready-walkin"), QStringLiteral("status = 'ready' and customer_id is null and %1").arg(owing)},
-                {QStringLiteral("order-ready-paid"), QStringLiteral("status = 'ready' and not %1").arg(owing)},
-                {QStringLiteral("order-delivered-debt"), QStringLiteral("status = 'delivered' and %1").arg(owing)},
-                {QStringLiteral("order-cancelled-tax"), QStringLiteral("status = 'cancelled' and invoice_kind = 'simplified'")},
-            };
-            for (const auto &[name, where] : orders) {
-                const qint64 id = engine.db().scalar(QStringLiteral("select max(id) from orders where ") + where).toLongLong();
-                if (id == 0) {
-                    std::fprintf(stderr, "no order for %s in this shop\n", qPrintable(name));
-                    continue;
-                }
-                QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(id))));
-                QTest::qWait(600);
-                if (name == QLatin1String("order-page"))
-                    if (auto *toggle = window->findChild<QObject *>(QStringLiteral("historyToggle")))
-                        QMetaObject::invokeMethod(toggle, "clicked");
-                shoot(name);
-                if (auto *detail = window->findChild<QQuickItem *>(QStringLiteral("orderDetail")))
-                    if (auto *back = detail->findChild<QObject *>(QStringLiteral("backButton")))
-                        QMetaObject::invokeMethod(back, "clicked");
-                QTest::qWait(600);
-            }
+            const qint64 newest = engine.db().scalar(QStringLiteral("select max(id) from orders")).toLongLong();
+            QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(newest))));
+            QTest::qWait(600);
+            if (auto *toggle = window->findChild<QObject *>(QStringLiteral("historyToggle")))
+                QMetaObject::invokeMethod(toggle, "clicked");
+            shoot(QStringLiteral("order-page"));
+            if (auto *detail = window->findChild<QQuickItem *>(QStringLiteral("orderDetail")))
+                if (auto *back = detail->findChild<QObject *>(QStringLiteral("backButton")))
+                    QMetaObject::invokeMethod(back, "clicked");
+            QTest::qWait(600);
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them
@@ -243,6 +226,48 @@ int main(int argc, char *argv[])
             QMetaObject::invokeMethod(picker, "open");
             shoot(QStringLiteral("customer-picker"));
             QMetaObject::invokeMethod(picker, "close");
+        }
+        // The debts page and its settlement refusing more than the debt; the
+        // subscriptions page, the plan editor on the first plan and the activation
+        // dialog for a customer holding credit.
+        feedback.hideSnack();
+        if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
+            nav->setProperty("currentIndex", 5);
+            shoot(QStringLiteral("debts"));
+            const QVariant debtor = engine.db().scalar(QStringLiteral(
+                "select customer_id from orders where status = 'delivered' and total > paid_amount + credit_applied "
+                "and customer_id is not null group by customer_id order by sum(total - paid_amount - credit_applied) desc "
+                "limit 1"));
+            QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(debtor.toInt())));
+            if (auto *settle = window->findChild<QObject *>(QStringLiteral("settleDialog"))) {
+                if (auto *amount = settle->findChild<QObject *>(QStringLiteral("settleAmount")))
+                    amount->setProperty("text", QStringLiteral("99999"));
+                QMetaObject::invokeMethod(settle->findChild<QObject *>(QStringLiteral("settleSave")), "clicked");
+                shoot(QStringLiteral("debts-settle-error"));
+                QMetaObject::invokeMethod(settle, "close");
+            }
+            nav->setProperty("currentIndex", 4);
+            shoot(QStringLiteral("subscriptions"));
+            auto *board = window->findChild<QObject *>(QStringLiteral("subscriptionBoard"));
+            auto *plans = board ? board->property("plans").value<RecordListModel *>() : nullptr;
+            auto *planEditor = window->findChild<QObject *>(QStringLiteral("planEditor"));
+            if (plans && plans->count() > 0 && planEditor) {
+                QVariantMap plan;
+                QMetaObject::invokeMethod(board, "plan", Q_RETURN_ARG(QVariantMap, plan),
+                                          Q_ARG(int, plans->rows().first().at(0).toInt()));
+                QMetaObject::invokeMethod(planEditor, "openFor", Q_ARG(QVariant, QVariant(plan)));
+                shoot(QStringLiteral("plan-editor"));
+                QMetaObject::invokeMethod(planEditor, "close");
+            }
+            const QVariant holder = engine.db().scalar(
+                QStringLiteral("select customer_id from credit_lots where status = 'active' and remaining > 0 "
+                               "and expires_at > ? limit 1"),
+                {engine.clock()});
+            QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(holder.toInt())));
+            shoot(QStringLiteral("activate-plan"));
+            if (auto *activation = window->findChild<QObject *>(QStringLiteral("activatePlanDialog")))
+                QMetaObject::invokeMethod(activation, "close");
+            QTest::qWait(300);
         }
         nav->setProperty("currentIndex", 0);
         // The home page scrolled to its end: the subscriptions about to expire.
