@@ -5,7 +5,8 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
-// the newest order's page (order-page), a customer's
+// an order's page in each status (order-page, order-ready, order-ready-walkin,
+// order-ready-paid, order-delivered-debt, order-cancelled-tax), a customer's
 // page on each tab with its editor showing an error, the customer picker, the
 // debts page (debts) with its settlement refusing an amount (debts-settle-error),
 // the subscriptions page (subscriptions), the plan editor (plan-editor) and the
@@ -182,18 +183,37 @@ int main(int argc, char *argv[])
             shoot(QStringLiteral("page-%1").arg(i));
         }
         shootCounter(nav, size.width() < 900);
-        // The newest order's page above the frame, its history opened.
+        // An order's page in each status, above the frame; the history opened on the first.
         if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
-            const qint64 newest = engine.db().scalar(QStringLiteral("select max(id) from orders")).toLongLong();
-            QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(newest))));
-            QTest::qWait(600);
-            if (auto *toggle = window->findChild<QObject *>(QStringLiteral("historyToggle")))
-                QMetaObject::invokeMethod(toggle, "clicked");
-            shoot(QStringLiteral("order-page"));
-            if (auto *detail = window->findChild<QQuickItem *>(QStringLiteral("orderDetail")))
-                if (auto *back = detail->findChild<QObject *>(QStringLiteral("backButton")))
-                    QMetaObject::invokeMethod(back, "clicked");
-            QTest::qWait(600);
+            const QString owing = QStringLiteral("total > paid_amount + credit_applied");
+            const QString withCredit = QStringLiteral(
+                "customer_id in (select customer_id from credit_lots where status = 'active' and remaining > 0 "
+                "and expires_at > %1)").arg(engine.clock());
+            const std::pair<QString, QString> orders[] = {
+                {QStringLiteral("order-page"), QStringLiteral("status = 'in_progress' and invoice_kind = 'simplified'")},
+                {QStringLiteral("order-ready"), QStringLiteral("status = 'ready' and %1 and %2").arg(owing, withCredit)},
+                {QStringLiteral("order-ready-walkin"), QStringLiteral("status = 'ready' and customer_id is null and %1").arg(owing)},
+                {QStringLiteral("order-ready-paid"), QStringLiteral("status = 'ready' and not %1").arg(owing)},
+                {QStringLiteral("order-delivered-debt"), QStringLiteral("status = 'delivered' and %1").arg(owing)},
+                {QStringLiteral("order-cancelled-tax"), QStringLiteral("status = 'cancelled' and invoice_kind = 'simplified'")},
+            };
+            for (const auto &[name, where] : orders) {
+                const qint64 id = engine.db().scalar(QStringLiteral("select max(id) from orders where ") + where).toLongLong();
+                if (id == 0) {
+                    std::fprintf(stderr, "no order for %s in this shop\n", qPrintable(name));
+                    continue;
+                }
+                QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(id))));
+                QTest::qWait(600);
+                if (name == QLatin1String("order-page"))
+                    if (auto *toggle = window->findChild<QObject *>(QStringLiteral("historyToggle")))
+                        QMetaObject::invokeMethod(toggle, "clicked");
+                shoot(name);
+                if (auto *detail = window->findChild<QQuickItem *>(QStringLiteral("orderDetail")))
+                    if (auto *back = detail->findChild<QObject *>(QStringLiteral("backButton")))
+                        QMetaObject::invokeMethod(back, "clicked");
+                QTest::qWait(600);
+            }
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them
