@@ -67,12 +67,13 @@ const QString &customersSql(bool search, bool debtors, bool credit)
             if (i & 1)
                 where << kCustomerHasCredit;
             // A search reads few customers: the per-customer look-ups serve it best.
-            // The whole list is put in order after reading (sortByName): sorting
-            // 20 000 rows took SQLite ten times as long as reading them.
-            const bool whole = !(i & 2) && !(i & 4);
-            const QString &select = (i & 2) ? kDebtorSelect : (i & 4) ? kCustomerSelect : kCustomerListSelect;
+            // Without a search the rows are put in order after reading (sortByName):
+            // sorting 20 000 rows took SQLite ten times as long as reading them, and
+            // the 4 500 debtors of the large demo shop a third of their read.
+            const bool search = i & 4;
+            const QString &select = (i & 2) ? kDebtorSelect : search ? kCustomerSelect : kCustomerListSelect;
             t[i] = select + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and ")))
-                   + (whole ? QString() : QStringLiteral(" order by c.name, c.id"));
+                   + (search ? QStringLiteral(" order by c.name, c.id") : QString());
         }
         return t;
     }();
@@ -117,15 +118,14 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
     const QString &sql = customersSql(!q.isEmpty(), filter.onlyDebtors, filter.onlyWithCredit);
     QList<CustomerView> all = q.isEmpty() ? readCustomers(sql, {now})
                                           : readCustomers(sql, {now, likeText(q), digits(q), phoneLike(q)});
-    if (q.isEmpty() && !filter.onlyDebtors)
+    // In place: a second list of thousands of rows cost more than the filter.
+    if (filter.onlyDebtors || filter.onlyWithCredit)
+        all.removeIf([&](const CustomerView &c) {
+            return (filter.onlyDebtors && c.debt <= 0) || (filter.onlyWithCredit && c.credit <= 0);
+        });
+    if (q.isEmpty())
         sortByName(all);
-    if (!filter.onlyDebtors && !filter.onlyWithCredit)
-        return all;
-    QList<CustomerView> kept;
-    for (const CustomerView &c : std::as_const(all))
-        if ((!filter.onlyDebtors || c.debt > 0) && (!filter.onlyWithCredit || c.credit > 0))
-            kept << c;
-    return kept;
+    return all;
 }
 
 std::optional<CustomerView> Repository::customer(qint64 id)
