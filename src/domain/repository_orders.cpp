@@ -16,10 +16,10 @@ using repository_rows::optInt;
 
 #define LAUNDRY_PIECES "(select coalesce(sum(qty), 0) from order_lines l where l.order_id = o.id)"
 
-const QString kOrderRowSelect = QStringLiteral(
+const QString kOrderColumns = QStringLiteral(
     "select o.id, o.order_no, o.customer_id, c.name customer_name, o.status, o.total, o.paid_amount, "
-    "o.credit_applied, " LAUNDRY_PIECES " pieces, o.created_at "
-    "from orders o left join customers c on c.id = o.customer_id");
+    "o.credit_applied, " LAUNDRY_PIECES " pieces, o.created_at ");
+const QString kOrderJoins = QStringLiteral("left join customers c on c.id = o.customer_id");
 const QString kOrderByStatus = QStringLiteral("o.status = ?");
 // The matching customers are found first, so the orders are reached through
 // their indexes instead of a walk over every order joined to its customer.
@@ -28,14 +28,24 @@ const QString kOrderByText = QStringLiteral(
     "or (? <> '' and m.phone like ?)))");
 const QString kOrderListTail = QStringLiteral(" order by o.id desc limit 300");
 
+// The list's rows: the newest 300 orders, or the newest 300 that match `where`.
+// A filter is applied to the bare ids first, so the pieces and the customer's
+// name are read for the 300 kept rows only, not for every match before sorting
+// (a common name matches thousands of orders).
+QString orderListSql(const QString &where)
+{
+    if (where.isEmpty())
+        return kOrderColumns + QStringLiteral("from orders o ") + kOrderJoins + kOrderListTail;
+    return kOrderColumns + QStringLiteral("from (select o.id from orders o where ") + where + kOrderListTail +
+           QStringLiteral(") k join orders o on o.id = k.id ") + kOrderJoins + QStringLiteral(" order by o.id desc");
+}
+
 // The four texts of the order list: [status given][text given].
 const QString &ordersSql(bool byStatus, bool byText)
 {
     static const QString texts[2][2] = {
-        {kOrderRowSelect + kOrderListTail, kOrderRowSelect + QStringLiteral(" where ") + kOrderByText + kOrderListTail},
-        {kOrderRowSelect + QStringLiteral(" where ") + kOrderByStatus + kOrderListTail,
-         kOrderRowSelect + QStringLiteral(" where ") + kOrderByStatus + QStringLiteral(" and ") + kOrderByText +
-             kOrderListTail},
+        {orderListSql(QString()), orderListSql(kOrderByText)},
+        {orderListSql(kOrderByStatus), orderListSql(kOrderByStatus + QStringLiteral(" and ") + kOrderByText)},
     };
     return texts[byStatus ? 1 : 0][byText ? 1 : 0];
 }

@@ -18,12 +18,44 @@ void InvoiceCard::setOrderId(qint64 id)
     reread();
 }
 
+void InvoiceCard::setPage(OrderPage *page)
+{
+    if (page == page_)
+        return;
+    disconnect(pageRead_);
+    page_ = page;
+    if (page_)
+        pageRead_ = connect(page_, &ScreenBackend::changed, this, &InvoiceCard::showPage);
+    Q_EMIT pageChanged();
+    showPage();
+}
+
+void InvoiceCard::showPage()
+{
+    if (!page_ || !page_->state())
+        return;
+    show(page_->detail(), page_->state()->engine());
+    Q_EMIT changed();
+}
+
 void InvoiceCard::refresh()
+{
+    if (page_)
+        return; // the page's read is shown when the page has read
+    std::optional<OrderDetail> order;
+    guard([&] {
+        order = state()->repo().orderDetail(orderId_);
+        return true;
+    }, false);
+    show(order, state()->engine());
+}
+
+void InvoiceCard::show(const std::optional<OrderDetail> &order, Engine &engine)
 {
     std::optional<InvoiceContent> content;
     guard([&] {
-        if (const std::optional<OrderDetail> order = state()->repo().orderDetail(orderId_))
-            content = invoiceContent(InvoiceData::from(state()->engine(), *order));
+        if (order)
+            content = invoiceContent(InvoiceData::from(engine, *order));
         return true;
     }, false);
     exists_ = content.has_value();

@@ -2,8 +2,11 @@
 // The on-screen invoice of one order: the same facts, labels and conditions as
 // the printed ones (invoiceContent), laid out by InvoiceView.qml. Read afresh on
 // every notification, so payments and the customer's credit are those of now.
+// On an order's page it shows the page's own read of the order (`page`) instead
+// of reading it a second time.
 // CodeSymbol paints the order's Code 128 barcode or tax QR.
 
+#include "order_page.h"
 #include "printing/barcode.h"
 #include "record_list_model.h"
 #include "screen_backend.h"
@@ -17,6 +20,8 @@ class InvoiceCard : public ScreenBackend {
     QML_ELEMENT
     // An order id as QML holds it (ids stay far below 2^31).
     Q_PROPERTY(int orderId READ orderIdForQml WRITE setOrderId NOTIFY orderIdChanged)
+    // The page whose order is shown, or null to read the order of `orderId`.
+    Q_PROPERTY(OrderPage *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(bool exists READ exists NOTIFY changed)
     Q_PROPERTY(QString laundryName READ laundryName NOTIFY changed)
     Q_PROPERTY(QStringList shopLines READ shopLines NOTIFY changed)
@@ -52,6 +57,8 @@ public:
     qint64 orderId() const { return orderId_; }
     int orderIdForQml() const { return int(orderId_); }
     void setOrderId(qint64 id);
+    OrderPage *page() const { return page_; }
+    void setPage(OrderPage *page);
     bool exists() const { return exists_; }
     QString laundryName() const { return laundryName_; }
     QStringList shopLines() const { return shopLines_; }
@@ -78,12 +85,18 @@ public:
 
 Q_SIGNALS:
     void orderIdChanged();
+    void pageChanged();
 
 protected:
     void refresh() override;
 
 private:
+    void show(const std::optional<OrderDetail> &order, Engine &engine);
+    void showPage();
+
     qint64 orderId_ = 0;
+    QPointer<OrderPage> page_;
+    QMetaObject::Connection pageRead_;
     bool exists_ = false;
     QString laundryName_;
     QStringList shopLines_;

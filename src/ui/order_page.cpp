@@ -74,7 +74,11 @@ void OrderPage::refresh()
 {
     AppState &app = *state();
     Engine &engine = app.engine();
-    order_ = guard([&] { return app.repo().orderDetail(orderId_); });
+    order_.reset();
+    guard([&] {
+        order_ = app.repo().orderDetail(orderId_);
+        return true;
+    }, false);
     const SettingReader settings = [&engine](const QString &key) { return engine.setting(key); };
     enabledMethods_ = guard([&] { return enabledMethods(settings); });
     deferred_ = guard([&] { return ::deferredAllowed(settings); }, true);

@@ -133,6 +133,8 @@ public:
     QString debtLine() const;
 
     DeliveryFigures figures() const;
+    // The order as last read; nothing when it does not exist.
+    const std::optional<OrderDetail> &detail() const { return order_; }
 
     // "أقصى خصم": as much credit as can be taken, the rest as received.
     Q_INVOKABLE void takeMostCredit();

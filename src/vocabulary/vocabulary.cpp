@@ -1,5 +1,7 @@
 #include "vocabulary/vocabulary.h"
 
+#include <cstdio>
+
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
@@ -94,27 +96,62 @@ std::optional<qint64> parseMoney(const QString &input)
     return value;
 }
 
+// Written by hand rather than through QDateTime::toString's format: lists show
+// hundreds of these per read, and parsing the format each time costs more than
+// the local time itself. Western digits always.
 QString dateTime(qint64 ms)
 {
-    // The format overload of QDateTime::toString always uses Western digits.
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms);
+    const QDate d = t.date();
+    const QTime h = t.time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d", d.year(), d.month(), d.day(), h.hour(), h.minute());
+    return QString::fromLatin1(text);
 }
 
 QString dateOnly(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate d = QDateTime::fromMSecsSinceEpoch(ms).date();
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(text);
 }
 
 QString keepWrittenOrder(const QString &text)
 {
     // After Arabic letters the bidi rules treat digits as Arabic numbers: "#57"
     // shows as "57#", "-5 ر.س" as "5- ر.س", and "2027-02-16" splits into
-    // "16-02-2027". A left-to-right mark before each keeps them whole. The look-behind
-    // skips a number already marked, or one that continues a longer number.
-    static const QRegularExpression numbers(
-        QStringLiteral("(?<![0-9#\\-\\x{200E}])(#[0-9]|-[0-9]|[0-9]{4}-[0-9]{2}-[0-9]{2})"));
-    QString out = text;
-    out.replace(numbers, QChar(0x200E) + QStringLiteral("\\1"));
+    // "16-02-2027". A left-to-right mark before each keeps them whole. A number
+    // already marked, or one that continues a longer number, is skipped. Scanned
+    // by hand: lists mark hundreds of lines per read.
+    const qsizetype n = text.size();
+    auto digit = [&](qsizetype i) { return i < n && isAsciiDigit(text.at(i)); };
+    auto dash = [&](qsizetype i) { return i < n && text.at(i) == u'-'; };
+    auto startsNumber = [&](qsizetype i) {
+        const QChar c = text.at(i);
+        if (c == u'#' || c == u'-')
+            return digit(i + 1);
+        return digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3) && dash(i + 4) && digit(i + 5) &&
+               digit(i + 6) && dash(i + 7) && digit(i + 8) && digit(i + 9);
+    };
+    auto continues = [&](qsizetype i) {
+        const QChar p = text.at(i - 1);
+        return isAsciiDigit(p) || p == u'#' || p == u'-' || p == QChar(0x200E);
+    };
+    QString out;
+    qsizetype copied = 0;
+    bool marked = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        if ((i > 0 && continues(i)) || !startsNumber(i))
+            continue;
+        out += QStringView(text).mid(copied, i - copied);
+        out += QChar(0x200E);
+        copied = i;
+        marked = true;
+    }
+    if (!marked)
+        return text;
+    out += QStringView(text).mid(copied);
     return out;
 }
 

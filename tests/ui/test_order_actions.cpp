@@ -344,6 +344,11 @@ private Q_SLOTS:
         QTRY_VERIFY(debt->isVisible());
         QCOMPARE(plain(debt->property("text").toString()), QStringLiteral("دين على العميل: 10 ر.س"));
         QVERIFY(item(page, QStringLiteral("settleOrderDebt"))->isEnabled());
+        // The on-screen invoice shows the page's read of the order: now 10 still due.
+        QObject *invoice = page->findChild<QObject *>(QStringLiteral("invoiceCard"));
+        QVERIFY(invoice);
+        QVERIFY(invoice->property("statusDue").toBool());
+        QCOMPARE(plain(invoice->property("statusValue").toString()), QStringLiteral("10 ر.س"));
         tap(page, QStringLiteral("backButton"));
         QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
     }

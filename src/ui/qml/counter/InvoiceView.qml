@@ -12,12 +12,15 @@ import Lumara
 Card {
     id: view
     property int orderId: 0
+    // On an order's page: the page's backend, whose read of the order is shown.
+    property OrderPage orderPage: null
     implicitHeight: column.implicitHeight + 32
 
     InvoiceCard {
         id: card
         objectName: "invoiceCard"
-        state: App
+        state: view.orderPage ? null : App
+        page: view.orderPage
         orderId: view.orderId
     }
 

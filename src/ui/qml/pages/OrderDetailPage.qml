@@ -123,6 +123,7 @@ Rectangle {
 
             InvoiceView {
                 orderId: page.orderId
+                orderPage: page.backend
                 Layout.fillWidth: true
             }
 
