@@ -293,10 +293,15 @@ private Q_SLOTS:
     }
 
     // The order's page in the window: ready, back, ready again, delivered with
-    // part credit, part paid and a debt after the question is answered.
+    // part credit, part paid and a debt after the question is answered; then the
+    // debt settled in part from the page, the oldest delivery paid first, and the
+    // debts page showing what is left.
     void deliveryInTheWindow()
     {
         const qint64 sara = customerWithCredit(QStringLiteral("سارة"), QStringLiteral("502223334"), 1000);
+        const qint64 older = app.thobeOrder(sara, 2); // 8 riyals, delivered unpaid: an older debt
+        app.engine().scanOrder(app.scanToken(older));
+        app.engine().confirmDelivery(older, {});
         const qint64 id = app.thobeOrder(sara, 10); // 40 riyals
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
         QQuickItem *page = openOrderPage(id);
@@ -349,8 +354,44 @@ private Q_SLOTS:
         QVERIFY(invoice);
         QVERIFY(invoice->property("statusDue").toBool());
         QCOMPARE(plain(invoice->property("statusValue").toString()), QStringLiteral("10 ر.س"));
+
+        // Settling 12 of the 18 owed pays the older 8 first, then 4 of this order.
+        feedback.hideSnack();
+        QVERIFY(waitForFrame(window));
+        tap(page, QStringLiteral("settleOrderDebt"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("settleDialog"))) &&
+                    dialog->property("opened").toBool());
+        QObject *amount = dialog->findChild<QObject *>(QStringLiteral("settleAmount"));
+        QCOMPARE(amount->property("text").toString(), QStringLiteral("18"));
+        auto *amountInput = amount->property("input").value<QQuickItem *>();
+        amountInput->setProperty("text", QString());
+        typeInto(window, amountInput, QStringLiteral("12"));
+        QVERIFY(waitForFrame(window));
+        tapItem(window, dialog->findChild<QQuickItem *>(QStringLiteral("settleSave")));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(row(older).paidAmount, qint64(800));
+        QCOMPARE(row(id).paidAmount, qint64(2400));
+        QTRY_COMPARE(plain(debt->property("text").toString()), QStringLiteral("دين على العميل: 6 ر.س"));
+
         tap(page, QStringLiteral("backButton"));
         QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 5);
+        QQuickItem *debts = nullptr;
+        QTRY_VERIFY((debts = findItem(window->contentItem(), QStringLiteral("page_5"))) && debts->isVisible());
+        // Sara's row among the debtors (منى of an earlier case owes too).
+        const auto saraOwes = [&] {
+            QList<QQuickItem *> rows{debts};
+            for (qsizetype i = 0; i < rows.size(); ++i) {
+                QQuickItem *it = rows.at(i);
+                if (it->objectName() == QLatin1String("debtRow") && it->property("name").toString() == QStringLiteral("سارة"))
+                    return plain(findItem(it, QStringLiteral("debtAmount"))->property("text").toString());
+                rows += it->childItems();
+            }
+            return QString();
+        };
+        QTRY_COMPARE(saraOwes(), QStringLiteral("6 ر.س"));
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
     }
 
     // A paid order cancelled from its page: the money is refunded and the page

@@ -10,7 +10,8 @@ import Lumara
 // before a delivery that leaves a debt and before a cancellation.
 Card {
     id: card
-    required property OrderPage order
+    // The page's backend; alone (as a tool loads it) the card shows an idle one.
+    property OrderPage order: OrderPage {}
     // "تسجيل سداد من العميل" of a delivered order with a debt.
     signal settleRequested(int customerId)
 

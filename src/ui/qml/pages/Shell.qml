@@ -147,7 +147,7 @@ Item {
     }
     Component {
         id: orderPage
-        OrderDetailPage { objectName: "orderDetail" }
+        OrderDetailPage { objectName: "orderDetail"; onSettleRequested: customerId => shell.settleDebt(customerId) } // qmllint disable unqualified
     }
     Component {
         id: settingsPage
