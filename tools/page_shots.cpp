@@ -5,7 +5,7 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
-// an order's page in each status (order-page, order-ready, order-ready-walkin,
+// the orders list filtered to the ready orders (orders-ready), an order's page in each status (order-page, order-ready, order-ready-walkin,
 // order-ready-paid, order-delivered-debt, order-cancelled-tax), a customer's
 // page on each tab with its editor showing an error, the customer picker, the
 // debts page (debts) with its settlement refusing an amount (debts-settle-error),
@@ -181,6 +181,13 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 7; ++i) {
             nav->setProperty("currentIndex", i);
             shoot(QStringLiteral("page-%1").arg(i));
+        }
+        // The orders list filtered to the ready orders, then back to all.
+        nav->setProperty("currentIndex", 2);
+        if (auto *orders = window->findChild<QObject *>(QStringLiteral("orderList"))) {
+            orders->setProperty("status", QStringLiteral("ready"));
+            shoot(QStringLiteral("orders-ready"));
+            orders->setProperty("status", QString());
         }
         shootCounter(nav, size.width() < 900);
         // An order's page in each status, above the frame; the history opened on the first.
