@@ -49,6 +49,7 @@ set(MATERIAL_ICONS
   filled/warning
   filled/payments
   filled/verified
+  filled/keyboard
   filled/local_laundry_service
   filled/check_circle
   # The counter: service types, tiles, cart, customers, invoice actions.

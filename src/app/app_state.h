@@ -53,6 +53,8 @@ public:
     MessageSender &messageSender();
     LegalService &legalService();
     UpdateService &updateService();
+    // Microseconds of the state's monotonic clock (short intervals: scans, key timing).
+    qint64 monotonicNow() const { return monotonic_(); }
 
     // ---- what screens read, through their backend
     int revision() const { return revision_; }

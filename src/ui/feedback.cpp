@@ -21,8 +21,18 @@ void Feedback::snack(const QString &message, bool error)
 {
     snackText_ = message;
     snackError_ = error;
+    snackSuccess_ = false;
+    snackIcon_.clear();
     snackShown_ = true;
     snackTimer_.start(); // restarted: the new message gets its full time
+    Q_EMIT snackChanged();
+}
+
+void Feedback::outcome(const QString &message, bool ok)
+{
+    snack(message, !ok);
+    snackSuccess_ = ok;
+    snackIcon_ = ok ? QStringLiteral("check_circle") : QStringLiteral("error");
     Q_EMIT snackChanged();
 }
 

@@ -19,6 +19,9 @@ class Feedback : public QObject {
     Q_PROPERTY(QString snackText READ snackText NOTIFY snackChanged)
     Q_PROPERTY(bool snackError READ snackError NOTIFY snackChanged)
     Q_PROPERTY(bool snackShown READ snackShown NOTIFY snackChanged)
+    // A scan's outcome: green with a check mark, or red with an error mark.
+    Q_PROPERTY(bool snackSuccess READ snackSuccess NOTIFY snackChanged)
+    Q_PROPERTY(QString snackIcon READ snackIcon NOTIFY snackChanged)
     Q_PROPERTY(QString confirmMessage READ confirmMessage NOTIFY confirmChanged)
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY confirmChanged)
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
@@ -35,9 +38,14 @@ public:
     // ---- snack: a second message replaces the first at once, never queues.
     Q_INVOKABLE void snack(const QString &message, bool error = false);
     Q_INVOKABLE void hideSnack();
+    // The outcome of a step the clerk did not start on a screen (a scan): the
+    // message with a check mark on green, or an error mark on red.
+    Q_INVOKABLE void outcome(const QString &message, bool ok);
     QString snackText() const { return snackText_; }
     bool snackError() const { return snackError_; }
     bool snackShown() const { return snackShown_; }
+    bool snackSuccess() const { return snackSuccess_; }
+    QString snackIcon() const { return snackIcon_; }
 
     // ---- confirm: true only from the confirming button; any other close is false.
     QFuture<bool> ask(const QString &message, const QString &confirmLabel);
@@ -80,6 +88,8 @@ private:
     QString snackText_;
     bool snackError_ = false;
     bool snackShown_ = false;
+    bool snackSuccess_ = false;
+    QString snackIcon_;
     QTimer snackTimer_;
 
     QString confirmMessage_;

@@ -15,6 +15,8 @@ ColumnLayout {
     property bool leftToRight: false
     // The clerk changed the text (not a binding or an assignment).
     signal edited()
+    // Enter in the field.
+    signal accepted()
     spacing: 4
 
     Label {
@@ -38,6 +40,7 @@ ColumnLayout {
         placeholderTextColor: Theme.mutedText
         selectByMouse: true
         onTextEdited: field.edited()
+        onAccepted: field.accepted()
         background: Rectangle {
             radius: Theme.fieldRadius
             color: Theme.fieldBackground

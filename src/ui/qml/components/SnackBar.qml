@@ -18,13 +18,26 @@ Popup {
 
     background: Rectangle {
         radius: Theme.buttonRadius
-        color: Feedback.snackError ? Theme.error : Theme.snackBackground
+        color: Feedback.snackSuccess ? Theme.successDark
+             : Feedback.snackError ? (Feedback.snackIcon !== "" ? Theme.errorDark : Theme.error)
+             : Theme.snackBackground
     }
-    contentItem: Label {
-        objectName: "snackText"
-        text: Feedback.snackText
-        color: "white"
-        wrapMode: Text.Wrap
-        font.pointSize: Theme.bodyPointSize
+    contentItem: Row {
+        spacing: 10
+        Icon {
+            visible: Feedback.snackIcon !== ""
+            glyph: Feedback.snackIcon
+            color: "white"
+            anchors.verticalCenter: parent.verticalCenter
+        }
+        Label {
+            objectName: "snackText"
+            width: bar.availableWidth - (Feedback.snackIcon !== "" ? Theme.iconSize + 10 : 0)
+            text: Feedback.snackText
+            color: "white"
+            wrapMode: Text.Wrap
+            font.pointSize: Theme.bodyPointSize
+            anchors.verticalCenter: parent.verticalCenter
+        }
     }
 }

@@ -43,6 +43,15 @@ Item {
         StackLayout.onIsCurrentItemChanged: if (StackLayout.isCurrentItem) visited = true
     }
 
+    // A reader's scan anywhere in the window: the outcome as a floating message,
+    // the order's page when the scan opens one.
+    ScannerListener {
+        objectName: "scannerListener"
+        state: App
+        feedback: Feedback
+        onOpenOrder: orderId => shell.openOrder(orderId)
+    }
+
     StackView {
         id: stack
         anchors.fill: parent
@@ -134,7 +143,7 @@ Item {
 
     Component {
         id: scanPage
-        TitledPage { objectName: "scanPage"; title: "مسح"; canGoBack: true }
+        ScanPage { objectName: "scanPage"; onOpenOrder: orderId => shell.openOrder(orderId) } // qmllint disable unqualified
     }
     Component {
         id: customerPage

@@ -92,6 +92,8 @@ QtObject {
     // ---- the counter
     readonly property color success: "#16A34A"
     readonly property color successContainer: "#DCFCE7"
+    readonly property color successDark: "#15803D" // a scan's outcome
+    readonly property color errorDark: "#B91C1C"
     readonly property color primaryContainer: "#DBEAFE"
     readonly property color membershipContainer: "#F3E8FF" // a customer's prepaid credit
     readonly property int cartBreakpoint: 900

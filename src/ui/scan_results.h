@@ -1,0 +1,41 @@
+#pragma once
+// The scan page's backend. While it has a state it holds the listener's override,
+// so every code the reader completes comes here instead of the floating message;
+// codes typed into the page's field come here too (`submitTyped` on Enter,
+// `typedReady` for the field's automatic submit). Each outcome goes at the top of
+// the results; one that names an order is asked to be opened (`openOrder`).
+
+#include "record_list_model.h"
+#include "screen_backend.h"
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+class ScanResults : public ScreenBackend {
+    Q_OBJECT
+    QML_ELEMENT
+    // Roles key, ok, message, time; newest first.
+    Q_PROPERTY(RecordListModel *results READ results CONSTANT)
+
+public:
+    explicit ScanResults(QObject *parent = nullptr);
+    ~ScanResults() override;
+
+    RecordListModel *results() { return &results_; }
+
+    // The field's text is a whole code (10 ASCII digits or a tax invoice QR) once
+    // trimmed, so it is submitted without waiting for Enter.
+    Q_INVOKABLE bool typedReady(const QString &text) const;
+    // Interprets a code and records its outcome.
+    Q_INVOKABLE void handle(const QString &code);
+
+Q_SIGNALS:
+    void openOrder(int orderId);
+
+protected:
+    void refresh() override;
+
+private:
+    RecordListModel results_{{"key", "ok", "message", "time"}, this};
+    int nextKey_ = 0;
+};

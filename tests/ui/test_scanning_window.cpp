@@ -1,0 +1,224 @@
+// A reader's scans in the real window: key presses as a keyboard-wedge reader
+// makes them (the reported character, Qt's key, the X key code of the physical
+// key, Shift and Caps Lock), under the US and the Arabic layouts; a person typing;
+// a focused text field; and the scan page holding the codes while it is open.
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "feedback.h"
+#include "scanner_listener.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "support/reader_keys.h"
+#include "support/shop.h"
+#include "tax/zatca_qr.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QKeyEvent>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
+}
+
+} // namespace
+
+class TestScanningWindow : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+    qint64 mona = 0;
+
+    QString status(qint64 id) { return app.state.repo().orderDetail(id)->row.status; }
+    qint64 orderNo(qint64 id) { return app.state.repo().orderDetail(id)->row.orderNo; }
+
+    // The reader's presses, `gapUs` apart on the state's monotonic clock.
+    void scan(const QList<readerkeys::Key> &keys, qint64 gapUs = 1000)
+    {
+        for (const readerkeys::Key &k : keys) {
+            app.monotonic += gapUs;
+            const Qt::KeyboardModifiers mods = k.shift ? Qt::ShiftModifier : Qt::NoModifier;
+            const quint32 native = (k.shift ? 0x1 : 0) | (k.caps ? 0x2 : 0);
+            QKeyEvent down(QEvent::KeyPress, k.qtKey, mods, k.x11, 0, native, k.text);
+            QCoreApplication::sendEvent(window, &down);
+            QKeyEvent up(QEvent::KeyRelease, k.qtKey, mods, k.x11, 0, native, k.text);
+            QCoreApplication::sendEvent(window, &up);
+        }
+    }
+    void scanToken(qint64 orderId, bool enter = true)
+    {
+        scan(readerkeys::keysFor(app.scanToken(orderId), readerkeys::Layout::Us, false, enter));
+    }
+    // The reader's next code comes after the service's repeat window.
+    void later() { app.monotonic += 4000000; }
+
+    QQuickItem *topPage(const QString &name)
+    {
+        QQuickItem *page = nullptr;
+        const bool shown = QTest::qWaitFor([&] {
+            page = findItem(window->contentItem(), name);
+            return page && page->isVisible() && !page->parentItem()->property("busy").toBool();
+        });
+        return shown ? page : nullptr;
+    }
+    void back(QQuickItem *page)
+    {
+        const QString name = page->objectName();
+        QMetaObject::invokeMethod(findItem(page, QStringLiteral("backButton")), "clicked");
+        QTRY_VERIFY(!findItem(window->contentItem(), name));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501112223"));
+        configureApplication();
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("scannerListener")));
+    }
+
+    // The first scan of an invoice marks it ready with the green message; the
+    // second (without Enter) opens its page on the delivery card.
+    void tokenReadyThenDelivery()
+    {
+        const qint64 id = app.thobeOrder(mona, 2);
+        scanToken(id);
+        QCOMPARE(status(id), QStringLiteral("ready"));
+        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
+        QVERIFY(plain(feedback.snackText()).startsWith(QStringLiteral("الطلب #%1: أصبح جاهزاً").arg(orderNo(id))));
+        QVERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+
+        later();
+        scanToken(id, false);
+        QQuickItem *page = topPage(QStringLiteral("orderDetail")); // 150 ms after the last digit
+        QVERIFY(page);
+        QCOMPARE(page->property("orderId").toLongLong(), id);
+        QTRY_VERIFY(findItem(page, QStringLiteral("receivedField"))->isVisible());
+        back(page);
+    }
+
+    // A tax invoice's QR text through the Arabic layout, once with Caps Lock on.
+    void taxQrThroughTheArabicLayout()
+    {
+        enableTaxOn(app.engine());
+        for (const bool caps : {false, true}) {
+            const qint64 id = app.thobeOrder(mona, caps ? 4 : 3); // QRs apart by their totals
+            const std::optional<OrderDetail> order = app.state.repo().orderDetail(id);
+            QVERIFY(order && order->tax);
+            const QString qr = invoiceQr(*order->tax, order->row.createdAt, order->row.total);
+            later();
+            scan(readerkeys::keysFor(qr, readerkeys::Layout::Arabic, caps, true));
+            QCOMPARE(status(id), QStringLiteral("ready"));
+            QVERIFY(feedback.snackSuccess());
+        }
+    }
+
+    // A person typing the digits at 150 ms a key never makes a code.
+    void aPersonTypingIsNoScan()
+    {
+        const qint64 id = app.thobeOrder(mona, 1);
+        later();
+        feedback.hideSnack();
+        scan(readerkeys::keysFor(app.scanToken(id), readerkeys::Layout::Us, false, true), 150000);
+        QTest::qWait(WedgeReader::kCompletionMs + 50);
+        QCOMPARE(status(id), QStringLiteral("in_progress"));
+        QVERIFY(!feedback.snackShown());
+    }
+
+    // With the orders search focused, the reader's keys are typing in the field.
+    void aFocusedFieldGetsTheScanAsText()
+    {
+        const qint64 id = app.thobeOrder(mona, 1);
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
+        QQuickItem *search = nullptr;
+        QTRY_VERIFY((search = findItem(window->contentItem(), QStringLiteral("orderSearch"))) && search->isVisible());
+        QQuickItem *input = findItem(search, QStringLiteral("searchInput"));
+        if (!input)
+            input = search;
+        input->forceActiveFocus();
+        QTRY_VERIFY(input->hasActiveFocus() || search->hasActiveFocus());
+        later();
+        feedback.hideSnack();
+        scanToken(id);
+        QTRY_VERIFY(search->property("text").toString().contains(app.scanToken(id)));
+        QCOMPARE(status(id), QStringLiteral("in_progress"));
+        QVERIFY(!feedback.snackShown());
+        window->contentItem()->forceActiveFocus();
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+    }
+
+    // While the scan page is open the codes go to its list, not to the floating
+    // message; closed, the listener shows them again.
+    void scanPageHoldsTheCodes()
+    {
+        const qint64 first = app.thobeOrder(mona, 1);
+        const qint64 second = app.thobeOrder(mona, 1);
+        QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
+        QQuickItem *page = topPage(QStringLiteral("scanPage"));
+        QVERIFY(page);
+        QVERIFY(findItem(page, QStringLiteral("scanEmpty"))->isVisible());
+        later();
+        feedback.hideSnack();
+        scanToken(first);
+        QCOMPARE(status(first), QStringLiteral("ready"));
+        QVERIFY(!feedback.snackShown());
+        QQuickItem *entry = nullptr;
+        QTRY_VERIFY(entry = findItem(page, QStringLiteral("scanEntry")));
+        QVERIFY(plain(entry->property("message").toString()).startsWith(QStringLiteral("الطلب #%1").arg(orderNo(first))));
+        QVERIFY(entry->property("ok").toBool());
+
+        // Typed into the field: a whole token goes by itself after 350 ms.
+        QQuickItem *field = findItem(page, QStringLiteral("scanField"));
+        auto *fieldInput = field->property("input").value<QQuickItem *>();
+        later();
+        typeInto(window, fieldInput, app.scanToken(second));
+        QTRY_COMPARE(status(second), QStringLiteral("ready"));
+        QTRY_COMPARE(field->property("text").toString(), QString());
+        window->contentItem()->forceActiveFocus();
+
+        back(page);
+        const qint64 third = app.thobeOrder(mona, 1);
+        later();
+        scanToken(third);
+        QCOMPARE(status(third), QStringLiteral("ready"));
+        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
+    }
+
+    // A long code that is no invoice: the red "could not read" message.
+    void unreadableCode()
+    {
+        later();
+        feedback.hideSnack();
+        scan(readerkeys::keysFor(QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJz"),
+                                 readerkeys::Layout::Us, false, true));
+        QVERIFY(feedback.snackShown() && feedback.snackError());
+        QCOMPARE(feedback.snackText(), ScannerListener::kUnreadable);
+    }
+};
+
+QTEST_MAIN(TestScanningWindow)
+#include "test_scanning_window.moc"
