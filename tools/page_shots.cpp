@@ -5,7 +5,8 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
-// the orders list filtered to the ready orders (orders-ready), an order's page in each status (order-page, order-ready, order-ready-walkin,
+// the orders list filtered to the ready orders (orders-ready), the scan page
+// with outcomes (scan-page) and a scan's green message (scan-snack), an order's page in each status (order-page, order-ready, order-ready-walkin,
 // order-ready-paid, order-delivered-debt, order-cancelled-tax), a customer's
 // page on each tab with its editor showing an error, the customer picker, the
 // debts page (debts) with its settlement refusing an amount (debts-settle-error),
@@ -221,6 +222,27 @@ int main(int argc, char *argv[])
                         QMetaObject::invokeMethod(back, "clicked");
                 QTest::qWait(600);
             }
+        }
+        // The scan page with this visit's outcomes: an order made ready and a number
+        // that names no order; then the green message of a scan outside it.
+        if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
+            QMetaObject::invokeMethod(shell, "openScan");
+            QTest::qWait(600);
+            if (auto *scans = window->findChild<QObject *>(QStringLiteral("scanResults"))) {
+                const QString token = engine.db().scalar(QStringLiteral(
+                    "select scan_token from orders where status = 'in_progress' order by id limit 1")).toString();
+                QMetaObject::invokeMethod(scans, "handle", Q_ARG(QString, token));
+                QMetaObject::invokeMethod(scans, "handle", Q_ARG(QString, QStringLiteral("999999")));
+                feedback.hideSnack();
+                shoot(QStringLiteral("scan-page"));
+            }
+            if (auto *page = window->findChild<QQuickItem *>(QStringLiteral("scanPage")))
+                if (auto *back = page->findChild<QObject *>(QStringLiteral("backButton")))
+                    QMetaObject::invokeMethod(back, "clicked");
+            QTest::qWait(600);
+            feedback.outcome(QStringLiteral("الطلب #1024: أصبح جاهزاً وجُدولت رسالة لـ منى"), true);
+            shoot(QStringLiteral("scan-snack"));
+            feedback.hideSnack();
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them

@@ -13,7 +13,9 @@ Popup {
     visible: Feedback.snackShown
     width: Math.min(parent ? parent.width - 32 : 400, 560)
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - 24 : 0
+    // Below 840 wide the frame has its bottom bar (Navigation::kRailFrom): the
+    // message stands above it, clear of the scan button.
+    y: parent ? parent.height - height - (parent.width < 840 ? Theme.bottomBarHeight + 16 : 24) : 0
     padding: 14
 
     background: Rectangle {
