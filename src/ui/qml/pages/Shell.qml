@@ -97,7 +97,7 @@ Item {
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
             Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: TitledPage { objectName: "page_6"; title: "الإعدادات" } }
+            Destination { sourceComponent: SettingsPage { objectName: "page_6" } }
         }
 
         // The bottom bar and its sheet are made only when the window is narrow.
@@ -160,6 +160,6 @@ Item {
     }
     Component {
         id: settingsPage
-        TitledPage { title: "الإعدادات"; canGoBack: true }
+        SettingsPage { objectName: "settingsPage"; canGoBack: true }
     }
 }
