@@ -79,6 +79,13 @@ set(MATERIAL_ICONS
   filled/send
   filled/phone
   filled/arrow_back
+  # The messages settings tab: statuses, the connection test and the access key.
+  filled/chat_bubble_outline
+  filled/done_all
+  filled/error_outline
+  filled/refresh
+  filled/network_check
+  filled/vpn_key
 )
 set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
 set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)

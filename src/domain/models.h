@@ -122,6 +122,7 @@ struct OutboxView {
     QString status;
     std::optional<QString> error;
     qint64 createdAt = 0;
+    qint64 id = 0; // the outbox row, which a list keeps its entries by
     bool operator==(const OutboxView &) const = default;
 };
 

@@ -110,6 +110,9 @@ public:
     void reorderItems(const QList<qint64> &ids);
     // Raises invalid_name, invalid_plan.
     qint64 savePlan(const PlanDraft &plan);
+    // Every failed outbox row back to queued with no attempts and no error (the
+    // clerk's retry); gives how many.
+    qint64 retryFailedMessages();
 
 private:
     QList<CustomerView> readCustomers(const QString &sql, const QVariantList &args);

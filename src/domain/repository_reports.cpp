@@ -52,12 +52,19 @@ QList<OutboxView> Repository::outbox()
 {
     // The attachment stays in the table: the list never needs the PDF bytes.
     QList<OutboxView> out;
-    for (const Row &r : db_.query(QStringLiteral("select o.order_no, m.template, m.to_phone, m.status, m.error, m.created_at "
+    for (const Row &r : db_.query(QStringLiteral("select o.order_no, m.template, m.to_phone, m.status, m.error, m.created_at, m.id "
                                                  "from message_outbox m left join orders o on o.id = m.order_id "
                                                  "order by m.id desc limit 200")))
         out << OutboxView{r.optInteger(u"order_no"), r.text(u"template"), r.text(u"to_phone"),
-                          r.text(u"status"),         r.optText(u"error"),  r.integer(u"created_at")};
+                          r.text(u"status"),         r.optText(u"error"),  r.integer(u"created_at"),
+                          r.integer(u"id")};
     return out;
+}
+
+qint64 Repository::retryFailedMessages()
+{
+    db_.run(QStringLiteral("update message_outbox set status = 'queued', attempts = 0, error = null where status = 'failed'"));
+    return db_.changes();
 }
 
 TaxReport Repository::taxReport(qint64 from, qint64 to)

@@ -12,7 +12,9 @@
 #include <QSet>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 QString problemText(const QString &code)
 {
@@ -23,6 +25,36 @@ QString problemText(const QString &code)
     if (code == QLatin1String("not_configured"))
         return QStringLiteral("سيرفر الرسائل غير مضبوط (الإعدادات ← الرسائل)");
     return QStringLiteral("مشكلة في سيرفر الرسائل (") + code + QStringLiteral(")");
+}
+
+QString relayMissingText()
+{
+    return QStringLiteral("أدخل عنوان السيرفر ومفتاح الوصول أولاً");
+}
+
+QString badAddressText()
+{
+    return QStringLiteral("عنوان السيرفر غير صحيح");
+}
+
+QString accountText(const QJsonObject &answer)
+{
+    const auto count = [&](const char *key) {
+        return QString::number(answer.value(QLatin1String(key)).toInteger());
+    };
+    return QStringLiteral("الحساب فعّال: استُخدمت ") + count("used") + QStringLiteral(" من ") + count("quota")
+           + QStringLiteral(" رسالة");
+}
+
+ConnectionTest connectionResult(const HttpAnswer &answer)
+{
+    if (!answer.status)
+        return {false, problemText(QStringLiteral("offline"))};
+    const QJsonObject body = answerObject(answer.body);
+    if (*answer.status == 200)
+        return {true, accountText(body)};
+    return {false, problemText(answerText(body, QStringLiteral("error"))
+                                   .value_or(QStringLiteral("http_") + QString::number(*answer.status)))};
 }
 
 namespace {
@@ -361,4 +393,26 @@ QFuture<FlushReport> MessageSender::flush()
     QFuture<FlushReport> future = run->future();
     run->start();
     return future;
+}
+
+QFuture<ConnectionTest> MessageSender::testConnection()
+{
+    const QString base = relayUrl();
+    if (base.isEmpty() || relayAccessKey(engine_).isEmpty())
+        return QtFuture::makeReadyFuture(ConnectionTest{false, relayMissingText()});
+    const QUrl url(base + kAccountPath, QUrl::StrictMode);
+    if (!isSafeRelayAddress(base) || !url.isValid())
+        return QtFuture::makeReadyFuture(ConnectionTest{false, badAddressText()});
+    auto promise = std::make_shared<QPromise<ConnectionTest>>();
+    promise->start();
+    auto *nam = new QNetworkAccessManager(this);
+    QNetworkReply *reply = nam->get(serviceRequest(url, relayHeaders(engine_)));
+    const int connectMs = limits_.connect > 0 ? std::min(limits_.connect, kTestConnectMs) : kTestConnectMs;
+    watchTimeLimits(reply, TimeLimits{connectMs, limits_.open, limits_.response});
+    connect(reply, &QNetworkReply::finished, nam, [nam, reply, promise] {
+        nam->deleteLater(); // takes the reply with it and closes the connection
+        promise->addResult(connectionResult(readAnswer(reply)));
+        promise->finish();
+    });
+    return promise->future();
 }

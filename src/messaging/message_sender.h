@@ -28,6 +28,23 @@ struct FlushReport {
 // The Arabic text of a flush error code, for the home alert and the messages tab.
 QString problemText(const QString &code);
 
+// The outcome of the messages tab's connection test: success and the text shown.
+struct ConnectionTest {
+    bool ok = false;
+    QString text;
+    bool operator==(const ConnectionTest &) const = default;
+};
+
+// The relay's account-status endpoint: GET, answering {"used": n, "quota": m}.
+inline const QString kAccountPath = QStringLiteral("/v1/account");
+// What the connection test says without an address or access key, of an address
+// that cannot be used, and of an account in good standing.
+QString relayMissingText();
+QString badAddressText();
+QString accountText(const QJsonObject &answer);
+// The test's outcome of one answer (an absent status is the offline case).
+ConnectionTest connectionResult(const HttpAnswer &answer);
+
 class MessageSender : public QObject {
     Q_OBJECT
 
@@ -71,6 +88,12 @@ public:
     // any network traffic, when the relay cannot be used. A database failure
     // fails the future.
     QFuture<FlushReport> flush();
+
+    // The connection test: asks the relay for the account's usage with the stored
+    // address and key, on a client of its own (connecting for at most 8 seconds).
+    // Never fails for the network; a database failure fails the future.
+    static constexpr int kTestConnectMs = 8000;
+    QFuture<ConnectionTest> testConnection();
 
     void setTimeLimits(const TimeLimits &limits) { limits_ = limits; }
 

@@ -736,8 +736,8 @@ private Q_SLOTS:
         f.db().run(QStringLiteral("insert into message_outbox (customer_id, template, to_phone, created_at) "
                                   "values (?, 'ready', '966500000001', 4)"),
                    {c});
-        QCOMPARE(f.repo.outbox(), (QList<OutboxView>{{std::nullopt, "ready", "966500000001", "queued", std::nullopt, 4},
-                                                     {17, "invoice", "966500000001", "failed", QStringLiteral("no route"), 5}}));
+        QCOMPARE(f.repo.outbox(), (QList<OutboxView>{{std::nullopt, "ready", "966500000001", "queued", std::nullopt, 4, 2},
+                                                     {17, "invoice", "966500000001", "failed", QStringLiteral("no route"), 5, 1}}));
 
         f.db().run(QStringLiteral("with recursive n(k) as (select 1 union all select k + 1 from n where k < 205) "
                                   "insert into message_outbox (template, to_phone, created_at) select 't', 'p', k from n"));
