@@ -50,6 +50,9 @@ set(MATERIAL_ICONS
   filled/payments
   filled/verified
   filled/keyboard
+  filled/explore
+  filled/support_agent
+  filled/chevron_left
   filled/local_laundry_service
   filled/check_circle
   # The counter: service types, tiles, cart, customers, invoice actions.

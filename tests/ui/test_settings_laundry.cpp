@@ -1,0 +1,357 @@
+// The laundry tab of the settings: its save and refusal, the tax card's three
+// bodies, its checks in their order, switching tax invoices on and off by hand,
+// the monthly tax report's months and sums, and the real window through them.
+
+#include "domain/engine.h"
+#include "domain/repository.h"
+#include "feedback.h"
+#include "laundry_form.h"
+#include "record_list_model.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "support/shop.h"
+#include "tax_form.h"
+#include "tax_report_view.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+namespace {
+
+QString plain(QString text)
+{
+    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
+}
+
+QString last(const QSignalSpy &spy)
+{
+    return spy.isEmpty() ? QString() : spy.constLast().constFirst().toString();
+}
+
+// A valid hand-entered registration.
+void fill(TaxForm &form, const QString &vat = QStringLiteral("310122393500003"))
+{
+    form.setProperty("vat", vat);
+    form.setProperty("name", QStringLiteral("مغسلة النخيل"));
+    form.setProperty("building", QStringLiteral("2671"));
+    form.setProperty("postal", QStringLiteral("13521"));
+    form.setProperty("extra", QStringLiteral("7312"));
+    form.setProperty("street", QStringLiteral("طريق أنس بن مالك"));
+    form.setProperty("district", QStringLiteral("الملقا"));
+    form.setProperty("city", QStringLiteral("الرياض"));
+}
+
+} // namespace
+
+class TestSettingsLaundry : public QObject {
+    Q_OBJECT
+
+    // The window's own shop.
+    AppFixture win;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name)
+    {
+        QQuickItem *found = findItem(window->contentItem(), name);
+        if (!found)
+            qWarning("no item %s", qPrintable(name));
+        return found;
+    }
+    void tap(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        QVERIFY(target && target->isVisible() && target->isEnabled());
+        QVERIFY(waitForFrame(window));
+        tapItem(window, target);
+    }
+    // Replaces a labelled field's text by typing.
+    void retype(const QString &name, const QString &text)
+    {
+        QQuickItem *field = item(name);
+        QVERIFY(field);
+        auto *input = field->property("input").value<QQuickItem *>();
+        input->setProperty("text", QString());
+        typeInto(window, input, text);
+        QCOMPARE(input->property("text").toString(), text);
+    }
+
+    std::optional<QString> setting(AppFixture &app, const QString &key) { return app.engine().setting(key); }
+    QString kindOf(AppFixture &app, qint64 id) { return app.engine().order(id).text(u"invoice_kind"); }
+
+private Q_SLOTS:
+    void laundrySaveAndRefusal()
+    {
+        AppFixture app;
+        LaundryForm form;
+        form.setState(&app.state);
+        QSignalSpy done(&form, &LaundryForm::done);
+        QSignalSpy failed(&form, &LaundryForm::failed);
+        const std::optional<QString> paperBefore = setting(app, SettingKey::paper);
+
+        form.setProperty("name", QStringLiteral("   "));
+        form.setProperty("paper", QStringLiteral("a4"));
+        form.save();
+        QCOMPARE(last(failed), QStringLiteral("اسم المغسلة مطلوب"));
+        QCOMPARE(setting(app, SettingKey::paper), paperBefore); // nothing written, not even the paper
+
+        form.setProperty("name", QStringLiteral("  مغسلة النخيل "));
+        form.setProperty("phone", QStringLiteral(" 0114567890"));
+        form.setProperty("autoWhatsapp", false);
+        form.save();
+        QCOMPARE(last(done), QStringLiteral("تم الحفظ"));
+        QCOMPARE(setting(app, SettingKey::laundryName), QStringLiteral("مغسلة النخيل"));
+        QCOMPARE(setting(app, SettingKey::phone), QStringLiteral("0114567890"));
+        QCOMPARE(setting(app, SettingKey::paper), QStringLiteral("a4"));
+        QCOMPARE(setting(app, SettingKey::autoWhatsappInvoice), QStringLiteral("0"));
+
+        // The fields are read once: a change elsewhere does not overwrite what is typed.
+        form.setProperty("name", QStringLiteral("غير محفوظ"));
+        app.engine().setSetting(SettingKey::laundryName, QStringLiteral("من مكان آخر"));
+        app.state.notify();
+        QCOMPARE(form.property("name").toString(), QStringLiteral("غير محفوظ"));
+    }
+
+    void taxBodies_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<bool>("provisioned");
+        QTest::addColumn<bool>("manual");
+        QTest::newRow("nothing set: off") << "none" << 3 << false << false;
+        QTest::newRow("plan vat, no number: incomplete") << "plan" << 2 << false << false;
+        QTest::newRow("provisioned in full") << "provisioned" << 1 << true << false;
+        QTest::newRow("switched on by hand") << "manual" << 1 << false << true;
+    }
+    void taxBodies()
+    {
+        QFETCH(QString, setup);
+        QFETCH(int, body);
+        QFETCH(bool, provisioned);
+        QFETCH(bool, manual);
+        AppFixture app;
+        Engine &e = app.engine();
+        if (setup == QLatin1String("plan"))
+            e.setSetting(SettingKey::taxPlan, QStringLiteral("vat"));
+        if (setup == QLatin1String("provisioned"))
+            enableTaxOn(e);
+        TaxForm form;
+        form.setState(&app.state);
+        if (setup == QLatin1String("manual")) {
+            fill(form);
+            form.setProperty("confirmed", true);
+            form.save();
+        }
+        QCOMPARE(form.body(), body);
+        QCOMPARE(form.provisioned(), provisioned);
+        QCOMPARE(form.manual(), manual);
+    }
+
+    // The checks in their order; the first refusal wins and nothing is written.
+    void taxChecks_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<QString>("refusal");
+        const QString badVat = QStringLiteral("الرقم الضريبي غير صحيح: 15 رقماً يبدأ وينتهي بـ 3");
+        const QString badAddress =
+            QStringLiteral("العنوان الوطني إلزامي: رقم المبنى 4 أرقام، الشارع، الحي، المدينة، الرمز البريدي 5 أرقام");
+        QTest::newRow("vat not ending in 3") << "vat" << "310122393500004" << true << badVat;
+        QTest::newRow("vat of 14 digits") << "vat" << "31012239350003" << true << badVat;
+        QTest::newRow("vat bad, name empty too") << "vat" << "123" << true << badVat;
+        QTest::newRow("name of spaces") << "name" << "   " << true << QStringLiteral("اكتب اسم المنشأة");
+        QTest::newRow("building of 3 digits") << "building" << "267" << true << badAddress;
+        QTest::newRow("no city") << "city" << " " << true << badAddress;
+        QTest::newRow("not confirmed") << "" << "" << false << QStringLiteral("أكّد أن منشأتك مسجّلة في ضريبة القيمة المضافة");
+        QTest::newRow("vat with spaces and Arabic-Indic digits")
+            << "vat" << "٣١٠١٢٢٣٩٣٥ 00003" << true << QString();
+    }
+    void taxChecks()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(bool, confirmed);
+        QFETCH(QString, refusal);
+        AppFixture app;
+        TaxForm form;
+        form.setState(&app.state);
+        QSignalSpy done(&form, &TaxForm::done);
+        QSignalSpy failed(&form, &TaxForm::failed);
+        fill(form);
+        if (field == QLatin1String("vat") && value == QLatin1String("123"))
+            form.setProperty("name", QString());
+        if (!field.isEmpty())
+            form.setProperty(field.toLatin1(), value);
+        form.setProperty("confirmed", confirmed);
+        form.save();
+        if (refusal.isEmpty()) {
+            QCOMPARE(last(done), QStringLiteral("تم تفعيل الفاتورة الضريبية للطلبات القادمة"));
+            QCOMPARE(setting(app, SettingKey::taxLocalVat), QStringLiteral("310122393500003"));
+            QCOMPARE(form.body(), 1);
+        } else {
+            QCOMPARE(last(failed), refusal);
+            QVERIFY(!setting(app, SettingKey::taxManual));
+            QVERIFY(!setting(app, SettingKey::taxLocalVat));
+        }
+    }
+
+    // Switched on by hand, the next order is a simplified tax invoice; stopped,
+    // the next is plain again and the entered values stay.
+    void manualOnAndOff()
+    {
+        AppFixture app;
+        TaxForm form;
+        form.setState(&app.state);
+        QSignalSpy done(&form, &TaxForm::done);
+        QCOMPARE(kindOf(app, app.thobeOrder(std::nullopt, 1)), QStringLiteral("plain"));
+        fill(form);
+        form.setProperty("confirmed", true);
+        form.save();
+        QCOMPARE(kindOf(app, app.thobeOrder(std::nullopt, 1)), QStringLiteral("simplified"));
+        QCOMPARE(plain(form.vatLine()), QStringLiteral("الرقم الضريبي: 310122393500003"));
+        form.stop();
+        QCOMPARE(last(done), QStringLiteral("تم إيقاف الفاتورة الضريبية"));
+        QCOMPARE(form.body(), 3);
+        QCOMPARE(kindOf(app, app.thobeOrder(std::nullopt, 1)), QStringLiteral("plain"));
+        QCOMPARE(setting(app, SettingKey::taxLocalVat), QStringLiteral("310122393500003"));
+    }
+
+    void reportMonthsRunBackAYear_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<QDate>("lastOffered");
+        QTest::newRow("January") << QDate(2026, 1, 15) << QDate(2026, 1, 1) << QDate(2025, 2, 1);
+        QTest::newRow("last day of December") << QDate(2025, 12, 31) << QDate(2025, 12, 1) << QDate(2025, 1, 1);
+    }
+    void reportMonthsRunBackAYear()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QDate, first);
+        QFETCH(QDate, lastOffered);
+        const QList<QDate> months = reportMonths(today);
+        QCOMPARE(months.size(), 12);
+        QCOMPARE(months.constFirst(), first);
+        QCOMPARE(months.constLast(), lastOffered);
+    }
+
+    // A month holding two tax invoices and the credit note of one of them; an
+    // invoice of the month before stays out of it.
+    void reportSums()
+    {
+        AppFixture app;
+        enableTaxOn(app.engine());
+        app.now -= 31 * AppFixture::kDay; // November
+        app.thobeOrder(std::nullopt, 9);
+        app.now += 31 * AppFixture::kDay; // 2025-12-06
+        const qint64 a = app.thobeOrder(std::nullopt, 4); // 16 riyals
+        const qint64 b = app.thobeOrder(std::nullopt, 2); // 8 riyals
+        app.engine().cancelOrder(b);
+        const qint64 vatA = app.engine().order(a).integer(u"vat_amount");
+        const qint64 vatB = app.engine().order(b).integer(u"vat_amount");
+        QVERIFY(vatA > 0 && vatB > 0);
+
+        TaxReportView view;
+        view.setState(&app.state);
+        QCOMPARE(view.months().constFirst(), QStringLiteral("2025/12"));
+        QStringList values;
+        for (const RecordListModel::Row &r : view.rows()->rows())
+            if (!r.at(4).toBool())
+                values << plain(r.at(2).toString());
+        QCOMPARE(values, (QStringList{QStringLiteral("2"), money(2400), money(2400 - vatA - vatB), money(vatA + vatB),
+                                      QStringLiteral("-") + money(800), QStringLiteral("-") + money(vatB),
+                                      money(1600), money(vatA)}));
+        QCOMPARE(view.rows()->rows().at(5).at(1).toString(), QStringLiteral("إشعارات الدائن (1)"));
+
+        view.setMonth(1); // November: the one invoice of 36 riyals, no notes
+        QCOMPARE(plain(view.rows()->rows().at(1).at(2).toString()), money(3600));
+        QCOMPARE(view.rows()->rows().at(0).at(2).toString(), QStringLiteral("1"));
+        view.setMonth(2); // October: nothing
+        QCOMPARE(view.rows()->rows().at(0).at(2).toString(), QStringLiteral("0"));
+        QCOMPARE(plain(view.rows()->rows().at(8).at(2).toString()), money(0));
+    }
+
+    // The settings destination in the window: the laundry tab saved (an empty
+    // name refused first), tax invoices switched on with the confirmation, the
+    // next order a tax invoice, and the month's report.
+    void inTheWindow()
+    {
+        configureApplication();
+        win.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة لومارا"));
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(win.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 2600); // the whole tab without scrolling
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *nav = nullptr;
+        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        nav->setProperty("currentIndex", 6);
+        QTRY_VERIFY(item(QStringLiteral("laundryName")) && item(QStringLiteral("laundryName"))->isVisible());
+        QCOMPARE(item(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة لومارا"));
+
+        retype(QStringLiteral("laundryName"), QStringLiteral(" "));
+        tap(QStringLiteral("paperA4"));
+        tap(QStringLiteral("laundrySave"));
+        QTRY_VERIFY(feedback.snackShown());
+        QVERIFY(feedback.snackError());
+        QCOMPARE(feedback.snackText(), QStringLiteral("اسم المغسلة مطلوب"));
+        QCOMPARE(win.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة لومارا"));
+
+        retype(QStringLiteral("laundryName"), QStringLiteral("مغسلة النخيل"));
+        tap(QStringLiteral("laundrySave"));
+        QTRY_COMPARE(win.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة النخيل"));
+        QCOMPARE(win.engine().setting(SettingKey::paper), QStringLiteral("a4"));
+        QCOMPARE(feedback.snackText(), QStringLiteral("تم الحفظ"));
+
+        // Tax invoices by hand: refused without the confirmation, then on.
+        QVERIFY(item(QStringLiteral("taxOffText"))->isVisible());
+        retype(QStringLiteral("taxVat"), QStringLiteral("310122393500003"));
+        QTRY_VERIFY(item(QStringLiteral("taxVatValid"))->isVisible());
+        retype(QStringLiteral("taxName"), QStringLiteral("مؤسسة النخيل"));
+        retype(QStringLiteral("taxBuilding"), QStringLiteral("2671"));
+        retype(QStringLiteral("taxPostal"), QStringLiteral("13521"));
+        retype(QStringLiteral("taxStreet"), QStringLiteral("طريق أنس بن مالك"));
+        retype(QStringLiteral("taxDistrict"), QStringLiteral("الملقا"));
+        retype(QStringLiteral("taxCity"), QStringLiteral("الرياض"));
+        tap(QStringLiteral("taxSave"));
+        QTRY_COMPARE(feedback.snackText(), QStringLiteral("أكّد أن منشأتك مسجّلة في ضريبة القيمة المضافة"));
+        QVERIFY(!win.engine().setting(SettingKey::taxManual));
+        tap(QStringLiteral("taxConfirm"));
+        tap(QStringLiteral("taxSave"));
+        QTRY_COMPARE(win.engine().setting(SettingKey::taxManual), QStringLiteral("1"));
+        QTRY_VERIFY(item(QStringLiteral("taxActive"))->isVisible());
+        const qint64 id = win.thobeOrder(std::nullopt, 5); // 20 riyals
+        QCOMPARE(kindOf(win, id), QStringLiteral("simplified"));
+        win.state.notify();
+
+        tap(QStringLiteral("taxReport"));
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("taxReportDialog"))) &&
+                    dialog->property("opened").toBool());
+        QObject *view = dialog->findChild<QObject *>(QStringLiteral("taxReportView"));
+        auto *rows = view->property("rows").value<RecordListModel *>();
+        QTRY_COMPARE(rows->rows().at(0).at(2).toString(), QStringLiteral("1"));
+        QCOMPARE(plain(rows->rows().at(1).at(2).toString()), money(2000));
+        QMetaObject::invokeMethod(dialog, "close");
+    }
+};
+
+QTEST_MAIN(TestSettingsLaundry)
+#include "test_settings_laundry.moc"
