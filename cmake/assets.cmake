@@ -55,6 +55,9 @@ set(MATERIAL_ICONS
   filled/chevron_left
   filled/local_laundry_service
   filled/check_circle
+  # The settings items tab: a new category and the rows' drag handle.
+  filled/folder
+  filled/drag_indicator
   # The counter: service types, tiles, cart, customers, invoice actions.
   filled/bolt
   filled/iron
