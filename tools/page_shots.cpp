@@ -5,6 +5,8 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
+// the settings' laundry tab (settings-laundry), its tax card in each body
+// (tax-incomplete, tax-off, tax-on) and the tax report (tax-report),
 // the orders list filtered to the ready orders (orders-ready), the scan page
 // with outcomes (scan-page) and a scan's green message (scan-snack), an order's page in each status (order-page, order-ready, order-ready-walkin,
 // order-ready-paid, order-delivered-debt, order-cancelled-tax), a customer's
@@ -243,6 +245,44 @@ int main(int argc, char *argv[])
             feedback.outcome(QStringLiteral("الطلب #1024: أصبح جاهزاً وجُدولت رسالة لـ منى"), true);
             shoot(QStringLiteral("scan-snack"));
             feedback.hideSnack();
+        }
+        // The settings' laundry tab, then its tax card in each body (switched on but
+        // incomplete, off, on by hand) and the month's tax report.
+        if (QObject *nav = navigation()) {
+            nav->setProperty("currentIndex", 6);
+            QTest::qWait(300);
+            shoot(QStringLiteral("settings-laundry"));
+            auto *laundry = window->findChild<QObject *>(QStringLiteral("laundryTab"));
+            auto *card = window->findChild<QQuickItem *>(QStringLiteral("taxCard"));
+            auto showCard = [&](const QString &name) {
+                state->notify();
+                QTest::qWait(200);
+                if (laundry && card)
+                    laundry->setProperty("contentY", card->y());
+                shoot(name);
+            };
+            showCard(QStringLiteral("tax-incomplete"));
+            engine.setSetting(SettingKey::taxPlan, QStringLiteral("basic"));
+            showCard(QStringLiteral("tax-off"));
+            engine.setSetting(SettingKey::taxLocalVat, QStringLiteral("310122393500003"));
+            engine.setSetting(SettingKey::taxLocalName, QStringLiteral("مؤسسة لومارا للغسيل والكوي"));
+            engine.setSetting(SettingKey::taxManual, QStringLiteral("1"));
+            showCard(QStringLiteral("tax-on"));
+            if (auto *report = window->findChild<QObject *>(QStringLiteral("taxReport"))) {
+                QMetaObject::invokeMethod(report, "clicked");
+                QTest::qWait(300);
+                shoot(QStringLiteral("tax-report"));
+                if (auto *dialog = window->findChild<QObject *>(QStringLiteral("taxReportDialog")))
+                    QMetaObject::invokeMethod(dialog, "close");
+            }
+            // Back to the state the other images expect: VAT switched on, no number.
+            engine.setSetting(SettingKey::taxManual, QStringLiteral("0"));
+            engine.setSetting(SettingKey::taxLocalVat, QString());
+            engine.setSetting(SettingKey::taxPlan, QStringLiteral("vat"));
+            state->notify();
+            if (laundry)
+                laundry->setProperty("contentY", 0);
+            nav->setProperty("currentIndex", 0);
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them

@@ -104,6 +104,10 @@ Flickable {
                 Layout.preferredHeight: 2 * font.pixelSize * 1.6 + 24
                 wrapMode: TextEdit.Wrap
                 horizontalAlignment: TextEdit.AlignLeft
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 10
+                bottomPadding: 10
                 color: Theme.textPrimary
                 background: Rectangle {
                     radius: Theme.fieldRadius
