@@ -5,6 +5,16 @@
 #include "vocabulary/settings.h"
 #include "vocabulary/vocabulary.h"
 
+namespace {
+
+// The settings table holds no nulls: an empty text is stored as "".
+QString settingText(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("") : text;
+}
+
+} // namespace
+
 QString templateLabel(const QString &code)
 {
     if (code == QLatin1String("order_ready"))
@@ -109,7 +119,7 @@ QFuture<ConnectionTest> OutboxBoard::saveAndTestConnection(const QString &addres
     const QString typedKey = key.trimmed();
     const auto refused = write([&] {
         app->engine().tx([&] {
-            app->engine().setSetting(SettingKey::relayUrl, address.trimmed());
+            app->engine().setSetting(SettingKey::relayUrl, settingText(address.trimmed()));
             if (!typedKey.isEmpty())
                 app->engine().setSetting(SettingKey::relayAccessKey, typedKey);
         });
@@ -144,7 +154,7 @@ void OutboxBoard::clearKey()
 {
     if (!state())
         return;
-    write([this] { state()->engine().setSetting(SettingKey::relayAccessKey, QString()); });
+    write([this] { state()->engine().setSetting(SettingKey::relayAccessKey, settingText(QString())); });
 }
 
 void OutboxBoard::sendNow()
