@@ -284,6 +284,46 @@ int main(int argc, char *argv[])
                 laundry->setProperty("contentY", 0);
             nav->setProperty("currentIndex", 0);
         }
+        // The messages tab: a message in every status, the folded address and key
+        // (a stored key shows only as stored) and a connection test's result.
+        if (QObject *nav = navigation()) {
+            if (!engine.db().scalar(QStringLiteral("select count(*) from message_outbox where to_phone = '966555000111'"))
+                     .toLongLong()) {
+                // Orders without a message yet (one message per order and template); the
+                // failed one has lost its order.
+                QList<QVariant> orders;
+                for (const Row &r : engine.db().query(QStringLiteral(
+                         "select id from orders where id not in (select order_id from message_outbox "
+                         "where order_id is not null) order by id desc limit 4")))
+                    orders << r.integer(u"id");
+                int next = 0;
+                for (const auto &[status, error] : {std::pair{"failed", "http_400"}, std::pair{"read", ""},
+                                                    std::pair{"delivered", ""}, std::pair{"sent", ""},
+                                                    std::pair{"queued", ""}})
+                    engine.db().run(QStringLiteral("insert into message_outbox (order_id, template, to_phone, status, error, "
+                                                   "created_at) values (?, ?, '966555000111', ?, ?, ?)"),
+                                    {*error || next >= orders.size() ? QVariant() : orders.at(next++),
+                                     QString::fromLatin1(*error ? "order_invoice" : "order_ready"),
+                                     QString::fromLatin1(status), *error ? QVariant(QString::fromLatin1(error)) : QVariant(),
+                                     engine.clock()});
+            }
+            relay.enqueue("/v1/account", 200, FakeRelay::accountBody(312, 1000));
+            // The flush after the test finds the month's quota used up: the rows stay as they are.
+            relay.enqueue("/v1/messages", 403, R"({"error": "quota_exceeded"})");
+            nav->setProperty("currentIndex", 6);
+            if (auto *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs")))
+                tabs->setProperty("currentIndex", 3);
+            QTest::qWait(500);
+            if (auto *toggle = window->findChild<QObject *>(QStringLiteral("advancedToggle")))
+                toggle->setProperty("expanded", true);
+            if (auto *board = window->findChild<QObject *>(QStringLiteral("outboxBoard")))
+                QMetaObject::invokeMethod(board, "saveAndTest", Q_ARG(QString, relay.baseUrl()), Q_ARG(QString, QString()));
+            QTest::qWait(500);
+            shoot(QStringLiteral("settings-messages"));
+            if (auto *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs")))
+                tabs->setProperty("currentIndex", 0);
+            nav->setProperty("currentIndex", 0);
+        }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them
         const QVariant customerId = engine.db().scalar(QStringLiteral(

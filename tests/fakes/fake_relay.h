@@ -1,7 +1,8 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 (a free port) standing in for the relay
-// service: it answers with scripted responses per path, records every request
-// with its headers and body, and can answer late or never.
+// service (/v1/messages, /v1/status, /v1/account, /v1/app, ...): it answers
+// with scripted responses per path, records every request with its headers and
+// body, and can answer late or never.
 
 #include <QByteArray>
 #include <QHash>
@@ -52,6 +53,13 @@ public:
         enqueue(prefix, ScriptedResponse{status, body});
     }
     void clearRoutes() { routes_.clear(); }
+
+    // The body of the account-status answer (GET /v1/account): this month's usage.
+    static QByteArray accountBody(int used, int quota)
+    {
+        return QByteArrayLiteral("{\"used\": ") + QByteArray::number(used) + QByteArrayLiteral(", \"quota\": ")
+               + QByteArray::number(quota) + '}';
+    }
 
     QList<RecordedRequest> requests;
     QList<RecordedRequest> requestsTo(const QByteArray &pathPrefix) const;

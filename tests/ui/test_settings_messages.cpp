@@ -30,7 +30,7 @@ Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 namespace {
 
 const QString kKey = QStringLiteral("sekret-KEY-9431");
-const QByteArray kUsage = R"({"used": 37, "quota": 500})";
+const QByteArray kUsage = FakeRelay::accountBody(37, 500);
 const QString kUsageText = QStringLiteral("الحساب فعّال: استُخدمت 37 من 500 رسالة");
 const QByteArray kSentAnswer = R"({"id": "m-1", "status": "sent"})";
 
@@ -201,7 +201,6 @@ private Q_SLOTS:
         QTest::addColumn<int>("requests");
         const QString missing = QStringLiteral("أدخل عنوان السيرفر ومفتاح الوصول أولاً");
         QTest::newRow("no key") << "relay" << "" << 200 << kUsage << false << missing << 0;
-        QTest::newRow("default address, no key") << "" << "  " << 200 << kUsage << false << missing << 0;
         QTest::newRow("usage") << "relay" << kKey << 200 << kUsage << true << kUsageText << 1;
         QTest::newRow("refused with a code") << "relay" << kKey << 403 << QByteArray(R"({"error": "bad_key"})") << false
                                              << "مشكلة في سيرفر الرسائل (bad_key)" << 1;

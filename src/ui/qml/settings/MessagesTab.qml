@@ -11,6 +11,7 @@ Item {
 
     OutboxBoard {
         id: outboxBoard
+        objectName: "outboxBoard"
         state: App
         feedback: Feedback
         onFailed: message => Feedback.snack(message, true)
@@ -24,6 +25,15 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         model: outboxBoard.rows
+        // A ListView keeps its place when the header grows (the folded section
+        // opening, a result line): while the header is in view, stay at the top.
+        readonly property real headerSize: headerItem ? headerItem.height : 0
+        property real shownHeaderSize: 0
+        onHeaderSizeChanged: {
+            if (contentY < originY + shownHeaderSize)
+                positionViewAtBeginning()
+            shownHeaderSize = headerSize
+        }
         header: MessagesControls {
             width: ListView.view ? ListView.view.width : 0
             board: outboxBoard // qmllint disable unqualified
