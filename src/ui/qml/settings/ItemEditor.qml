@@ -133,16 +133,17 @@ Dialog {
                         }
                     }
                 }
-                Label {
-                    objectName: "itemError"
-                    visible: form.errorText !== ""
-                    text: form.errorText
-                    color: Theme.error
-                    wrapMode: Text.Wrap
-                    horizontalAlignment: Text.AlignLeft
-                    Layout.fillWidth: true
-                }
             }
+        }
+        // Under the scrolling fields, so a refusal shows however far they are scrolled.
+        Label {
+            objectName: "itemError"
+            visible: form.errorText !== ""
+            text: form.errorText
+            color: Theme.error
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
         }
         RowLayout {
             spacing: 8
