@@ -185,6 +185,30 @@ int main(int argc, char *argv[])
             nav->setProperty("currentIndex", i);
             shoot(QStringLiteral("page-%1").arg(i));
         }
+        // The settings' items tab, the item editor refusing a missing steam price
+        // (an item without one), and the options tab.
+        nav->setProperty("currentIndex", 6);
+        if (auto *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs"))) {
+            tabs->setProperty("currentIndex", 1);
+            QTest::qWait(1500); // the swipe to the tab
+            shoot(QStringLiteral("settings-items"));
+            auto *editor = window->findChild<QObject *>(QStringLiteral("itemEditor"));
+            auto *form = window->findChild<QObject *>(QStringLiteral("itemEditorForm"));
+            const QVariant item = engine.db().scalar(QStringLiteral(
+                "select id from items i where active = 1 and not exists (select 1 from item_prices p "
+                "where p.item_id = i.id and p.service_type = 'steam') order by sort_order, id limit 1"));
+            if (editor && form) {
+                QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, QVariant(item.toInt())));
+                QMetaObject::invokeMethod(form, "setOffered", Q_ARG(QString, QStringLiteral("steam")), Q_ARG(bool, true));
+                QMetaObject::invokeMethod(form, "save");
+                shoot(QStringLiteral("settings-item-error"));
+                QMetaObject::invokeMethod(editor, "close");
+            }
+            tabs->setProperty("currentIndex", 2);
+            QTest::qWait(1500);
+            shoot(QStringLiteral("settings-options"));
+            tabs->setProperty("currentIndex", 0);
+        }
         // The orders list filtered to the ready orders, then back to all.
         nav->setProperty("currentIndex", 2);
         if (auto *orders = window->findChild<QObject *>(QStringLiteral("orderList"))) {
