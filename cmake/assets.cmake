@@ -53,6 +53,10 @@ set(MATERIAL_ICONS
   filled/explore
   filled/support_agent
   filled/chevron_left
+  filled/chat
+  filled/mail
+  filled/language
+  filled/open_in_new
   filled/local_laundry_service
   filled/check_circle
   # The settings items tab: a new category and the rows' drag handle.

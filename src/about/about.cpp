@@ -2,6 +2,16 @@
 
 #include <QJsonValue>
 
+// The build options' values (see src/CMakeLists.txt), or the placeholders.
+#ifndef LAUNDRY_SUPPORT_WHATSAPP
+#define LAUNDRY_SUPPORT_WHATSAPP "966500000000"
+#endif
+#ifndef LAUNDRY_SUPPORT_PHONE
+#define LAUNDRY_SUPPORT_PHONE "0500000000"
+#endif
+const QString kSupportWhatsapp = QStringLiteral(LAUNDRY_SUPPORT_WHATSAPP);
+const QString kSupportPhone = QStringLiteral(LAUNDRY_SUPPORT_PHONE);
+
 QString builtInPrivacyText()
 {
     return QStringLiteral(

@@ -8,9 +8,10 @@
 
 #include <optional>
 
-// The provider's support lines, shown until the service sends others.
-inline const QString kSupportWhatsapp = QStringLiteral("966500000000");
-inline const QString kSupportPhone = QStringLiteral("0500000000");
+// The provider's support lines, shown until the service sends others. A release
+// sets them with the build options LAUNDRY_SUPPORT_WHATSAPP and LAUNDRY_SUPPORT_PHONE.
+extern const QString kSupportWhatsapp;
+extern const QString kSupportPhone;
 
 // Every field is a text; an empty text means that the field is not set.
 struct About {

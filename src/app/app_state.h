@@ -53,6 +53,7 @@ public:
     MessageSender &messageSender();
     LegalService &legalService();
     UpdateService &updateService();
+    platform::Desktop &desktop() { return *desktop_; }
     // Microseconds of the state's monotonic clock (short intervals: scans, key timing).
     qint64 monotonicNow() const { return monotonic_(); }
 

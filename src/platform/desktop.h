@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -16,6 +17,9 @@ public:
     // system can. Returns at once: nothing waits for the file manager. False when
     // it could not be started.
     virtual bool showInFileManager(const std::filesystem::path &file) const = 0;
+    // Hands a link to the system (the browser, the dialer, the mail program,
+    // WhatsApp). The caller has checked the scheme. False when it was refused.
+    virtual bool openUrl(const std::string &url) const = 0;
 };
 
 // The desktop of this operating system.

@@ -31,6 +31,11 @@ public:
     {
         return QDesktopServices::openUrl(QUrl::fromLocalFile(toQString(file.parent_path())));
     }
+
+    bool openUrl(const std::string &url) const override
+    {
+        return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+    }
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 
@@ -40,6 +41,17 @@ public:
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
         return true;
+    }
+
+    bool openUrl(const std::string &url) const override
+    {
+        const int size = MultiByteToWideChar(CP_UTF8, 0, url.c_str(), -1, nullptr, 0);
+        if (size <= 0)
+            return false;
+        std::wstring wide(size_t(size), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, url.c_str(), -1, wide.data(), size);
+        // ShellExecute reports success with a value above 32.
+        return reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
     }
 };
 

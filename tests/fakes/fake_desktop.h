@@ -25,6 +25,13 @@ public:
         return true;
     }
 
+    // Recorded with the files shown: what the desktop was asked to open.
+    bool openUrl(const std::string &url) const override
+    {
+        *shown_ << QString::fromStdString(url);
+        return true;
+    }
+
 private:
     QString downloads_;
     std::shared_ptr<QStringList> shown_;

@@ -9,6 +9,9 @@ Rectangle {
     id: page
     // Pushed above the frame (from the home page) rather than shown as a destination.
     property bool canGoBack: false
+    // The laundry tab's tour and help cards, for the window to answer.
+    signal tourRequested()
+    signal helpRequested()
     color: Theme.pageBackground
 
     PageHeader {
@@ -51,7 +54,7 @@ Rectangle {
         component Tab: Loader {
             active: SwipeView.isCurrentItem || item !== null
         }
-        Tab { sourceComponent: LaundryTab {} }
+        Tab { sourceComponent: LaundryTab { onTourRequested: page.tourRequested(); onHelpRequested: page.helpRequested() } } // qmllint disable unqualified
         Tab { sourceComponent: ItemsTab {} }
         Tab { sourceComponent: OptionsTab {} }
         Tab { sourceComponent: MessagesTab {} }

@@ -23,6 +23,7 @@ Item {
     function openSettingsPage() { stack.push(settingsPage) }
     function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
     function openOrder(orderId) { stack.push(orderPage, { orderId: orderId }) }
+    function openAbout(tab) { stack.push(aboutPage, { initialTab: tab }) }
     // The settlement and activation dialogs, made on their first use. 0 as the
     // activation's customer asks for one with the picker first.
     function settleDebt(customerId) {
@@ -97,7 +98,7 @@ Item {
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
             Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: SettingsPage { objectName: "page_6" } }
+            Destination { sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0) } } // qmllint disable unqualified
         }
 
         // The bottom bar and its sheet are made only when the window is narrow.
@@ -160,6 +161,10 @@ Item {
     }
     Component {
         id: settingsPage
-        SettingsPage { objectName: "settingsPage"; canGoBack: true }
+        SettingsPage { objectName: "settingsPage"; canGoBack: true; onHelpRequested: shell.openAbout(0) } // qmllint disable unqualified
+    }
+    Component {
+        id: aboutPage
+        AboutPage { objectName: "aboutPage" }
     }
 }

@@ -1,0 +1,75 @@
+#pragma once
+// The help and policies page: the support channels of the current About record
+// (each with its link), the privacy policy and the terms laid out line by line
+// from their plain text with the placeholders filled, and the application's own
+// card. Links go to the platform's opener only with the schemes the page makes.
+
+#include "record_list_model.h"
+#include "screen_backend.h"
+
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+struct About;
+
+// One line of a policy text: "title" (the first line), "heading" (digits then
+// ")"), "gap" (empty after trimming) or "body"; the text as written.
+struct LegalLine {
+    QString kind;
+    QString text;
+};
+QList<LegalLine> legalLines(const QString &text);
+
+// A support channel as the contact tab shows it.
+struct ContactChannel {
+    QString key;   // whatsapp, phone, email, website
+    QString label;
+    QString text;
+    QString link;
+};
+QList<ContactChannel> contactChannels(const About &about);
+
+// The link may go to the system: tel:, mailto:, or a web address.
+bool openableLink(const QString &link);
+
+class AboutBoard : public ScreenBackend {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString company READ company NOTIFY changed)
+    Q_PROPERTY(QString hours READ hours NOTIFY changed)
+    Q_PROPERTY(QString appName READ appName NOTIFY changed)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    Q_PROPERTY(QString copyright READ copyright NOTIFY changed)
+    // Roles key, label, value (the text shown), link, glyph.
+    Q_PROPERTY(RecordListModel *channels READ channels CONSTANT)
+    // Roles key, kind, content.
+    Q_PROPERTY(RecordListModel *privacy READ privacy CONSTANT)
+    Q_PROPERTY(RecordListModel *terms READ terms CONSTANT)
+
+public:
+    static inline const QString kWhatsappChat = QStringLiteral("https://wa.me/");
+
+    using ScreenBackend::ScreenBackend;
+
+    QString company() const { return company_; }
+    QString hours() const { return hours_; }
+    QString appName() const { return appName_; }
+    QString versionText() const;
+    QString copyright() const;
+    RecordListModel *channels() { return &channels_; }
+    RecordListModel *privacy() { return &privacy_; }
+    RecordListModel *terms() { return &terms_; }
+
+    // Hands the link to the system's opener; "تعذّر فتح الرابط" through `failed`
+    // when it is refused or not one of the page's links.
+    Q_INVOKABLE void open(const QString &link);
+
+protected:
+    void refresh() override;
+
+private:
+    QString company_, hours_, appName_, companySet_;
+    RecordListModel channels_{{"key", "label", "value", "link", "glyph"}, this};
+    RecordListModel privacy_{{"key", "kind", "content"}, this};
+    RecordListModel terms_{{"key", "kind", "content"}, this};
+};

@@ -1,0 +1,167 @@
+// The help and policies page: the policy lines' kinds, the contact channels and
+// their links, which links may reach the system, and the real window from the
+// settings' help card through each tab to a contact handed to the opener.
+
+#include "about/about.h"
+#include "about_board.h"
+#include "domain/engine.h"
+#include "feedback.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/quick_items.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QJsonDocument>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+class TestAboutPage : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The service's record: every channel set, the website without a scheme.
+        app.engine().setSetting(QStringLiteral("about_json"), QStringLiteral(
+            R"({"company":"مؤسسة لومارا","whatsapp":"966511112222","phone":"0114567890",)"
+            R"("email":"help@lumara.sa","website":"lumara.sa","hours":"9 ص - 11 م"})"));
+    }
+
+    void legalLineKinds()
+    {
+        const QString text = QStringLiteral("سياسة الخصوصية\n"
+                                            "آخر تحديث: 2025-12-01\n"
+                                            "   \n"
+                                            "3) ما نجمعه\n"
+                                            "٣) بأرقام عربية\n"
+                                            "أ) بحرف\n"
+                                            "12)عنوان ملتصق");
+        QStringList kinds;
+        for (const LegalLine &l : legalLines(text))
+            kinds << l.kind;
+        QCOMPARE(kinds, (QStringList{"title", "body", "gap", "heading", "body", "body", "heading"}));
+        QCOMPARE(legalLines(text).at(3).text, QStringLiteral("3) ما نجمعه"));
+    }
+
+    void channelsAndLinks_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("links");
+        QTest::newRow("all set, website without a scheme")
+            << R"({"whatsapp":"966511112222","phone":"0114567890","email":"a@b.sa","website":"lumara.sa"})"
+            << QStringList{"https://wa.me/966511112222", "tel:0114567890", "mailto:a@b.sa", "https://lumara.sa"};
+        QTest::newRow("website with its scheme, e-mail of spaces")
+            << R"({"whatsapp":"966511112222","phone":"0114567890","email":"  ","website":"http://lumara.sa/help"})"
+            << QStringList{"https://wa.me/966511112222", "tel:0114567890", "http://lumara.sa/help"};
+    }
+    void channelsAndLinks()
+    {
+        QFETCH(QString, json);
+        QFETCH(QStringList, links);
+        const std::optional<About> about = About::fromJson(QJsonDocument::fromJson(json.toUtf8()).object());
+        QVERIFY(about);
+        QStringList got;
+        for (const ContactChannel &c : contactChannels(*about))
+            got << c.link;
+        QCOMPARE(got, links);
+    }
+
+    void onlyThePagesLinksReachTheSystem_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("openable");
+        QTest::newRow("tel") << "tel:0114567890" << true;
+        QTest::newRow("mailto") << "mailto:help@lumara.sa" << true;
+        QTest::newRow("https") << "https://wa.me/966511112222" << true;
+        QTest::newRow("http") << "http://lumara.sa" << true;
+        QTest::newRow("a bare scheme") << "tel:" << false;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false;
+        QTest::newRow("a local file") << "file:///etc/passwd" << false;
+        QTest::newRow("a program") << "C:\\Windows\\system32\\calc.exe" << false;
+    }
+    void onlyThePagesLinksReachTheSystem()
+    {
+        QFETCH(QString, link);
+        QFETCH(bool, openable);
+        QCOMPARE(openableLink(link), openable);
+        AboutBoard board;
+        board.setState(&app.state);
+        QSignalSpy failed(&board, &AboutBoard::failed);
+        const qsizetype before = app.shownFiles->size();
+        board.open(link);
+        QCOMPARE(app.shownFiles->size(), before + (openable ? 1 : 0));
+        QCOMPARE(failed.count(), openable ? 0 : 1);
+        if (!openable)
+            QCOMPARE(failed.constFirst().constFirst().toString(), QStringLiteral("تعذّر فتح الرابط"));
+    }
+
+    // From the settings' help card to the page, through each tab, and a contact
+    // card handed to the system's opener.
+    void inTheWindow()
+    {
+        configureApplication();
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        qml = std::make_unique<QQmlApplicationEngine>();
+        QVERIFY(loadMainWindow(*qml, startup));
+        publishAppState(app.state);
+        publishFeedback(feedback);
+        startup.setReady();
+        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
+        QVERIFY(window);
+        window->resize(1280, 2600);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QObject *nav = nullptr;
+        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        nav->setProperty("currentIndex", 6);
+        QQuickItem *help = nullptr;
+        QTRY_VERIFY((help = findItem(window->contentItem(), QStringLiteral("helpCard"))) && help->isVisible());
+        QVERIFY(waitForFrame(window));
+        tapItem(window, help);
+
+        QQuickItem *page = nullptr;
+        QTRY_VERIFY((page = findItem(window->contentItem(), QStringLiteral("aboutPage"))) && page->isVisible() &&
+                    !page->parentItem()->property("busy").toBool());
+        QObject *swipe = page->findChild<QObject *>(QStringLiteral("aboutSwipe"));
+        QCOMPARE(swipe->property("currentIndex").toInt(), 0);
+        const QStringList tabs{QStringLiteral("aboutPrivacy"), QStringLiteral("aboutTerms"), QStringLiteral("aboutApp"),
+                               QStringLiteral("aboutContact")};
+        const QList<int> indexes{1, 2, 3, 0};
+        for (qsizetype i = 0; i < tabs.size(); ++i) {
+            QVERIFY(waitForFrame(window));
+            tapItem(window, findItem(page, tabs.at(i)));
+            QTRY_COMPARE(swipe->property("currentIndex").toInt(), indexes.at(i));
+        }
+        auto *privacy = page->findChild<QObject *>(QStringLiteral("privacyTab"));
+        QVERIFY(privacy->property("count").toInt() > 10);
+        QTRY_VERIFY(findItem(page, QStringLiteral("aboutVersion")));
+        QCOMPARE(findItem(page, QStringLiteral("aboutVersion"))->property("text").toString(),
+                 QStringLiteral("الإصدار ") + AppFixture::kVersion);
+
+        QQuickItem *whatsapp = nullptr;
+        // Visible and swiped fully into the window.
+        QTRY_VERIFY((whatsapp = findItem(page, QStringLiteral("channel_whatsapp"))) && whatsapp->isVisible() &&
+                    whatsapp->mapToScene(QPointF(whatsapp->width(), 0)).x() <= window->width() &&
+                    whatsapp->mapToScene(QPointF(0, 0)).x() >= 0);
+        QVERIFY(waitForFrame(window));
+        tapItem(window, whatsapp);
+        QTRY_COMPARE(app.shownFiles->constLast(), QStringLiteral("https://wa.me/966511112222"));
+        tapItem(window, findItem(page, QStringLiteral("channel_website")));
+        QTRY_COMPARE(app.shownFiles->constLast(), QStringLiteral("https://lumara.sa"));
+    }
+};
+
+QTEST_MAIN(TestAboutPage)
+#include "test_about_page.moc"
