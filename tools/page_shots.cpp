@@ -5,6 +5,7 @@
 // banners, and scrolled to its end), each destination, the counter with a full
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
+// the help page's tabs (about-contact, about-privacy, about-terms, about-app),
 // the settings' laundry tab (settings-laundry), its tax card in each body
 // (tax-incomplete, tax-off, tax-on) and the tax report (tax-report),
 // the orders list filtered to the ready orders (orders-ready), the scan page
@@ -347,6 +348,19 @@ int main(int argc, char *argv[])
             if (auto *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs")))
                 tabs->setProperty("currentIndex", 0);
             nav->setProperty("currentIndex", 0);
+        }
+        // The help and policies page on each of its tabs.
+        if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
+            const char *tabs[] = {"about-contact", "about-privacy", "about-terms", "about-app"};
+            for (int tab = 0; tab < 4; ++tab) {
+                QMetaObject::invokeMethod(shell, "openAbout", Q_ARG(QVariant, QVariant(tab)));
+                QTest::qWait(600);
+                shoot(QString::fromLatin1(tabs[tab]));
+                if (auto *page = window->findChild<QQuickItem *>(QStringLiteral("aboutPage")))
+                    if (auto *back = page->findChild<QObject *>(QStringLiteral("backButton")))
+                        QMetaObject::invokeMethod(back, "clicked");
+                QTest::qWait(600);
+            }
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them

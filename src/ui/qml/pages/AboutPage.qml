@@ -38,7 +38,7 @@ Rectangle {
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        currentIndex: swipe.currentIndex
+        currentIndex: page.initialTab
         TabButton { objectName: "aboutContact"; text: "تواصل معنا" }
         TabButton { objectName: "aboutPrivacy"; text: "سياسة الخصوصية" }
         TabButton { objectName: "aboutTerms"; text: "الشروط والأحكام" }
@@ -72,7 +72,7 @@ Rectangle {
         }
     }
 
-    SwipeView {
+    StackLayout {
         id: swipe
         objectName: "aboutSwipe"
         anchors.top: tabs.bottom
@@ -81,7 +81,6 @@ Rectangle {
         anchors.bottom: parent.bottom
         clip: true
         currentIndex: tabs.currentIndex
-        Component.onCompleted: tabs.setCurrentIndex(page.initialTab)
 
         Flickable {
             objectName: "contactTab"
