@@ -3,28 +3,27 @@ import QtQuick.Controls
 import Lumara
 
 // The floating message at the bottom of the window; Feedback decides what and when.
-Popup {
+// A plain item above the screens, not a popup: a tap where it lies reaches the
+// control under it (the cart bar, the bottom bar) instead of being swallowed.
+Rectangle {
     id: bar
     objectName: "snackBar"
-    parent: Overlay.overlay
-    modal: false
-    focus: false
-    closePolicy: Popup.NoAutoClose
     visible: Feedback.snackShown
     width: Math.min(parent ? parent.width - 32 : 400, 560)
+    height: row.implicitHeight + 28
     x: parent ? (parent.width - width) / 2 : 0
     // Below 840 wide the frame has its bottom bar (Navigation::kRailFrom): the
     // message stands above it, clear of the scan button.
     y: parent ? parent.height - height - (parent.width < 840 ? Theme.bottomBarHeight + 16 : 24) : 0
-    padding: 14
+    radius: Theme.buttonRadius
+    color: Feedback.snackSuccess ? Theme.successDark
+         : Feedback.snackError ? (Feedback.snackIcon !== "" ? Theme.errorDark : Theme.error)
+         : Theme.snackBackground
 
-    background: Rectangle {
-        radius: Theme.buttonRadius
-        color: Feedback.snackSuccess ? Theme.successDark
-             : Feedback.snackError ? (Feedback.snackIcon !== "" ? Theme.errorDark : Theme.error)
-             : Theme.snackBackground
-    }
-    contentItem: Row {
+    Row {
+        id: row
+        x: 14
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         Icon {
             visible: Feedback.snackIcon !== ""
@@ -34,7 +33,7 @@ Popup {
         }
         Label {
             objectName: "snackText"
-            width: bar.availableWidth - (Feedback.snackIcon !== "" ? Theme.iconSize + 10 : 0)
+            width: bar.width - 28 - (Feedback.snackIcon !== "" ? Theme.iconSize + 10 : 0)
             text: Feedback.snackText
             color: "white"
             wrapMode: Text.Wrap
