@@ -350,6 +350,27 @@ private Q_SLOTS:
         QTRY_COMPARE(rows->rows().at(0).at(2).toString(), QStringLiteral("1"));
         QCOMPARE(plain(rows->rows().at(1).at(2).toString()), money(2000));
         QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // A swipe to the right brings the next tab (it lies to the left), a swipe
+        // to the left the one before.
+        QObject *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs"));
+        auto swipe = [&](int dx) {
+            const QPoint from(window->width() / 2, 400);
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+            for (int step = 1; step <= 10; ++step)
+                QTest::mouseMove(window, from + QPoint(dx * step / 10, 0), 10);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 10);
+        };
+        QCOMPARE(tabs->property("currentIndex").toInt(), 0);
+        swipe(300);
+        QTRY_COMPARE(tabs->property("currentIndex").toInt(), 1);
+        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("settingsTabItems")));
+        swipe(-300);
+        QTRY_COMPARE(tabs->property("currentIndex").toInt(), 0);
+        swipe(40); // too short to be a swipe
+        QTest::qWait(100);
+        QCOMPARE(tabs->property("currentIndex").toInt(), 0);
     }
 };
 

@@ -34,14 +34,17 @@ Rectangle {
         anchors.top: header.bottom
         anchors.left: parent.left
         anchors.right: parent.right
-        currentIndex: swipe.currentIndex
         TabButton { objectName: "tabLaundry"; text: "المغسلة والفاتورة" }
         TabButton { objectName: "tabItems"; text: "الأصناف والأسعار" }
         TabButton { objectName: "tabOptions"; text: "الدفع والخدمات" }
         TabButton { objectName: "tabMessages"; text: "الرسائل" }
     }
 
-    SwipeView {
+    // The tab's content: a stack, so a tab chosen from the bar is laid out at once
+    // (a SwipeView mirrored right to left settles slowly and off by its margin).
+    // A horizontal swipe over it changes the tab as the bar does; in right to left
+    // the next tab lies to the left, so a swipe to the right brings it.
+    StackLayout {
         id: swipe
         objectName: "settingsSwipe"
         anchors.top: tabs.bottom
@@ -52,11 +55,24 @@ Rectangle {
         currentIndex: tabs.currentIndex
 
         component Tab: Loader {
-            active: SwipeView.isCurrentItem || item !== null
+            property bool visited: false
+            active: visited || StackLayout.isCurrentItem
+            StackLayout.onIsCurrentItemChanged: if (StackLayout.isCurrentItem) visited = true
         }
         Tab { sourceComponent: LaundryTab { onTourRequested: page.tourRequested(); onHelpRequested: page.helpRequested() } } // qmllint disable unqualified
         Tab { sourceComponent: ItemsTab {} }
         Tab { sourceComponent: OptionsTab {} }
         Tab { sourceComponent: MessagesTab {} }
+    }
+    DragHandler {
+        target: null
+        yAxis.enabled: false
+        onActiveChanged: {
+            if (active)
+                return
+            const dx = centroid.position.x - centroid.pressPosition.x
+            if (Math.abs(dx) > 80)
+                tabs.currentIndex = Math.max(0, Math.min(tabs.count - 1, tabs.currentIndex + (dx > 0 ? 1 : -1)))
+        }
     }
 }
