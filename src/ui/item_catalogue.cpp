@@ -150,7 +150,8 @@ void ItemEditorForm::begin(int itemId)
                 categoryId_ = int(c.id);
     entries_.clear();
     for (const CodeLabel &type : serviceTypeLabels()) {
-        ServiceEntry entry{.code = type.code};
+        ServiceEntry entry;
+        entry.code = type.code;
         if (existing) {
             const auto price = existing->prices.constFind(type.code);
             entry.offered = price != existing->prices.constEnd();
