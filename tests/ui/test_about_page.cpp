@@ -8,6 +8,7 @@
 #include "feedback.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
@@ -114,15 +115,7 @@ private Q_SLOTS:
     {
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 2600);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 2600)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 6);

@@ -7,6 +7,7 @@
 #include "feedback.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
@@ -87,16 +88,8 @@ private Q_SLOTS:
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
         app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("0"));
 
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
         // Tall enough that the whole cart panel shows without scrolling.
-        window->resize(1400, 1500);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1400, 1500)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 1);

@@ -11,6 +11,7 @@
 #include "startup_controller.h"
 #include "subscription_board.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
@@ -569,15 +570,7 @@ private Q_SLOTS:
         oweThobes(app, salem, 2);
         oweThobes(app, salem, 3);
         oweThobes(app, huda, 1);
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
         QTRY_VERIFY(find(QStringLiteral("navigation")));
 
         QQuickItem *debts = page(5);

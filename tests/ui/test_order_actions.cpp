@@ -8,6 +8,7 @@
 #include "order_page.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
@@ -281,15 +282,7 @@ private Q_SLOTS:
     {
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
     }
 
     // The order's page in the window: ready, back, ready again, delivered with

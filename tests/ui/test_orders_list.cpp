@@ -9,6 +9,7 @@
 #include "order_page.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
@@ -168,15 +169,7 @@ private Q_SLOTS:
     {
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 2);

@@ -9,6 +9,7 @@
 #include "scanner_listener.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/reader_keys.h"
 #include "support/shop.h"
@@ -89,15 +90,7 @@ private Q_SLOTS:
         mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501112223"));
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("scannerListener")));
     }
 

@@ -10,6 +10,7 @@
 #include "shop_options.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
@@ -489,16 +490,8 @@ private Q_SLOTS:
     {
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
         // Tall enough that the item editor shows all six service rows without scrolling.
-        window->resize(1280, 1000);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 1000)));
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
     }
 

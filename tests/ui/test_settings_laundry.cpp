@@ -9,6 +9,7 @@
 #include "record_list_model.h"
 #include "startup_controller.h"
 #include "support/app_fixture.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
 #include "tax_form.h"
@@ -291,15 +292,7 @@ private Q_SLOTS:
         configureApplication();
         win.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
         win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة لومارا"));
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(win.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 2600); // the whole tab without scrolling
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window = openMainWindow(qml, startup, win.state, feedback, QSize(1280, 2600))); // the whole tab without scrolling
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 6);

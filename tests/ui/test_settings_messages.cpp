@@ -10,6 +10,7 @@
 #include "messaging/message_sender.h"
 #include "outbox_board.h"
 #include "startup_controller.h"
+#include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/relay_fixture.h"
 #include "vocabulary/settings.h"
@@ -362,15 +363,9 @@ private Q_SLOTS:
         Feedback feedback;
         StartupController startup;
         f.app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        QQmlApplicationEngine qml;
-        QVERIFY(loadMainWindow(qml, startup));
-        publishAppState(f.app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
-        QVERIFY(window);
-        window->resize(1280, 800);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        std::unique_ptr<QQmlApplicationEngine> qml;
+        QQuickWindow *window = nullptr;
+        QVERIFY(window = openMainWindow(qml, startup, f.app.state, feedback, QSize(1280, 800)));
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
         window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 6);
 
