@@ -19,9 +19,13 @@ void ScanResults::refresh()
     // The results are this visit's own; nothing is read again.
 }
 
-bool ScanResults::typedReady(const QString &text) const
+bool ScanResults::takeIfWhole(const QString &text)
 {
-    return completeScanCode(text.trimmed());
+    const QString code = text.trimmed();
+    if (!completeScanCode(code))
+        return false;
+    handle(code);
+    return true;
 }
 
 void ScanResults::handle(const QString &code)

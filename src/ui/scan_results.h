@@ -1,8 +1,8 @@
 #pragma once
 // The scan page's backend. While it has a state it holds the listener's override,
 // so every code the reader completes comes here instead of the floating message;
-// codes typed into the page's field come here too (`submitTyped` on Enter,
-// `typedReady` for the field's automatic submit). Each outcome goes at the top of
+// codes typed into the page's field come here too (`handle` on Enter,
+// `takeIfWhole` for the field's automatic submit). Each outcome goes at the top of
 // the results; one that names an order is asked to be opened (`openOrder`).
 
 #include "record_list_model.h"
@@ -23,9 +23,10 @@ public:
 
     RecordListModel *results() { return &results_; }
 
-    // The field's text is a whole code (10 ASCII digits or a tax invoice QR) once
-    // trimmed, so it is submitted without waiting for Enter.
-    Q_INVOKABLE bool typedReady(const QString &text) const;
+    // When the field's text, trimmed, is a whole code (10 ASCII digits or a tax
+    // invoice QR), handles it and says so: the field is emptied without waiting
+    // for Enter. Anything shorter (an order number) waits.
+    Q_INVOKABLE bool takeIfWhole(const QString &text);
     // Interprets a code and records its outcome.
     Q_INVOKABLE void handle(const QString &code);
 

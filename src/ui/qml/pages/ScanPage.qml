@@ -29,9 +29,8 @@ Rectangle {
         id: autoSubmit
         interval: 350
         onTriggered: {
-            const typed = codeField.text.trim()
-            if (scans.typedReady(typed))
-                page.take(typed)
+            if (scans.takeIfWhole(codeField.text))
+                codeField.text = ""
         }
     }
 
