@@ -16,14 +16,6 @@ bool isMethod(const QString &code)
 
 } // namespace
 
-QList<RecordListModel::Row> methodChoiceRows(const QString &chosen)
-{
-    QList<RecordListModel::Row> rows;
-    for (const CodeLabel &m : payMethodLabels())
-        rows.append({m.code, m.label, m.code == chosen});
-    return rows;
-}
-
 QString settledText(qint64 rest)
 {
     return rest == 0 ? QStringLiteral("تم سداد الدين بالكامل")
@@ -82,7 +74,7 @@ bool SettleForm::begin(int customerId)
     amount_ = customer ? money(customer->debt, false) : QString();
     note_.clear();
     method_ = QStringLiteral("cash");
-    methods_.replace(methodChoiceRows(method_));
+    methods_.replace(choiceRows(payMethodLabels(), method_));
     Q_EMIT fieldsChanged();
     setErrorText(QString());
     return customer.has_value();
@@ -93,7 +85,7 @@ void SettleForm::chooseMethod(const QString &code)
     if (!isMethod(code) || code == method_)
         return;
     method_ = code;
-    methods_.replace(methodChoiceRows(method_));
+    methods_.replace(choiceRows(payMethodLabels(), method_));
     Q_EMIT fieldsChanged();
 }
 
@@ -241,7 +233,7 @@ void ActivatePlanForm::showChoice()
     for (const PlanView &p : std::as_const(active_))
         rows.append({p.id, p.name, planChoiceSubtitle(p), chosen_ && chosen_->id == p.id});
     plans_.replace(rows);
-    methods_.replace(methodChoiceRows(method_));
+    methods_.replace(choiceRows(payMethodLabels(), method_));
     // The expiry counts from the engine's clock when the plan is chosen.
     noteText_ = chosen_ && state() ? keepWrittenOrder(activationNote(*chosen_, state()->engine().clock())) : QString();
     Q_EMIT fieldsChanged();

@@ -18,8 +18,6 @@
 
 #include <optional>
 
-// Roles code (key), label, selected: every payment method in its fixed order.
-QList<RecordListModel::Row> methodChoiceRows(const QString &chosen);
 // The snack after a settlement that leaves `rest`.
 QString settledText(qint64 rest);
 // A plan's validity typed as a whole number (Arabic-Indic digits too), or nothing.

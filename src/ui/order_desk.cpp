@@ -146,11 +146,7 @@ void OrderDesk::fixChoices()
     available_ = availableTypes(active_, disabled_);
     if (!available_.isEmpty() && !available_.contains(currentType_))
         currentType_ = available_.first();
-    bool methodEnabled = false;
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        methodEnabled = methodEnabled || m.code == payMethod_;
-    if (!methodEnabled && !enabledMethods_.isEmpty())
-        payMethod_ = enabledMethods_.first().code;
+    payMethod_ = codeOrFirst(enabledMethods_, payMethod_);
 }
 
 void OrderDesk::update()
@@ -233,10 +229,7 @@ void OrderDesk::showCart()
 
 void OrderDesk::showMethods()
 {
-    QList<RecordListModel::Row> rows;
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        rows.append({m.code, m.label, m.code == payMethod_});
-    methods_.replace(rows);
+    methods_.replace(choiceRows(enabledMethods_, payMethod_));
 }
 
 void OrderDesk::showSpecial()
@@ -391,9 +384,8 @@ void OrderDesk::setPaidNow(bool on)
 
 void OrderDesk::choosePayment(const QString &code)
 {
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        if (m.code == code)
-            payMethod_ = code;
+    if (hasCode(enabledMethods_, code))
+        payMethod_ = code;
     update();
 }
 

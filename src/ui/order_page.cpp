@@ -102,21 +102,9 @@ void OrderPage::refresh()
         receivedText_ = seed.received;
         seeded_ = true;
     }
-    bool methodEnabled = false;
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        methodEnabled = methodEnabled || m.code == payMethod_;
-    if (!methodEnabled && !enabledMethods_.isEmpty())
-        payMethod_ = enabledMethods_.first().code;
-    showMethods();
+    payMethod_ = codeOrFirst(enabledMethods_, payMethod_);
+    methods_.replace(choiceRows(enabledMethods_, payMethod_));
     Q_EMIT formChanged();
-}
-
-void OrderPage::showMethods()
-{
-    QList<RecordListModel::Row> rows;
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        rows.append({m.code, m.label, m.code == payMethod_});
-    methods_.replace(rows);
 }
 
 const OrderRow &OrderPage::row() const
@@ -277,12 +265,11 @@ void OrderPage::setReceivedText(const QString &text)
 
 void OrderPage::setPayMethod(const QString &code)
 {
-    for (const CodeLabel &m : std::as_const(enabledMethods_))
-        if (m.code == code && code != payMethod_) {
-            payMethod_ = code;
-            showMethods();
-            Q_EMIT formChanged();
-        }
+    if (code == payMethod_ || !hasCode(enabledMethods_, code))
+        return;
+    payMethod_ = code;
+    methods_.replace(choiceRows(enabledMethods_, payMethod_));
+    Q_EMIT formChanged();
 }
 
 void OrderPage::takeMostCredit()

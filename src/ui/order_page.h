@@ -164,7 +164,6 @@ private:
     const std::optional<CustomerView> &customer() const;
     qint64 rest() const;
     qint64 customerCredit() const;
-    void showMethods();
     bool runWrite(const std::function<void()> &action, const QString &success);
 
     qint64 orderId_ = 0;

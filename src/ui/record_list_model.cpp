@@ -127,3 +127,11 @@ void RecordListModel::replace(const QList<Row> &rows)
     if (count() != before)
         Q_EMIT countChanged();
 }
+
+QList<RecordListModel::Row> choiceRows(const LabelTable &table, const QString &chosen)
+{
+    QList<RecordListModel::Row> rows;
+    for (const CodeLabel &c : table)
+        rows.append({c.code, c.label, c.code == chosen});
+    return rows;
+}

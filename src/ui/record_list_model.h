@@ -5,6 +5,8 @@
 // really changed (rows removed, moved, inserted, roles changed), so the delegate
 // of a row that stayed the same is kept as it is, scroll position and all.
 
+#include "vocabulary/vocabulary.h"
+
 #include <QAbstractListModel>
 #include <QByteArrayList>
 #include <QVariantList>
@@ -49,3 +51,7 @@ private:
     Derive derive_;
     QList<Row> rows_;
 };
+
+// The rows of a choice among a label table (roles code, label, selected): the
+// chips of the payment methods, say.
+QList<RecordListModel::Row> choiceRows(const LabelTable &table, const QString &chosen);

@@ -267,6 +267,11 @@ const LabelTable &historySourceLabels()
     return t;
 }
 
+QString codeOrFirst(const LabelTable &table, const QString &code)
+{
+    return table.isEmpty() || hasCode(table, code) ? code : table.first().code;
+}
+
 QString labelOf(const LabelTable &table, const QString &code)
 {
     for (const CodeLabel &e : table)

@@ -101,6 +101,9 @@ const LabelTable &orderStatusLabels();
 const LabelTable &ledgerKindLabels();
 const LabelTable &historySourceLabels();
 
+// The code when the table holds it, otherwise the table's first code (the code
+// unchanged when the table is empty).
+QString codeOrFirst(const LabelTable &table, const QString &code);
 // The label of `code` in `table`, or the code itself when it is not listed.
 QString labelOf(const LabelTable &table, const QString &code);
 // The icon of `code` in `table`, or "" when it has none or is not listed.
