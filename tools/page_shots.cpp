@@ -6,6 +6,7 @@
 // cart (and its sheet on the narrow window) and the dialog after the order, the
 // on-screen invoice of a plain and of a tax order (invoice-plain, invoice-tax),
 // the help page's tabs (about-contact, about-privacy, about-terms, about-app),
+// the guided tour's offer (tour-intro) and its eight steps (tour-1 … tour-8),
 // the settings' laundry tab (settings-laundry), its tax card in each body
 // (tax-incomplete, tax-off, tax-on) and the tax report (tax-report),
 // the orders list filtered to the ready orders (orders-ready), the scan page
@@ -361,6 +362,22 @@ int main(int argc, char *argv[])
                         QMetaObject::invokeMethod(back, "clicked");
                 QTest::qWait(600);
             }
+        }
+        // The guided tour: its offer as on a first start, then each of its steps.
+        if (auto *shell = window->findChild<QObject *>(QStringLiteral("shell"))) {
+            QMetaObject::invokeMethod(shell, "startTour", Q_ARG(QVariant, true));
+            QTest::qWait(600);
+            shoot(QStringLiteral("tour-intro"));
+            if (auto *start = window->findChild<QObject *>(QStringLiteral("tourStart")))
+                QMetaObject::invokeMethod(start, "clicked");
+            auto *tour = window->findChild<QObject *>(QStringLiteral("tour"));
+            QTest::qWaitFor([tour] { return tour && tour->property("running").toBool(); }, 2000);
+            for (int step = 1; tour && tour->property("running").toBool(); ++step) {
+                QTest::qWait(400);
+                shoot(QStringLiteral("tour-%1").arg(step));
+                QMetaObject::invokeMethod(tour, "next");
+            }
+            QTest::qWait(300);
         }
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them

@@ -96,3 +96,33 @@ QVariantList Navigation::moreDestinations()
         out.append(destination(i));
     return out;
 }
+
+QVariantList Navigation::tourSteps(bool wide)
+{
+    struct Text {
+        int page;
+        const char16_t *title;
+        const char16_t *body;
+    };
+    static constexpr Text kSteps[] = {
+        {0, u"الرئيسية", u"ملخص يومك: طلبات اليوم والمبيعات والديون وأرصدة الاشتراكات والتنبيهات المهمة."},
+        {1, u"طلب جديد", u"ابدأ من هنا: اختر الخدمة والأصناف والعميل، ثم أنشئ الطلب لتُطبع الفاتورة وتُرسل للعميل على واتساب."},
+        {-1, u"مسح الفاتورة", u"امسح رمز الفاتورة: المسحة الأولى تحوّل الطلب إلى «جاهز» وترسل رسالة للعميل، والثانية تفتح الدفع والتسليم."},
+        {2, u"الطلبات", u"كل الطلبات حسب الحالة (قيد التنفيذ، جاهز، مُسلَّم). افتح أي طلب لترى فاتورته أو تسلّمه."},
+        {3, u"العملاء", u"قائمة عملائك وأرقام جوالاتهم، ومنها تتابع أرصدتهم وديونهم."},
+        {4, u"الاشتراكات", u"باقات الرصيد المسبق للعملاء (مثل: ادفع 100 واحصل على 120) وأرصدتهم وتواريخ انتهائها."},
+        {5, u"الديون", u"المبالغ غير المسدّدة على العملاء، ومنها تسجّل السداد."},
+        {6, u"الإعدادات", u"اسم المغسلة والفاتورة والأصناف والأسعار وطرق الدفع والفاتورة الضريبية ورسائل واتساب. ابدأ بضبط بيانات مغسلتك هنا."},
+    };
+    QVariantList out;
+    for (const Text &t : kSteps) {
+        const QString target = t.page < 0 ? QStringLiteral("scan")
+                             : wide || t.page < kBarDestinations ? QStringLiteral("dest_%1").arg(t.page)
+                                                                 : QStringLiteral("more");
+        out.append(QVariantMap{{QStringLiteral("target"), target},
+                               {QStringLiteral("title"), QString::fromUtf16(t.title)},
+                               {QStringLiteral("body"), QString::fromUtf16(t.body)},
+                               {QStringLiteral("page"), t.page}});
+    }
+    return out;
+}

@@ -47,6 +47,12 @@ public:
     static QVariantList moreDestinations();
     static int count();
 
+    // The guided tour of the window, for AppTour::run: one step per destination
+    // and one for the scan button (after "طلب جديد"). Each destination's step shows
+    // its page and points at its icon ("dest_<index>"); in the bottom-bar layout the
+    // last three point at "المزيد" ("more"), the scan step at "scan".
+    Q_INVOKABLE static QVariantList tourSteps(bool wide);
+
 Q_SIGNALS:
     void layoutChanged();
     void currentIndexChanged();

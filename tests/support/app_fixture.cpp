@@ -24,6 +24,12 @@ void AppFixture::useRelay(const FakeRelay &relay, const QString &accessKey)
     state.updateService().setTimeLimits(quick, TimeLimits{2000, 0, 0});
 }
 
+void AppFixture::markSetUp()
+{
+    engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+    engine().setSetting(SettingKey::tourDone, QStringLiteral("1"));
+}
+
 qint64 AppFixture::addCustomer(const QString &name, const QString &phone, bool optIn)
 {
     return testshop::addCustomer(engine(), name, phone, optIn);

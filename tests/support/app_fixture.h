@@ -37,6 +37,10 @@ struct AppFixture {
     // silent server ends a request quickly.
     void useRelay(const FakeRelay &relay, const QString &accessKey = QStringLiteral("shop-key-1"));
 
+    // A shop in daily use: first-run setup done and the guided tour seen, so the
+    // window opens on the frame with nothing over it.
+    void markSetUp();
+
     qint64 addCustomer(const QString &name, const QString &phone, bool optIn = true);
     // An order of `qty` thobes (wash and iron) for the customer.
     qint64 thobeOrder(std::optional<qint64> customerId, qint64 qty);

@@ -6,7 +6,10 @@
 // test. A reader types an upper-case letter with Shift, or, while Caps Lock is
 // on, a lower-case one with Shift; each Shift comes as a key press of its own.
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QList>
+#include <QWindow>
 #include <QString>
 
 #include <Qt>
@@ -84,6 +87,21 @@ inline QList<Key> keysFor(const QString &code, Layout layout, bool capsLock, boo
     if (enter)
         keys.append({QStringLiteral("\r"), Qt::Key_Return, kEnterX11, false, capsLock});
     return keys;
+}
+
+// Sends the presses (and releases) to the window as the reader types them,
+// moving the monotonic clock (microseconds) by `gapUs` before each.
+inline void send(QWindow *window, const QList<Key> &keys, qint64 &monotonic, qint64 gapUs = 1000)
+{
+    for (const Key &k : keys) {
+        monotonic += gapUs;
+        const Qt::KeyboardModifiers mods = k.shift ? Qt::ShiftModifier : Qt::NoModifier;
+        const quint32 native = (k.shift ? 0x1 : 0) | (k.caps ? 0x2 : 0);
+        QKeyEvent down(QEvent::KeyPress, k.qtKey, mods, k.x11, 0, native, k.text);
+        QCoreApplication::sendEvent(window, &down);
+        QKeyEvent up(QEvent::KeyRelease, k.qtKey, mods, k.x11, 0, native, k.text);
+        QCoreApplication::sendEvent(window, &up);
+    }
 }
 
 } // namespace readerkeys

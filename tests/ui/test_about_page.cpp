@@ -114,7 +114,7 @@ private Q_SLOTS:
     void inTheWindow()
     {
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 2600)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));

@@ -85,7 +85,7 @@ private Q_SLOTS:
         const qint64 plan = repo.savePlan({.name = QStringLiteral("باقة التجربة"), .payAmount = 1000, .creditAmount = 1000,
                                            .validityDays = 30});
         app.engine().purchasePlan(customer, plan, QStringLiteral("cash"));
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("0"));
 
         // Tall enough that the whole cart panel shows without scrolling.

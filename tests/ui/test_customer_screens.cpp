@@ -154,7 +154,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
         huda = app.addCustomer(QStringLiteral("هدى"), QStringLiteral("502223344"));
         noura = app.addCustomer(QStringLiteral("نورة"), QStringLiteral("503334455"));

@@ -564,7 +564,7 @@ private Q_SLOTS:
     void debtsPageSettlesInTheWindow()
     {
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
         huda = app.addCustomer(QStringLiteral("هدى"), QStringLiteral("502223344"));
         oweThobes(app, salem, 2);

@@ -281,7 +281,7 @@ private Q_SLOTS:
     void initWindow()
     {
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
     }
 

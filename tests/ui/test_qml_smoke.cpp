@@ -60,7 +60,7 @@ private Q_SLOTS:
         publishFeedback(feedback);
         startup.setReady();
         QTest::qWait(50);
-        app.engine().setSetting(QStringLiteral("setup_done"), QStringLiteral("1"));
+        app.markSetUp();
         app.state.notify();
         for (int width : {1280, 1000, 800}) {
             window->resize(width, 800);

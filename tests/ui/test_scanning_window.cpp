@@ -17,7 +17,6 @@
 #include "vocabulary/settings.h"
 #include "window_setup.h"
 
-#include <QKeyEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -51,15 +50,7 @@ class TestScanningWindow : public QObject {
     // The reader's presses, `gapUs` apart on the state's monotonic clock.
     void scan(const QList<readerkeys::Key> &keys, qint64 gapUs = 1000)
     {
-        for (const readerkeys::Key &k : keys) {
-            app.monotonic += gapUs;
-            const Qt::KeyboardModifiers mods = k.shift ? Qt::ShiftModifier : Qt::NoModifier;
-            const quint32 native = (k.shift ? 0x1 : 0) | (k.caps ? 0x2 : 0);
-            QKeyEvent down(QEvent::KeyPress, k.qtKey, mods, k.x11, 0, native, k.text);
-            QCoreApplication::sendEvent(window, &down);
-            QKeyEvent up(QEvent::KeyRelease, k.qtKey, mods, k.x11, 0, native, k.text);
-            QCoreApplication::sendEvent(window, &up);
-        }
+        readerkeys::send(window, keys, app.monotonic, gapUs);
     }
     void scanToken(qint64 orderId, bool enter = true)
     {
@@ -89,7 +80,7 @@ private Q_SLOTS:
     {
         mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501112223"));
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("scannerListener")));
     }

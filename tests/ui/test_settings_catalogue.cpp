@@ -489,7 +489,7 @@ private Q_SLOTS:
     void initWindow()
     {
         configureApplication();
-        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        app.markSetUp();
         // Tall enough that the item editor shows all six service rows without scrolling.
         QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 1000)));
         QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));

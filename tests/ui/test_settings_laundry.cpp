@@ -290,7 +290,7 @@ private Q_SLOTS:
     void inTheWindow()
     {
         configureApplication();
-        win.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        win.markSetUp();
         win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة لومارا"));
         QVERIFY(window = openMainWindow(qml, startup, win.state, feedback, QSize(1280, 2600))); // the whole tab without scrolling
         QObject *nav = nullptr;

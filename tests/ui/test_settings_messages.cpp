@@ -362,7 +362,7 @@ private Q_SLOTS:
 
         Feedback feedback;
         StartupController startup;
-        f.app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        f.app.markSetUp();
         std::unique_ptr<QQmlApplicationEngine> qml;
         QQuickWindow *window = nullptr;
         QVERIFY(window = openMainWindow(qml, startup, f.app.state, feedback, QSize(1280, 800)));

@@ -152,6 +152,13 @@ private Q_SLOTS:
         QTRY_COMPARE(find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))
                          ->property("text").toString(),
                      QStringLiteral("مغسلة الريم"));
+        // The frame then offers the guided tour; Escape declines it for good.
+        QObject *offer = nullptr;
+        QTRY_VERIFY((offer = find(QStringLiteral("tourIntro"))) && offer->property("opened").toBool());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!offer->property("opened").toBool());
+        QTRY_COMPARE(app.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
+        QVERIFY(!find(QStringLiteral("tour"))->property("running").toBool());
     }
 
     // Only the home page is made at start; each other page on its first visit,

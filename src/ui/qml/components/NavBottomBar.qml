@@ -14,6 +14,17 @@ Rectangle {
     property Navigation nav
     signal scanRequested()
     signal moreRequested()
+    // What the guided tour points at: the scan button, and the icon of an entry by
+    // its destination (-1 for "المزيد"); null for a destination the bar lacks.
+    readonly property Item scanButton: fab
+    function iconOf(index: int): Item {
+        for (let i = 0; i < slots.count; ++i) {
+            const slot = slots.itemAt(i)
+            if (slot && slot.entryIndex === index)
+                return slot.entryIcon
+        }
+        return null
+    }
 
     height: Theme.bottomBarHeight
     color: Theme.card
@@ -23,6 +34,7 @@ Rectangle {
         anchors.fill: parent
         spacing: 0
         Repeater {
+            id: slots
             // The scan button's slot sits in the middle of the five entries. The lint of
             // Qt 6.4 takes the QVariantList for a list without JavaScript's array
             // methods; at run time it is an array.
@@ -30,6 +42,8 @@ Rectangle {
             Item {
                 id: slot
                 required property var modelData
+                readonly property int entryIndex: modelData ? modelData.index : -2
+                readonly property Item entryIcon: barIcon
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 ItemDelegate {
@@ -46,7 +60,7 @@ Rectangle {
                             bar.moreRequested()
                     }
                     background: Item {}
-                    contentItem: ColumnLayout {
+                    contentItem: ColumnLayout { // qmllint disable deferred-property-id
                         spacing: 2
                         Rectangle {
                             Layout.alignment: Qt.AlignHCenter
@@ -55,6 +69,7 @@ Rectangle {
                             radius: 15
                             color: barItem.selected ? Theme.railSelected : "transparent"
                             Icon {
+                                id: barIcon
                                 anchors.centerIn: parent
                                 glyph: slot.modelData ? slot.modelData.icon : ""
                                 color: barItem.selected ? Theme.primary : Theme.slate

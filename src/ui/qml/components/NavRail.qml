@@ -15,6 +15,16 @@ Rectangle {
     property Navigation nav
     property bool extended: false
     signal scanRequested()
+    // What the guided tour points at: the scan button, and a destination's icon.
+    readonly property Item scanButton: railScan
+    function iconOf(index: int): Item {
+        for (let i = 0; i < entries.count; ++i) {
+            const entry = entries.itemAt(i)
+            if (entry && entry.entryIndex === index)
+                return entry.entryIcon
+        }
+        return null
+    }
 
     width: extended ? Theme.extendedRailWidth : Theme.compactRailWidth
     color: Theme.card
@@ -29,6 +39,7 @@ Rectangle {
         LaundryLogo { size: Theme.railLogoSize; Layout.alignment: Qt.AlignHCenter }
         Item { implicitHeight: 14 - parent.spacing }
         FilledButton {
+            id: railScan
             objectName: "railScan"
             text: "مسح"
             iconName: "qr_code_scanner"
@@ -40,11 +51,14 @@ Rectangle {
         }
         Item { implicitHeight: 8 }
         Repeater {
+            id: entries
             model: rail.nav ? rail.nav.destinations : []
             ItemDelegate {
                 id: railItem
                 required property var modelData
                 readonly property bool selected: rail.nav.currentIndex === modelData.index
+                readonly property int entryIndex: modelData.index
+                readonly property Item entryIcon: railIcon
                 objectName: "rail_" + modelData.index
                 Layout.fillWidth: true
                 implicitHeight: rail.extended ? 48 : 64
@@ -55,11 +69,12 @@ Rectangle {
                     color: railItem.selected ? Theme.railSelected
                          : railItem.hovered ? Theme.pageBackground : "transparent"
                 }
-                contentItem: GridLayout {
+                contentItem: GridLayout { // qmllint disable deferred-property-id
                     columns: rail.extended ? 2 : 1
                     rowSpacing: 2
                     columnSpacing: 12
                     Icon {
+                        id: railIcon
                         glyph: railItem.modelData.icon
                         color: railItem.selected ? Theme.primary : Theme.slate
                         Layout.alignment: rail.extended ? Qt.AlignVCenter : Qt.AlignHCenter

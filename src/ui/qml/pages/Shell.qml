@@ -35,6 +35,49 @@ Item {
         (activationHost.item as ActivatePlanDialog).openFor(customerId)
     }
 
+    // The guided tour over the frame's own pages: anything pushed above them goes
+    // first. With the intro the shop is asked before; declining counts as seen.
+    function startTour(withIntro) {
+        if (shellTour.running)
+            return
+        stack.pop(null)
+        if (withIntro) {
+            introHost.active = true;
+            (introHost.item as TourIntro).open()
+        } else {
+            // The layout is decided once, for the whole tour.
+            shellTour.run(shellNav.tourSteps(shell.wide))
+        }
+    }
+    // The control a tour step points at, wherever the layout draws it (the bar
+    // only exists while the window is narrow); null when it is not on screen, and
+    // the tour then centres its card.
+    function tourAnchor(key: string, wide: bool, barItem: NavBottomBar): Item {
+        if (key === "scan")
+            return wide ? rail.scanButton : (barItem ? barItem.scanButton : null)
+        if (key === "more")
+            return !wide && barItem ? barItem.iconOf(-1) : null
+        const index = Number(key.slice("dest_".length))
+        if (wide)
+            return rail.iconOf(index)
+        return barItem ? barItem.iconOf(index) : null
+    }
+
+    AppTour {
+        id: shellTour
+        objectName: "tour"
+        state: App
+        onEntered: page => { if (page >= 0) shellNav.currentIndex = page }
+        onFinished: shellNav.currentIndex = 0
+        onFailed: message => Feedback.snack(message, true)
+    }
+    // Once per start, just after the shell is first shown, unless the tour was seen.
+    Timer {
+        running: true
+        interval: 0
+        onTriggered: if (!shellTour.seen) shell.startTour(true)
+    }
+
     // A destination's page, made on its first visit and never unloaded after: the
     // window opens with the home page alone, and a half-built cart or a typed
     // search survives switching away.
@@ -50,7 +93,14 @@ Item {
         objectName: "scannerListener"
         state: App
         feedback: Feedback
-        onOpenOrder: orderId => shell.openOrder(orderId)
+        // The counter comes first: a scan that opens an order ends the tour, or
+        // answers its offer with no.
+        onOpenOrder: orderId => {
+            if (introHost.item)
+                (introHost.item as TourIntro).close()
+            shellTour.skip()
+            shell.openOrder(orderId)
+        }
     }
 
     StackView {
@@ -98,7 +148,7 @@ Item {
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
             Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0) } } // qmllint disable unqualified
+            Destination { sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } } // qmllint disable unqualified
         }
 
         // The bottom bar and its sheet are made only when the window is narrow.
@@ -142,6 +192,24 @@ Item {
         sourceComponent: ActivatePlanDialog {}
     }
 
+    Loader {
+        id: introHost
+        active: false
+        sourceComponent: TourIntro {
+            onAnswered: start => start ? shellTour.run(shellNav.tourSteps(shell.wide)) : shellTour.decline() // qmllint disable unqualified
+        }
+    }
+    // Above every page of the shell while the tour runs.
+    Loader {
+        anchors.fill: parent
+        active: shellTour.running
+        sourceComponent: TourOverlay {
+            tour: shellTour // qmllint disable unqualified
+            // Follows the step and the layout: the bar's items come and go with the width.
+            target: shell.tourAnchor(shellTour.target, shell.wide, bar.item as NavBottomBar) // qmllint disable unqualified
+        }
+    }
+
     Component {
         id: scanPage
         ScanPage { objectName: "scanPage"; onOpenOrder: orderId => shell.openOrder(orderId) } // qmllint disable unqualified
@@ -161,7 +229,7 @@ Item {
     }
     Component {
         id: settingsPage
-        SettingsPage { objectName: "settingsPage"; canGoBack: true; onHelpRequested: shell.openAbout(0) } // qmllint disable unqualified
+        SettingsPage { objectName: "settingsPage"; canGoBack: true; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } // qmllint disable unqualified
     }
     Component {
         id: aboutPage

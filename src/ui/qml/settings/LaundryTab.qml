@@ -9,7 +9,7 @@ import Lumara
 Flickable {
     id: tab
     objectName: "laundryTab"
-    // The tour and the about page are asked of the window; until they exist nothing happens.
+    // The tour and the about page are the window's to show.
     signal tourRequested()
     signal helpRequested()
     clip: true

@@ -1,0 +1,373 @@
+// The guided tour: where its card goes beside a control, its steps as the window
+// builds them, moving through them and what ending writes; then the real window
+// through the offer on the first start, every step in the rail and in the bottom
+// bar, the replay from the settings card, a resize across the breakpoint, taps on
+// the dimmed window, and a reader's scans while the tour runs.
+
+#include "domain/repository.h"
+#include "feedback.h"
+#include "navigation.h"
+#include "startup_controller.h"
+#include "support/app_fixture.h"
+#include "support/main_window.h"
+#include "support/quick_items.h"
+#include "support/reader_keys.h"
+#include "tour.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+class TestTour : public QObject {
+    Q_OBJECT
+
+    AppFixture app;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+
+    QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
+    QObject *tour() { return window->findChild<QObject *>(QStringLiteral("tour")); }
+    QObject *nav() { return window->findChild<QObject *>(QStringLiteral("navigation")); }
+    int page() { return nav()->property("currentIndex").toInt(); }
+    int step() { return tour()->property("index").toInt(); }
+    bool running() { return tour()->property("running").toBool(); }
+    QString title() { return item(QStringLiteral("tourTitle"))->property("text").toString(); }
+    QRectF hole() { return tour()->property("hasHighlight").toBool() ? tour()->property("highlight").toRectF() : QRectF(); }
+    QRectF cardRect()
+    {
+        QQuickItem *card = item(QStringLiteral("tourTip"));
+        return {card->position(), card->size()};
+    }
+    void resize(int width, int height)
+    {
+        window->resize(width, height);
+        QTRY_COMPARE(item(QStringLiteral("shell"))->width(), double(width));
+    }
+    void tap(const QString &name)
+    {
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = item(name)) && target->isVisible());
+        scrollIntoView(target);
+        QVERIFY(waitForFrame(window));
+        tapItem(window, target);
+    }
+    // Scrolls the view that holds the control until the control is in it.
+    static void scrollIntoView(QQuickItem *control)
+    {
+        for (QQuickItem *p = control->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            auto *content = p->property("contentItem").value<QQuickItem *>();
+            const double top = control->mapToItem(content, QPointF(0, 0)).y();
+            const double most = std::max(0.0, p->property("contentHeight").toDouble() - p->height());
+            p->setProperty("contentY", std::min(std::max(0.0, top - 16), most));
+            return;
+        }
+    }
+    // Where a control is in the window, grown by the tour's 8 on every side.
+    static QRectF around(const QQuickItem *control)
+    {
+        return control->mapRectToScene(QRectF(0, 0, control->width(), control->height())).adjusted(-8, -8, 8, 8);
+    }
+    QQuickItem *railIcon(int index)
+    {
+        return item(QStringLiteral("rail_%1").arg(index))->property("entryIcon").value<QQuickItem *>();
+    }
+    QQuickItem *barIcon(int position)
+    {
+        return item(QStringLiteral("bar_%1").arg(position))->parentItem()->property("entryIcon").value<QQuickItem *>();
+    }
+    // The step is shown: its title, its page, and its hole where the control is.
+    void expectStep(int index, const QString &stepTitle, int stepPage, const QQuickItem *control)
+    {
+        QTRY_COMPARE(step(), index);
+        QTRY_COMPARE(title(), stepTitle);
+        QCOMPARE(page(), stepPage);
+        QVERIFY(control && control->isVisible());
+        QTRY_COMPARE(hole(), around(control));
+        QCOMPARE(item(QStringLiteral("tourCounter"))->property("text").toString(), QStringLiteral("%1/8").arg(index + 1));
+        QCOMPARE(item(QStringLiteral("tourBack"))->isVisible(), index > 0);
+        QCOMPARE(item(QStringLiteral("tourNext"))->property("text").toString(),
+                 index == 7 ? QStringLiteral("إنهاء") : QStringLiteral("التالي"));
+    }
+    void scan(qint64 orderId)
+    {
+        readerkeys::send(window, readerkeys::keysFor(app.scanToken(orderId), readerkeys::Layout::Us, false, true),
+                         app.monotonic);
+    }
+
+private Q_SLOTS:
+    // ---- the tip layout, from the rules by hand: a 1280 × 800 window and a
+    // 330 × 180 card unless the row says otherwise.
+    void tipPosition_data()
+    {
+        QTest::addColumn<QSizeF>("window");
+        QTest::addColumn<QSizeF>("card");
+        QTest::addColumn<QRectF>("highlight");
+        QTest::addColumn<QPointF>("expected");
+        const QSizeF wide(1280, 800), card(330, 180);
+        QTest::newRow("no highlight: centred") << wide << card << QRectF() << QPointF(475, 310);
+        QTest::newRow("rail on the right: card to its left") << wide << card << QRectF(1190, 200, 40, 40) << QPointF(846, 130);
+        QTest::newRow("target on the left: card to its right") << wide << card << QRectF(20, 300, 40, 40) << QPointF(74, 230);
+        QTest::newRow("beside, top clamped") << wide << card << QRectF(1190, 20, 40, 40) << QPointF(846, 12);
+        QTest::newRow("699 wide: below, x clamped") << QSizeF(699, 800) << card << QRectF(640, 300, 40, 40) << QPointF(357, 354);
+        QTest::newRow("bar at the bottom: above") << QSizeF(800, 900) << card << QRectF(372, 820, 56, 56) << QPointF(235, 626);
+        QTest::newRow("wide target: below") << wide << card << QRectF(200, 100, 300, 40) << QPointF(185, 154);
+        QTest::newRow("card taller than the window: top margin") << QSizeF(800, 300) << QSizeF(330, 320)
+                                                                  << QRectF(372, 100, 56, 56) << QPointF(235, 12);
+    }
+    void tipPosition()
+    {
+        QFETCH(QSizeF, window);
+        QFETCH(QSizeF, card);
+        QFETCH(QRectF, highlight);
+        QFETCH(QPointF, expected);
+        QCOMPARE(tourTipPosition(window, card, highlight), expected);
+    }
+
+    void highlightAndCardWidth()
+    {
+        QCOMPARE(tourHighlight(QRectF()), QRectF());
+        QCOMPARE(tourHighlight(QRectF(10, 10, 24, 24)), QRectF(2, 2, 40, 40));
+        QCOMPARE(tourCardMaxWidth(1280), 330.0);
+        QCOMPARE(tourCardMaxWidth(380), 330.0);
+        QCOMPARE(tourCardMaxWidth(360), 328.0);
+    }
+
+    // The window's eight steps: what each points at in either layout, and the
+    // page it shows (the scan step keeps the page).
+    void windowSteps()
+    {
+        const QStringList titles{"الرئيسية", "طلب جديد", "مسح الفاتورة", "الطلبات", "العملاء", "الاشتراكات", "الديون", "الإعدادات"};
+        const QStringList wideTargets{"dest_0", "dest_1", "scan", "dest_2", "dest_3", "dest_4", "dest_5", "dest_6"};
+        const QStringList narrowTargets{"dest_0", "dest_1", "scan", "dest_2", "dest_3", "more", "more", "more"};
+        const QList<int> pages{0, 1, -1, 2, 3, 4, 5, 6};
+        for (const bool wide : {true, false}) {
+            const QVariantList steps = Navigation::tourSteps(wide);
+            QCOMPARE(steps.size(), 8);
+            for (int i = 0; i < 8; ++i) {
+                const QVariantMap s = steps.at(i).toMap();
+                QCOMPARE(s.value("title").toString(), titles.at(i));
+                QCOMPARE(s.value("target").toString(), (wide ? wideTargets : narrowTargets).at(i));
+                QCOMPARE(s.value("page").toInt(), pages.at(i));
+            }
+        }
+        QCOMPARE(Navigation::tourSteps(true).at(2).toMap().value("body").toString(),
+                 QStringLiteral("امسح رمز الفاتورة: المسحة الأولى تحوّل الطلب إلى «جاهز» وترسل رسالة للعميل، والثانية تفتح الدفع والتسليم."));
+    }
+
+    // Moving through the steps: back from the first does nothing, past the last
+    // ends it once; skipping ends it the same way; both and a declined offer mark
+    // the tour seen.
+    void movingAndEnding()
+    {
+        for (const bool bySkip : {false, true}) {
+            AppFixture shop;
+            AppTour tour;
+            tour.setState(&shop.state);
+            QVERIFY(!tour.seen());
+            QSignalSpy entered(&tour, &AppTour::entered);
+            QSignalSpy finished(&tour, &AppTour::finished);
+            tour.run(QVariantList{});
+            QVERIFY(!tour.running());
+            tour.run(Navigation::tourSteps(true));
+            QVERIFY(tour.running());
+            QCOMPARE(tour.counterText(), QStringLiteral("1/8"));
+            tour.back();
+            QCOMPARE(tour.index(), 0);
+            if (bySkip) {
+                tour.next();
+                tour.next();
+                tour.skip();
+            } else {
+                for (int i = 0; i < 7; ++i)
+                    tour.next();
+                QCOMPARE(tour.nextLabel(), QStringLiteral("إنهاء"));
+                tour.next();
+            }
+            QVERIFY(!tour.running());
+            QCOMPARE(finished.count(), 1);
+            tour.next();
+            tour.skip();
+            QCOMPARE(finished.count(), 1);
+            QList<int> pages;
+            for (const QList<QVariant> &args : entered)
+                pages << args.constFirst().toInt();
+            QCOMPARE(pages, bySkip ? QList<int>({0, 1, -1}) : QList<int>({0, 1, -1, 2, 3, 4, 5, 6}));
+            QCOMPARE(shop.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
+            QVERIFY(tour.seen());
+        }
+        AppFixture shop;
+        AppTour tour;
+        tour.setState(&shop.state);
+        tour.decline();
+        QCOMPARE(shop.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
+        QVERIFY(!tour.running());
+
+        // A mark that cannot be stored is said, and the tour still ends.
+        AppFixture broken;
+        AppTour unstored;
+        unstored.setState(&broken.state);
+        QSignalSpy failed(&unstored, &AppTour::failed);
+        QSignalSpy ended(&unstored, &AppTour::finished);
+        unstored.run(Navigation::tourSteps(false));
+        broken.db().exec(QStringLiteral("alter table settings rename to settings_away"));
+        unstored.skip();
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.constFirst().constFirst().toString().startsWith(QStringLiteral("تعذّر الحفظ")));
+        QVERIFY(!unstored.seen());
+    }
+
+    // ---- the real window
+    void initTestCase()
+    {
+        configureApplication();
+        app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
+    }
+
+    // The first start offers the tour; "البدء" walks the rail's eight steps with the
+    // page behind following; taps on the dimmed window, the hole included, do
+    // nothing; "إنهاء" returns home and marks the tour seen.
+    void firstStartInTheRail()
+    {
+        QObject *offer = nullptr;
+        QTRY_VERIFY(offer = window->findChild<QObject *>(QStringLiteral("tourIntro")));
+        QTRY_VERIFY(offer->property("opened").toBool());
+        QVERIFY(!running());
+        tap(QStringLiteral("tourStart"));
+        QTRY_VERIFY(running());
+
+        expectStep(0, QStringLiteral("الرئيسية"), 0, railIcon(0));
+        // Beside the rail, on the side towards the middle.
+        QCOMPARE(cardRect().right(), hole().left() - 14);
+        tap(QStringLiteral("tourNext"));
+        expectStep(1, QStringLiteral("طلب جديد"), 1, railIcon(1));
+        tap(QStringLiteral("tourBack"));
+        expectStep(0, QStringLiteral("الرئيسية"), 0, railIcon(0));
+        tap(QStringLiteral("tourNext"));
+        expectStep(1, QStringLiteral("طلب جديد"), 1, railIcon(1));
+        tap(QStringLiteral("tourNext"));
+        expectStep(2, QStringLiteral("مسح الفاتورة"), 1, item(QStringLiteral("railScan")));
+
+        // A tap in the hole over the scan button, and one on the dimmed page.
+        QVERIFY(waitForFrame(window));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, hole().center().toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
+        QTest::qWait(50);
+        QVERIFY(!item(QStringLiteral("scanPage")));
+        QCOMPARE(step(), 2);
+        QCOMPARE(page(), 1);
+
+        const QStringList titles{"الطلبات", "العملاء", "الاشتراكات", "الديون", "الإعدادات"};
+        for (int i = 3; i < 8; ++i) {
+            tap(QStringLiteral("tourNext"));
+            expectStep(i, titles.at(i - 3), i - 1, railIcon(i - 1));
+        }
+        tap(QStringLiteral("tourNext"));
+        QTRY_VERIFY(!running());
+        QTRY_VERIFY(!item(QStringLiteral("tourOverlay")));
+        QCOMPARE(page(), 0);
+        QCOMPARE(app.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
+    }
+
+    // The settings card replays it with no offer; in the bottom bar the last three
+    // steps point at "المزيد" while the page behind changes; "تخطي" ends it home.
+    void replayInTheBottomBar()
+    {
+        resize(800, 900);
+        nav()->setProperty("currentIndex", 6);
+        tap(QStringLiteral("tourCard"));
+        QTRY_VERIFY(running());
+        QVERIFY(!window->findChild<QObject *>(QStringLiteral("tourIntro"))->property("opened").toBool());
+        expectStep(0, QStringLiteral("الرئيسية"), 0, barIcon(0));
+        tap(QStringLiteral("tourNext"));
+        expectStep(1, QStringLiteral("طلب جديد"), 1, barIcon(1));
+        tap(QStringLiteral("tourNext"));
+        expectStep(2, QStringLiteral("مسح الفاتورة"), 1, item(QStringLiteral("barScan")));
+        tap(QStringLiteral("tourNext"));
+        expectStep(3, QStringLiteral("الطلبات"), 2, barIcon(2));
+        tap(QStringLiteral("tourNext"));
+        expectStep(4, QStringLiteral("العملاء"), 3, barIcon(3));
+        const QStringList titles{"الاشتراكات", "الديون", "الإعدادات"};
+        for (int i = 5; i < 8; ++i) {
+            tap(QStringLiteral("tourNext"));
+            expectStep(i, titles.at(i - 5), i - 1, barIcon(4));
+            // "المزيد" hugs the left edge of a window 700 or more wide: the card
+            // stands beside it, kept 12 above the window's bottom.
+            QCOMPARE(cardRect().left(), hole().right() + 14);
+            QCOMPARE(cardRect().bottom(), 900.0 - 12);
+        }
+        tap(QStringLiteral("tourSkip"));
+        QTRY_VERIFY(!running());
+        QCOMPARE(page(), 0);
+    }
+
+    // Narrowing the window under a rail step leaves its control off screen: the
+    // card is centred with no hole until the rail comes back.
+    void resizedAcrossTheBreakpoint()
+    {
+        resize(1280, 800);
+        QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("shell")), "startTour", Q_ARG(QVariant, false)));
+        QTRY_VERIFY(running());
+        for (int i = 0; i < 5; ++i)
+            tap(QStringLiteral("tourNext"));
+        expectStep(5, QStringLiteral("الاشتراكات"), 4, railIcon(4));
+        resize(800, 900);
+        QTRY_COMPARE(hole(), QRectF());
+        QTRY_COMPARE(cardRect().center(), QPointF(400, 450));
+        resize(1280, 800);
+        QTRY_COMPARE(hole(), around(railIcon(4)));
+        tap(QStringLiteral("tourSkip"));
+        QTRY_VERIFY(!running());
+    }
+
+    // The counter never waits for the tour: a first scan marks the order ready
+    // under it, a second one ends it and opens the order's page; a half-built
+    // cart is still there afterwards.
+    void scansWhileTheTourRuns()
+    {
+        const qint64 salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
+        const qint64 order = app.thobeOrder(salem, 1);
+        nav()->setProperty("currentIndex", 1);
+        QObject *desk = nullptr;
+        QTRY_VERIFY(desk = window->findChild<QObject *>(QStringLiteral("orderDesk")));
+        QVERIFY(QMetaObject::invokeMethod(desk, "addItem", Q_ARG(qint64, app.db().scalar(
+            QStringLiteral("select id from items order by id limit 1")).toLongLong())));
+        QCOMPARE(desk->property("pieces").toInt(), 1);
+
+        QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("shell")), "startTour", Q_ARG(QVariant, false)));
+        QTRY_VERIFY(running());
+        tap(QStringLiteral("tourNext"));
+        QTRY_COMPARE(step(), 1);
+        scan(order);
+        QCOMPARE(app.state.repo().orderDetail(order)->row.status, QStringLiteral("ready"));
+        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
+        QVERIFY(running());
+        QCOMPARE(step(), 1);
+
+        app.monotonic += 4000000;
+        scan(order);
+        QTRY_VERIFY(!running());
+        QQuickItem *detail = nullptr;
+        QTRY_VERIFY((detail = item(QStringLiteral("orderDetail"))) && detail->isVisible());
+        QCOMPARE(detail->property("orderId").toLongLong(), order);
+        QMetaObject::invokeMethod(findItem(detail, QStringLiteral("backButton")), "clicked");
+        QTRY_VERIFY(!item(QStringLiteral("orderDetail")));
+        nav()->setProperty("currentIndex", 1);
+        QCOMPARE(desk->property("pieces").toInt(), 1);
+    }
+};
+
+QTEST_MAIN(TestTour)
+#include "test_tour.moc"
