@@ -72,7 +72,7 @@ AppState &workingShopState(int orders, const QString &folderName)
     static std::map<QString, std::unique_ptr<AppState>> states;
     std::unique_ptr<AppState> &state = states[folderName];
     if (!state) {
-        const QString folder = QDir::tempPath() + QLatin1Char('/') + folderName;
+        const QString folder = workingShopFolder(folderName);
         QDir(folder).removeRecursively();
         QDir().mkpath(folder);
         for (const char *f : {"laundry.db", "laundry.key"})
@@ -81,4 +81,16 @@ AppState &workingShopState(int orders, const QString &folderName)
                                            QStringLiteral("bench"));
     }
     return *state;
+}
+
+QString workingShopFolder(const QString &folderName)
+{
+    return QDir::tempPath() + QLatin1Char('/') + folderName;
+}
+
+QString shopKey(int orders)
+{
+    const QByteArray sealed = readAll(DataFiles(shopFolder(orders)).keyFile);
+    const platform::Bytes key = benchProtector().unprotect(platform::Bytes(sealed.constData(), sealed.size()));
+    return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }

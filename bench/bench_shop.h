@@ -24,6 +24,14 @@ QString shopFolder(int orders);
 // apart from the shared generated shops. Made once per process and name.
 AppState &workingShopState(int orders, const QString &folderName);
 
+// Where workingShopState keeps the working copy named `folderName` (laundry.db
+// and laundry.key), for benchmarks that open the file on connections of their own.
+QString workingShopFolder(const QString &folderName);
+
+// The database key (64 hex digits) of the generated shop of `orders` orders and so
+// of its working copies, unsealed with the bench identity.
+QString shopKey(int orders);
+
 // A copy of that shop in `dataFolder` whose key file is protected for this
 // machine and user, as the application itself expects it.
 void copyShopForThisMachine(int orders, const QString &dataFolder);
