@@ -1,6 +1,7 @@
 #include "app/app_state.h"
 
 #include "about/legal_service.h"
+#include "app/backup_service.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
 #include "messaging/message_sender.h"
@@ -22,6 +23,7 @@ AppState::~AppState()
     dispose();
     // Services first, while the engine and this object still exist: ending their
     // network work may still call back here, and then finds the state disposed.
+    backups_.reset();
     update_.reset();
     legal_.reset();
     sender_.reset();
@@ -77,6 +79,20 @@ UpdateService &AppState::updateService()
     if (!update_)
         update_ = std::make_unique<UpdateService>(engine(), *desktop_);
     return *update_;
+}
+
+BackupService &AppState::backups()
+{
+    if (!backups_)
+        backups_ = std::make_unique<BackupService>(engine(), [this] { return now(); }, dbPath_, dbKey_);
+    return *backups_;
+}
+
+void AppState::setDatabaseFile(const QString &path, const QString &key)
+{
+    dbPath_ = path;
+    dbKey_ = key;
+    backups_.reset();
 }
 
 // ---- getters
@@ -186,6 +202,11 @@ void AppState::tick()
     flushMessages();
     checkUpdate(false);
     refreshAbout();
+    try {
+        backups().tick();
+    } catch (const DbError &e) {
+        databaseFailureText(e);
+    }
 }
 
 void AppState::endFlush()

@@ -26,6 +26,7 @@ class QTimer;
 class Repository;
 class MessageSender;
 class LegalService;
+class BackupService;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -53,6 +54,7 @@ public:
     MessageSender &messageSender();
     LegalService &legalService();
     UpdateService &updateService();
+    BackupService &backups();
     platform::Desktop &desktop() { return *desktop_; }
     // Microseconds of the state's monotonic clock (short intervals: scans, key timing).
     qint64 monotonicNow() const { return monotonic_(); }
@@ -104,6 +106,12 @@ public:
         return std::nullopt;
     }
 
+    // Where the shop's database file is and its key, for the backups' own
+    // connection; a state without them (an in-memory shop) cannot back up.
+    void setDatabaseFile(const QString &path, const QString &key);
+    // Asks the application to close and start again (after a restore was prepared).
+    void requestRestart() { Q_EMIT restartRequested(); }
+
     // Records the running version, then ticks now and every 30 seconds.
     void startBackground();
     // Work that waits until the window shows its first screen: expires the credit
@@ -136,6 +144,8 @@ Q_SIGNALS:
     void flushFinished();
     void updateCheckFinished();
     void aboutRefreshFinished();
+    // The application should close and start again.
+    void restartRequested();
 
 private:
     qint64 now();
@@ -154,6 +164,8 @@ private:
     std::unique_ptr<MessageSender> sender_;
     std::unique_ptr<LegalService> legal_;
     std::unique_ptr<UpdateService> update_;
+    std::unique_ptr<BackupService> backups_;
+    QString dbPath_, dbKey_;
 
     QTimer *timer_ = nullptr;
     int revision_ = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // One logging category per subsystem. Diagnostic lines carry fixed prefixes
 // ("sqlite error: ", "message flush failed: ", "backup before upgrade failed: ",
-// "auto invoice message failed: ") so support can grep them.
+// "auto invoice message failed: ", "backup failed: ", "restore failed: ") so
+// support can grep them.
 
 #include <QLoggingCategory>
 

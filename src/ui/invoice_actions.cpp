@@ -1,5 +1,6 @@
 #include "invoice_actions.h"
 
+#include "app/off_thread.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
 #include "invoice_printer.h"
@@ -9,31 +10,10 @@
 #include "vocabulary/vocabulary.h"
 
 #include <QPromise>
-#include <QThreadPool>
 
 #include <memory>
 
 namespace {
-
-// Runs `work` on the shared thread pool; its result or its exception arrives
-// through the future.
-template <typename Work>
-auto offThread(Work work) -> QFuture<std::invoke_result_t<Work &>>
-{
-    using T = std::invoke_result_t<Work &>;
-    auto promise = std::make_shared<QPromise<T>>();
-    QFuture<T> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work]() mutable {
-        try {
-            promise->addResult(work());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
-    return future;
-}
 
 QFuture<QString> done(const QString &message = QString())
 {

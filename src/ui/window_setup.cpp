@@ -14,6 +14,8 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -56,59 +58,74 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
     // Widgets for the system print dialog.
     QApplication app(argc, argv);
     configureApplication();
+    bool relaunch = false;
+    int rc = 0;
+    {
+        StartupController startup;
+        // Declared before the QML engine so that it outlives everything QML holds.
+        std::unique_ptr<AppState> state;
+        Feedback feedback;
+        QQmlApplicationEngine qml;
+        if (!loadMainWindow(qml, startup))
+            return 1;
+        auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+        QObject::connect(&app, &QCoreApplication::aboutToQuit, &startup, [&] {
+            if (state)
+                state->dispose();
+        });
 
-    StartupController startup;
-    // Declared before the QML engine so that it outlives everything QML holds.
-    std::unique_ptr<AppState> state;
-    Feedback feedback;
-    QQmlApplicationEngine qml;
-    if (!loadMainWindow(qml, startup))
-        return 1;
-    auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &startup, [&] {
-        if (state)
-            state->dispose();
-    });
-
-    auto runChain = [&] {
-        try {
-            const DataFiles files(ensureDataFolder());
-            const auto protector = platform::systemKeyProtector();
-            state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock()),
-                                               QCoreApplication::applicationVersion());
-            publishAppState(*state);
-            publishFeedback(feedback);
-            startup.setReady();
-        } catch (const std::exception &e) {
-            startup.setFailed(QString::fromUtf8(e.what()));
-        } catch (...) {
-            startup.setFailed(QStringLiteral("unknown failure"));
-        }
-        if (startup.phase() != StartupController::Ready)
-            return;
-        // What can wait until the root screen is drawn: the background tick with
-        // its version stamp and network requests, and the expiry of lots that came
-        // due since the last run (the home page's figures leave them out anyway).
-        auto afterFirstFrame = [&] {
-            state->startBackground();
-            state->housekeeping();
+        auto runChain = [&] {
+            try {
+                const DataFiles files(ensureDataFolder());
+                const auto protector = platform::systemKeyProtector();
+                QString key;
+                state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock(), &key),
+                                                   QCoreApplication::applicationVersion());
+                state->setDatabaseFile(files.database, key);
+                // A prepared restore is put in place by the next start.
+                QObject::connect(state.get(), &AppState::restartRequested, &app, [&] {
+                    relaunch = true;
+                    QCoreApplication::quit();
+                });
+                publishAppState(*state);
+                publishFeedback(feedback);
+                startup.setReady();
+            } catch (const std::exception &e) {
+                startup.setFailed(QString::fromUtf8(e.what()));
+            } catch (...) {
+                startup.setFailed(QStringLiteral("unknown failure"));
+            }
+            if (startup.phase() != StartupController::Ready)
+                return;
+            // What can wait until the root screen is drawn: the background tick with
+            // its version stamp and network requests, and the expiry of lots that came
+            // due since the last run (the home page's figures leave them out anyway).
+            auto afterFirstFrame = [&] {
+                state->startBackground();
+                state->housekeeping();
+            };
+            if (window)
+                QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
+                                 [&, afterFirstFrame] { QTimer::singleShot(0, &startup, afterFirstFrame); },
+                                 Qt::SingleShotConnection);
+            else
+                QTimer::singleShot(0, &startup, afterFirstFrame);
+            if (onRootShown && window)
+                onRootShown(*window);
         };
+
+        // Let the splash reach the screen before the synchronous database work starts.
         if (window)
             QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
-                             [&, afterFirstFrame] { QTimer::singleShot(0, &startup, afterFirstFrame); },
-                             Qt::SingleShotConnection);
+                             [&] { QTimer::singleShot(0, &startup, runChain); }, Qt::SingleShotConnection);
         else
-            QTimer::singleShot(0, &startup, afterFirstFrame);
-        if (onRootShown && window)
-            onRootShown(*window);
-    };
+            QTimer::singleShot(0, &startup, runChain);
 
-    // Let the splash reach the screen before the synchronous database work starts.
-    if (window)
-        QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
-                         [&] { QTimer::singleShot(0, &startup, runChain); }, Qt::SingleShotConnection);
-    else
-        QTimer::singleShot(0, &startup, runChain);
-
-    return app.exec();
+        rc = app.exec();
+    } // the window and the state are gone here: the database is closed
+    // Background copies still running hold a connection of their own.
+    QThreadPool::globalInstance()->waitForDone();
+    if (relaunch)
+        QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+    return rc;
 }

@@ -39,6 +39,21 @@ inline const QString taxManual = QStringLiteral("tax_manual");
 inline const QString relayAccessKey = QStringLiteral("relay_access_key");
 // This installation's identifier for the relay: a UUID made once, at the first start.
 inline const QString deviceId = QStringLiteral("device_id");
+// Automatic backups: the folder, the key derived from the owner's passphrase
+// (64 hex digits; the passphrase itself is never stored), its salt (32 hex) and
+// iteration count, how many backups to keep, and what the last attempts gave
+// (epoch ms; the file's name; the first failure of the current run of failures
+// and its text).
+inline const QString backupFolder = QStringLiteral("backup_folder");
+inline const QString backupKey = QStringLiteral("backup_key");
+inline const QString backupSalt = QStringLiteral("backup_salt");
+inline const QString backupIterations = QStringLiteral("backup_iterations");
+inline const QString backupKeep = QStringLiteral("backup_keep");
+inline const QString backupLastAt = QStringLiteral("backup_last_at");
+inline const QString backupLastFile = QStringLiteral("backup_last_file");
+inline const QString backupLastAttempt = QStringLiteral("backup_last_attempt");
+inline const QString backupFailingSince = QStringLiteral("backup_failing_since");
+inline const QString backupLastError = QStringLiteral("backup_last_error");
 // The national address parts; provisioned keys are "tax_addr_" + part, keys
 // entered at the shop "tax_local_addr_" + part.
 inline const QStringList addressParts = {QStringLiteral("building"), QStringLiteral("street"),

@@ -1,0 +1,204 @@
+// The shop's backups as the application runs them: setting them up stores a key,
+// never the passphrase; the tick writes at most one a day, after the day's first
+// order or in the evening, and keeps the newest; a failing folder alerts from the
+// second day; a prepared restore is put in place by the next start, with the
+// current database copied aside, and a refused file changes nothing.
+
+#include "app/app_state.h"
+#include "app/backup_service.h"
+#include "app/startup.h"
+#include "domain/engine.h"
+#include "fakes/fake_desktop.h"
+#include "storage/db_security.h"
+#include "storage/schema.h"
+#include "support/shop.h"
+#include "vocabulary/settings.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 kHour = 3600000;
+constexpr qint64 kDay = 24 * kHour;
+// 2025-12-06 08:46:40 in Riyadh.
+constexpr qint64 kMorning = 1765000000000;
+
+QByteArray digest(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestBackupService : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString dbPath, key, folder;
+    qint64 now = kMorning;
+    std::unique_ptr<AppState> state;
+    const QString passphrase = QStringLiteral("نخلة-الدار-77");
+
+    BackupService &backups() { return state->backups(); }
+    QStringList files() { return QDir(folder).entryList({QStringLiteral("*") + kBackupSuffix}, QDir::Files, QDir::Name); }
+    // Runs the tick and waits for the outcome when one was due.
+    bool tick()
+    {
+        if (!backups().due())
+            return false;
+        QSignalSpy recorded(&backups(), &BackupService::recorded);
+        backups().tick();
+        // A failure can be recorded before tick() returns.
+        return QTest::qWaitFor([&] { return recorded.count() == 1; }, 20000);
+    }
+    void openState()
+    {
+        state = std::make_unique<AppState>(openLaundryDatabase(dbPath, {}, key, now), QStringLiteral("1.4.2"),
+                                           [this] { return now; }, [] { return qint64(0); },
+                                           std::make_unique<FakeDesktop>(dir.filePath(QStringLiteral("dl")),
+                                                                         std::make_shared<QStringList>()));
+        state->setDatabaseFile(dbPath, key);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        dbPath = dir.filePath(QStringLiteral("laundry.db"));
+        key = DbSecurity::generateKey();
+        folder = dir.filePath(QStringLiteral("usb"));
+        QVERIFY(QDir().mkpath(folder));
+        openState();
+        state->engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الندى"));
+    }
+
+    void setUpRefusals_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<QString>("pass");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("short passphrase") << "usb" << "1234567" << "كلمة مرور النسخ 8 أحرف على الأقل";
+        QTest::newRow("missing folder") << "gone" << "12345678" << "اختر مجلداً موجوداً للنسخ";
+    }
+    void setUpRefusals()
+    {
+        QFETCH(QString, where);
+        QFETCH(QString, pass);
+        QFETCH(QString, error);
+        QFuture<QString> f = backups().configure(dir.filePath(where), pass, 14);
+        QString message;
+        try {
+            f.waitForFinished();
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(message, error);
+        QVERIFY(!backups().status().configured);
+    }
+
+    // Setting up stores the derived key and writes a first backup that the
+    // passphrase opens; no setting holds the passphrase.
+    void setUpWritesTheFirstBackup()
+    {
+        QFuture<QString> f = backups().configure(folder, passphrase, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.isFinished(), 20000);
+        const QString file = f.result();
+        QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("مغسلة-الندى-2025-12-06-0846.lumara-backup"));
+        const BackupService::Status s = backups().status();
+        QVERIFY(s.configured);
+        QCOMPARE(s.lastAt, std::optional<qint64>(now));
+        for (const Row &r : state->engine().db().query(QStringLiteral("select value from settings")))
+            QVERIFY(!r.at(0).toString().contains(passphrase));
+        QCOMPARE(inspectBackup(file, passphrase, dir.path()).shopName, QStringLiteral("مغسلة الندى"));
+    }
+
+    // One a day: not again the same day; the next morning only once an order is
+    // taken, or from the evening on; the two newest kept.
+    void onceADay()
+    {
+        testshop::thobeOrder(state->engine(), std::nullopt, 2);
+        now += 3 * kHour;
+        QVERIFY(!tick()); // today has one
+        now += 21 * kHour; // the next morning, nothing sold yet
+        QVERIFY(!tick());
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        QCOMPARE(files().size(), 2);
+        QVERIFY(!tick());
+        now += kDay + 10 * kHour; // the day after, at 18:46, no order
+        QVERIFY(tick());
+        QCOMPARE(files(), QStringList({QStringLiteral("مغسلة-الندى-2025-12-07-0846.lumara-backup"),
+                                       QStringLiteral("مغسلة-الندى-2025-12-08-1846.lumara-backup")}));
+    }
+
+    // The folder is gone: the first day's failure is kept quietly, retried after an
+    // hour; a failure on the next day raises the alert; a success clears it.
+    void failingFolderAlertsFromTheSecondDay()
+    {
+        QVERIFY(QDir(folder).removeRecursively());
+        now += 16 * kHour; // 2025-12-09 10:46, an order taken
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        BackupService::Status s = backups().status();
+        QCOMPARE(s.failingSince, std::optional<qint64>(now));
+        QVERIFY(s.lastError.contains(QStringLiteral("folder")));
+        QVERIFY(!backups().alertDue());
+        now += kHour / 2;
+        QVERIFY(!backups().due());
+        now += kDay;
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        QVERIFY(backups().alertDue());
+        QVERIFY(QDir().mkpath(folder));
+        now += 2 * kHour;
+        QVERIFY(tick());
+        QVERIFY(!backups().alertDue());
+        QCOMPARE(backups().status().failingSince, std::nullopt);
+        QCOMPARE(files().size(), 1);
+    }
+
+    // A refused file: nothing pending, the live file unchanged. A good one: the next
+    // start copies the current database aside and opens the backup's shop.
+    void restoreOnTheNextStart()
+    {
+        const QString good = QDir(folder).filePath(files().constLast());
+        const qint64 ordersInBackup = inspectBackup(good, passphrase, dir.path()).orders;
+        testshop::thobeOrder(state->engine(), std::nullopt, 3); // after the backup
+        state->engine().db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        const QByteArray live = digest(dbPath);
+
+        QFuture<BackupSummary> refused = backups().prepareRestore(good, QStringLiteral("wrong passphrase"));
+        QString code;
+        try {
+            refused.waitForFinished();
+        } catch (const BackupRefused &e) {
+            code = e.code();
+        }
+        QCOMPARE(code, QStringLiteral("wrong_passphrase"));
+        QVERIFY(!QFile::exists(backups().pendingRestorePath()));
+        QCOMPARE(digest(dbPath), live);
+
+        QFuture<BackupSummary> prepared = backups().prepareRestore(good, passphrase);
+        QTRY_VERIFY_WITH_TIMEOUT(prepared.isFinished(), 20000);
+        QCOMPARE(prepared.result().orders, ordersInBackup);
+        QVERIFY(QFile::exists(backups().pendingRestorePath()));
+
+        state.reset(); // the application closes
+        now += kHour;
+        applyPendingRestore(dbPath, key, now);
+        QVERIFY(!QFile::exists(pendingRestoreFile(dbPath)));
+        QVERIFY(QFile::exists(dbPath + QStringLiteral(".before-v%1-%2").arg(kSchemaVersion).arg(now)));
+        openState();
+        QCOMPARE(state->engine().db().scalar(QStringLiteral("select count(*) from orders")).toLongLong(), ordersInBackup);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackupService)
+#include "test_backup_service.moc"
