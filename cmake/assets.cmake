@@ -96,6 +96,10 @@ set(MATERIAL_ICONS
   filled/refresh
   filled/network_check
   filled/vpn_key
+  # Backups: the settings card, the restore and the home alert.
+  filled/backup
+  filled/restore
+  filled/sync_problem
 )
 set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
 set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)

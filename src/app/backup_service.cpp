@@ -55,6 +55,11 @@ bool BackupService::alertDue()
     return since && attempt && localDay(*attempt) > localDay(*since);
 }
 
+std::optional<qint64> BackupService::alertSince()
+{
+    return alertDue() ? msSetting(engine_, SettingKey::backupFailingSince) : std::nullopt;
+}
+
 QFuture<QString> BackupService::configure(const QString &folder, const QString &passphrase, int keep)
 {
     if (dbPath_.isEmpty())

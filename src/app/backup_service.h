@@ -54,6 +54,8 @@ public:
     bool running() const { return running_; }
     // Failures on two different days in a row: the home page says so.
     bool alertDue();
+    // The first failure of the run when alertDue(), else nothing.
+    std::optional<qint64> alertSince();
 
     // Stores the folder, the key of the passphrase (derived off the thread; at
     // least kMinPassphrase characters) and how many files to keep, then writes a

@@ -1,5 +1,6 @@
 #include "home_board.h"
 
+#include "app/backup_service.h"
 #include "domain/repository.h"
 #include "messaging/message_sender.h"
 #include "vocabulary/vocabulary.h"
@@ -24,6 +25,13 @@ QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QStri
     return lines;
 }
 
+AlertLine backupAlert(qint64 failingSince)
+{
+    return {QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ ") + dateOnly(failingSince) +
+                QStringLiteral(" — تحقق من مجلد النسخ (الإعدادات ← المغسلة والفاتورة)"),
+            QStringLiteral("sync_problem"), QStringLiteral("error")};
+}
+
 QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit, qint64 now)
 {
     QList<CustomerView> out;
@@ -43,9 +51,14 @@ void HomeBoard::refresh()
     title_ = name.isEmpty() ? QStringLiteral("الرئيسية") : name;
     taxIncomplete_ = guard([&] { return app.engine().tax().incomplete(); }, false);
 
+    // Read apart: a failed read of one leaves the other lines shown.
+    const std::optional<qint64> backupFailing = guard([&] { return app.backups().alertSince(); });
     alerts_.replace(guard([&] {
         QList<RecordListModel::Row> rows;
-        for (const AlertLine &line : alertLines(repo.alertCounts(now), app.lastFlushError()))
+        QList<AlertLine> lines = alertLines(repo.alertCounts(now), app.lastFlushError());
+        if (backupFailing)
+            lines.append(backupAlert(*backupFailing));
+        for (const AlertLine &line : lines)
             rows.append({line.icon, keepWrittenOrder(line.text), line.severity});
         return rows;
     }));

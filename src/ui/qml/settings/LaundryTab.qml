@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Lumara
 
 // "المغسلة والفاتورة": the shop's details and invoice options (stored by "حفظ"
-// only), the tax card, the tour and help cards, the version card and the warning
-// that the data lives on this device only.
+// only), the tax card, the tour and help cards, the version card and the backup
+// card (with its warning while no backup is set up).
 Flickable {
     id: tab
     objectName: "laundryTab"
@@ -194,24 +194,7 @@ Flickable {
             }
         }
 
-        Rectangle {
-            objectName: "dataWarning"
-            Layout.fillWidth: true
-            implicitHeight: warningText.implicitHeight + 28
-            radius: Theme.cardRadius
-            color: Theme.errorContainer
-            Label {
-                id: warningText
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                anchors.margins: 16
-                text: "بياناتك محفوظة على هذا الجهاز فقط ولا توجد نسخة احتياطية. إذا فُقد الجهاز أو أُعيد ضبطه تضيع كل الطلبات والاشتراكات والديون."
-                color: Theme.inkOnErrorContainer
-                wrapMode: Text.Wrap
-                horizontalAlignment: Text.AlignLeft
-            }
-        }
+        BackupCard { Layout.fillWidth: true }
     }
 
     Loader {

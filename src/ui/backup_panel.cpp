@@ -1,0 +1,184 @@
+#include "backup_panel.h"
+
+#include "app/backup_service.h"
+#include "vocabulary/vocabulary.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *refused = dynamic_cast<const BackupRefused *>(&e))
+        return BackupService::refusalText(refused->code());
+    if (dynamic_cast<const BackupError *>(&e))
+        return QStringLiteral("تعذّر إكمال العملية: تحقق من المجلد ومن المساحة الفارغة");
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QString BackupPanel::title() const
+{
+    switch (body_) {
+    case NotSetUp:
+        return QStringLiteral("لا توجد نسخة احتياطية");
+    case Working:
+        return QStringLiteral("النسخ الاحتياطي التلقائي يعمل");
+    case Failing:
+        return QStringLiteral("تعذّر النسخ الاحتياطي");
+    }
+    return {};
+}
+
+QString BackupPanel::localPath(const QString &pathOrUrl)
+{
+    const QUrl url(pathOrUrl);
+    return url.isLocalFile() ? url.toLocalFile() : pathOrUrl.trimmed();
+}
+
+QStringList BackupPanel::summaryLines(const BackupSummary &s)
+{
+    return {QStringLiteral("المغسلة: ") + (s.shopName.isEmpty() ? QStringLiteral("—") : s.shopName),
+            QStringLiteral("الطلبات: ") + QString::number(s.orders),
+            QStringLiteral("العملاء: ") + QString::number(s.customers),
+            QStringLiteral("آخر طلب: ") + (s.lastOrderAt ? dateTime(*s.lastOrderAt) : QStringLiteral("لا يوجد"))};
+}
+
+void BackupPanel::connectService()
+{
+    if (connected_)
+        return;
+    connected_ = true;
+    // An automatic backup records its outcome without notifying every screen.
+    connect(&state()->backups(), &BackupService::recorded, this, [this] { reread(); });
+}
+
+void BackupPanel::refresh()
+{
+    connectService();
+    const BackupService::Status s = guard([&] { return state()->backups().status(); });
+    lines_.clear();
+    if (!s.configured) {
+        body_ = NotSetUp;
+        lines_ << QStringLiteral("بياناتك محفوظة على هذا الجهاز فقط ولا توجد نسخة احتياطية. إذا فُقد الجهاز أو أُعيد ضبطه تضيع كل الطلبات والاشتراكات والديون.");
+    } else if (s.failingSince) {
+        body_ = Failing;
+        lines_ << QStringLiteral("تعذّر الحفظ في المجلد منذ ") + dateTime(*s.failingSince)
+               << QStringLiteral("المجلد: ") + s.folder
+               << QStringLiteral("تأكد أن المجلد أو وحدة التخزين موصولة وبها مساحة فارغة.");
+        if (s.lastAt)
+            lines_ << QStringLiteral("آخر نسخة ناجحة: ") + dateTime(*s.lastAt);
+    } else {
+        body_ = Working;
+        lines_ << (s.lastAt ? QStringLiteral("آخر نسخة: ") + dateTime(*s.lastAt) : QStringLiteral("لم تُحفظ نسخة بعد"))
+               << QStringLiteral("المجلد: ") + s.folder
+               << QStringLiteral("يُحتفظ بآخر %1 نسخة").arg(s.keep);
+    }
+    for (QString &line : lines_)
+        line = keepWrittenOrder(line);
+}
+
+void BackupPanel::setBusy(bool busy)
+{
+    if (busy == busy_)
+        return;
+    busy_ = busy;
+    Q_EMIT busyChanged();
+}
+
+void BackupPanel::setUp(const QString &folder, const QString &passphrase, const QString &again, int keep)
+{
+    if (!state() || busy_)
+        return;
+    if (passphrase != again) {
+        Q_EMIT failed(QStringLiteral("كلمتا المرور غير متطابقتين"));
+        return;
+    }
+    setBusy(true);
+    state()->backups().configure(localPath(folder), passphrase, keep).then(this, [this](QFuture<QString> f) {
+        setBusy(false);
+        try {
+            f.waitForFinished();
+            Q_EMIT setUpDone();
+            Q_EMIT done(QStringLiteral("تم حفظ أول نسخة احتياطية"));
+        } catch (const std::exception &e) {
+            Q_EMIT failed(failureText(e));
+        }
+        reread();
+    });
+}
+
+void BackupPanel::backupNow()
+{
+    if (!state() || busy_)
+        return;
+    setBusy(true);
+    state()->backups().backupNow().then(this, [this](QFuture<QString> f) {
+        setBusy(false);
+        try {
+            f.waitForFinished();
+            Q_EMIT done(QStringLiteral("تم حفظ نسخة احتياطية"));
+        } catch (const std::exception &e) {
+            Q_EMIT failed(failureText(e));
+        }
+    });
+}
+
+void BackupPanel::clearRestore()
+{
+    summary_.clear();
+    restoreError_.clear();
+    checkedFile_.clear();
+    checkedPassphrase_.clear();
+    Q_EMIT restoreChanged();
+}
+
+void BackupPanel::inspect(const QString &file, const QString &passphrase)
+{
+    if (!state() || busy_)
+        return;
+    clearRestore();
+    const QString path = localPath(file);
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        restoreError_ = QStringLiteral("اختر ملف النسخة");
+        Q_EMIT restoreChanged();
+        return;
+    }
+    setBusy(true);
+    state()->backups().inspect(path, passphrase).then(this, [this, path, passphrase](QFuture<BackupSummary> f) {
+        setBusy(false);
+        try {
+            summary_ = summaryLines(f.result());
+            for (QString &line : summary_)
+                line = keepWrittenOrder(line);
+            checkedFile_ = path;
+            checkedPassphrase_ = passphrase;
+        } catch (const std::exception &e) {
+            restoreError_ = failureText(e);
+        }
+        Q_EMIT restoreChanged();
+    });
+}
+
+void BackupPanel::restore()
+{
+    if (!state() || busy_ || checkedFile_.isEmpty())
+        return;
+    setBusy(true);
+    QPointer<AppState> app = state();
+    app->backups().prepareRestore(checkedFile_, checkedPassphrase_).then(this, [this, app](QFuture<BackupSummary> f) {
+        setBusy(false);
+        try {
+            f.waitForFinished();
+            checkedPassphrase_.clear();
+            Q_EMIT done(QStringLiteral("جارٍ إعادة تشغيل التطبيق على بيانات النسخة..."));
+            if (app)
+                app->requestRestart();
+        } catch (const std::exception &e) {
+            restoreError_ = failureText(e);
+            summary_.clear();
+            Q_EMIT restoreChanged();
+        }
+    });
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The backup card of the settings and its two dialogs. The card shows one of
+// three bodies: not set up (the warning that the data lives on this PC only),
+// working (the last backup and its folder) or failing (since when, and why to
+// look at the folder). Setting up takes a folder, the passphrase twice and how
+// many backups to keep; a restore takes a file and its passphrase, shows what the
+// file holds or why it is refused, and after the clerk confirms prepares the
+// restore and asks the application to start again.
+
+#include "screen_backend.h"
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+struct BackupSummary;
+
+class BackupPanel : public ScreenBackend {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(Body body READ body NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QStringList lines READ lines NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    // The restore dialog: what the chosen file holds, or why it is refused.
+    Q_PROPERTY(QStringList summary READ summary NOTIFY restoreChanged)
+    Q_PROPERTY(QString restoreError READ restoreError NOTIFY restoreChanged)
+    Q_PROPERTY(bool restorable READ restorable NOTIFY restoreChanged)
+
+public:
+    enum Body { NotSetUp, Working, Failing };
+    Q_ENUM(Body)
+
+    using ScreenBackend::ScreenBackend;
+
+    Body body() const { return body_; }
+    QString title() const;
+    QStringList lines() const { return lines_; }
+    bool busy() const { return busy_; }
+    QStringList summary() const { return summary_; }
+    QString restoreError() const { return restoreError_; }
+    bool restorable() const { return !summary_.isEmpty(); }
+
+    // A folder picked in a dialog arrives as a file URL; a typed one as a path.
+    Q_INVOKABLE static QString localPath(const QString &pathOrUrl);
+    static QStringList summaryLines(const BackupSummary &summary);
+
+    // "تم حفظ أول نسخة احتياطية" through `done`, or a refusal through `failed`.
+    Q_INVOKABLE void setUp(const QString &folder, const QString &passphrase, const QString &again, int keep);
+    Q_INVOKABLE void backupNow();
+    // Checks the file; `summary` or `restoreError` follows.
+    Q_INVOKABLE void inspect(const QString &file, const QString &passphrase);
+    // Prepares the checked file's restore and asks for the restart.
+    Q_INVOKABLE void restore();
+    Q_INVOKABLE void clearRestore();
+
+Q_SIGNALS:
+    void busyChanged();
+    void restoreChanged();
+    void done(const QString &message);
+    // Setting up succeeded: the dialog closes.
+    void setUpDone();
+
+protected:
+    void refresh() override;
+
+private:
+    void setBusy(bool busy);
+    void connectService();
+
+    Body body_ = NotSetUp;
+    QStringList lines_;
+    bool busy_ = false;
+    bool connected_ = false;
+    QStringList summary_;
+    QString restoreError_;
+    QString checkedFile_, checkedPassphrase_;
+};

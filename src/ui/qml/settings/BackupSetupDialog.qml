@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Lumara
+
+// Setting up the automatic backups: a folder (a USB drive, a synced folder), a
+// passphrase typed twice, and how many backups to keep. The passphrase opens the
+// backups on any PC and is not stored; without it they cannot be restored.
+Dialog {
+    id: dialog
+    objectName: "backupSetupDialog"
+    property BackupPanel panel
+
+    parent: Overlay.overlay
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    width: Math.min(parent ? parent.width - 32 : 460, 460)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(16, (parent.height - height) / 2) : 0
+    padding: 24
+    title: "إعداد النسخ الاحتياطي"
+    onAboutToShow: { passField.text = ""; againField.text = "" }
+
+    background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
+    header: Label {
+        text: dialog.title
+        font.bold: true
+        font.pointSize: Theme.headerPointSize
+        color: Theme.textPrimary
+        padding: 24
+        bottomPadding: 0
+        horizontalAlignment: Text.AlignLeft
+    }
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
+        spacing: 12
+        RowLayout {
+            spacing: 8
+            FormField {
+                id: folderField
+                objectName: "backupFolder"
+                label: "مجلد النسخ (وحدة USB أو مجلد متزامن)"
+                leftToRight: true
+                Layout.fillWidth: true
+            }
+            PlainButton {
+                text: "اختيار"
+                Layout.alignment: Qt.AlignBottom
+                onClicked: folderPicker.open()
+            }
+        }
+        FormField {
+            id: passField
+            objectName: "backupPassphrase"
+            label: "كلمة مرور النسخ (8 أحرف على الأقل)"
+            input.echoMode: TextInput.Password
+            Layout.fillWidth: true
+        }
+        FormField {
+            id: againField
+            objectName: "backupPassphraseAgain"
+            label: "أعد كتابة كلمة المرور"
+            input.echoMode: TextInput.Password
+            Layout.fillWidth: true
+        }
+        SpinBox {
+            id: keepBox
+            objectName: "backupKeep"
+            from: 1
+            to: 365
+            value: 14
+        }
+        Label {
+            text: "احفظ كلمة المرور في مكان آمن: لا تُحفظ في التطبيق، ولا يمكن استعادة النسخ بدونها."
+            color: Theme.mutedText
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+        }
+        RowLayout {
+            spacing: 8
+            Layout.topMargin: 6
+            Item { Layout.fillWidth: true }
+            PlainButton { text: "إلغاء"; onClicked: dialog.close() }
+            FilledButton {
+                objectName: "backupSave"
+                text: "حفظ وإنشاء نسخة"
+                enabled: dialog.panel && !dialog.panel.busy
+                onClicked: dialog.panel.setUp(folderField.text, passField.text, againField.text, keepBox.value)
+            }
+        }
+    }
+
+    FolderDialog {
+        id: folderPicker
+        onAccepted: folderField.text = dialog.panel.localPath(String(selectedFolder))
+    }
+}

@@ -1,0 +1,164 @@
+// The backup card in the real window over a shop kept in a file: the warning
+// while nothing is set up, setting up (a passphrase typed differently twice is
+// refused) with the first backup written, then the restore dialog refusing a
+// wrong passphrase, showing what the file holds, and after the question
+// preparing the restore and asking the application to start again.
+
+#include "app/app_state.h"
+#include "app/backup_service.h"
+#include "feedback.h"
+#include "fakes/fake_desktop.h"
+#include "startup_controller.h"
+#include "storage/db_security.h"
+#include "storage/schema.h"
+#include "support/main_window.h"
+#include "support/quick_items.h"
+#include "support/shop.h"
+#include "vocabulary/settings.h"
+#include "window_setup.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(LumaraPlugin)
+
+class TestBackupWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    qint64 now = 1765000000000;
+    std::unique_ptr<AppState> state;
+    Feedback feedback;
+    StartupController startup;
+    std::unique_ptr<QQmlApplicationEngine> qml;
+    QQuickWindow *window = nullptr;
+    const QString passphrase = QStringLiteral("سدرة-المنتهى-9");
+
+    QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
+    // Popups' contents are found among the window's QObject children.
+    QQuickItem *inDialog(const QString &name) { return window->findChild<QQuickItem *>(name); }
+    void tap(QQuickItem *target)
+    {
+        QVERIFY(target);
+        QTRY_VERIFY(target->isVisible() && target->isEnabled());
+        QVERIFY(waitForFrame(window));
+        tapItem(window, target);
+    }
+    QString panelTitle() { return item(QStringLiteral("backupTitle"))->property("text").toString(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        const QString dbPath = dir.filePath(QStringLiteral("laundry.db"));
+        const QString key = DbSecurity::generateKey();
+        state = std::make_unique<AppState>(openLaundryDatabase(dbPath, {}, key, now), QStringLiteral("1.4.2"),
+                                           [this] { return now; }, [] { return qint64(0); },
+                                           std::make_unique<FakeDesktop>(dir.filePath(QStringLiteral("dl")),
+                                                                         std::make_shared<QStringList>()));
+        state->setDatabaseFile(dbPath, key);
+        Engine &engine = state->engine();
+        engine.setSetting(SettingKey::setupDone, QStringLiteral("1"));
+        engine.setSetting(SettingKey::tourDone, QStringLiteral("1"));
+        engine.setSetting(SettingKey::laundryName, QStringLiteral("مغسلة السحاب"));
+        for (int i = 0; i < 3; ++i)
+            testshop::thobeOrder(engine, testshop::addCustomer(engine, QStringLiteral("عميل %1").arg(i),
+                                                               QStringLiteral("50000000%1").arg(i), false), 2);
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("usb"))));
+        configureApplication();
+        QVERIFY(window = openMainWindow(qml, startup, *state, feedback, QSize(1280, 2600)));
+        QObject *nav = nullptr;
+        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        nav->setProperty("currentIndex", 6);
+        QTRY_VERIFY(item(QStringLiteral("backupCard")));
+    }
+
+    void setUpThenRestore()
+    {
+        QTRY_COMPARE(panelTitle(), QStringLiteral("لا توجد نسخة احتياطية"));
+        tap(item(QStringLiteral("backupSetUp")));
+        QTRY_VERIFY(inDialog(QStringLiteral("backupFolder")) && inDialog(QStringLiteral("backupFolder"))->isVisible());
+        inDialog(QStringLiteral("backupFolder"))->setProperty("text", dir.filePath(QStringLiteral("usb")));
+        inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", passphrase);
+        inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase + QStringLiteral("x"));
+        tap(inDialog(QStringLiteral("backupSave")));
+        QTRY_COMPARE(feedback.snackText(), QStringLiteral("كلمتا المرور غير متطابقتين"));
+        QVERIFY(!state->backups().status().configured);
+
+        inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase);
+        tap(inDialog(QStringLiteral("backupSave")));
+        QTRY_COMPARE_WITH_TIMEOUT(feedback.snackText(), QStringLiteral("تم حفظ أول نسخة احتياطية"), 20000);
+        QTRY_VERIFY(!window->findChild<QObject *>(QStringLiteral("backupSetupDialog"))->property("visible").toBool());
+        QTRY_COMPARE(panelTitle(), QStringLiteral("النسخ الاحتياطي التلقائي يعمل"));
+        const QString file = state->backups().status().lastFile;
+        QVERIFY(QFile::exists(file));
+
+        tap(item(QStringLiteral("restoreOpen")));
+        QTRY_VERIFY(inDialog(QStringLiteral("restoreFile")) && inDialog(QStringLiteral("restoreFile"))->isVisible());
+        inDialog(QStringLiteral("restoreFile"))->setProperty("text", file);
+        inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", QStringLiteral("ليست هي"));
+        tap(inDialog(QStringLiteral("restoreCheck")));
+        QTRY_COMPARE_WITH_TIMEOUT(inDialog(QStringLiteral("restoreError"))->property("text").toString(),
+                                  QStringLiteral("كلمة مرور النسخة غير صحيحة"), 20000);
+        QVERIFY(!inDialog(QStringLiteral("restoreConfirm"))->isVisible());
+
+        inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", passphrase);
+        tap(inDialog(QStringLiteral("restoreCheck")));
+        QTRY_VERIFY_WITH_TIMEOUT(inDialog(QStringLiteral("restoreSummary"))->isVisible(), 20000);
+        const QStringList summary = window->findChild<QObject *>(QStringLiteral("backupPanel"))->property("summary").toStringList();
+        QVERIFY2(summary.join(u'\n').contains(QStringLiteral("الطلبات: 3")), qPrintable(summary.join(u'\n')));
+        QVERIFY(summary.join(u'\n').contains(QStringLiteral("مغسلة السحاب")));
+
+        QSignalSpy restart(state.get(), &AppState::restartRequested);
+        tap(inDialog(QStringLiteral("restoreConfirm")));
+        QTRY_VERIFY(feedback.confirmOpen());
+        feedback.answer(true);
+        QTRY_COMPARE_WITH_TIMEOUT(restart.count(), 1, 20000);
+        QVERIFY(QFile::exists(state->backups().pendingRestorePath()));
+        QFile::remove(state->backups().pendingRestorePath());
+        (void)window->findChild<QObject *>(QStringLiteral("restoreDialog"))->setProperty("visible", false);
+    }
+
+    // The folder goes missing: the card says so at the first failure; the home
+    // page's alert comes only when a second day fails too.
+    void failingFolderOnTheCardAndHome()
+    {
+        const QString gone = dir.filePath(QStringLiteral("usb-gone"));
+        state->engine().setSetting(SettingKey::backupFolder, gone);
+        auto failOnce = [&] {
+            QSignalSpy recorded(&state->backups(), &BackupService::recorded);
+            testshop::thobeOrder(state->engine(), std::nullopt, 1);
+            QVERIFY(state->backups().due());
+            state->backups().tick();
+            QVERIFY(QTest::qWaitFor([&] { return recorded.count() == 1; }, 20000));
+            state->notify();
+        };
+        now += 86400000;
+        failOnce();
+        QTRY_COMPARE(panelTitle(), QStringLiteral("تعذّر النسخ الاحتياطي"));
+        auto homeAlerts = [&] {
+            QStringList texts;
+            QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
+            while (!pending.isEmpty()) {
+                QQuickItem *i = pending.takeFirst();
+                if (i->objectName() == QLatin1String("alertLine"))
+                    texts << i->property("text").toString();
+                pending << i->childItems();
+            }
+            return texts.join(u'\n').remove(QChar(0x200E)).remove(QChar(0x200F));
+        };
+        QVERIFY(!homeAlerts().contains(QStringLiteral("النسخ الاحتياطي")));
+        now += 86400000;
+        failOnce();
+        QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ 2025-12-07")), qPrintable(homeAlerts()));
+    }
+};
+
+QTEST_MAIN(TestBackupWindow)
+#include "test_backup_window.moc"
