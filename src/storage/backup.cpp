@@ -197,12 +197,12 @@ Opened openChecked(const QString &path, const QString &passphrase, const QString
     } catch (const DbError &e) {
         throw BackupRefused(BackupRefused::kDamaged, "the backup's database does not read: " + e.message().toStdString());
     }
-    const qint64 version = o.db.scalar(QStringLiteral("pragma user_version")).toLongLong();
-    if (version > kSchemaVersion)
-        throw BackupRefused(BackupRefused::kNewer, "the backup comes from a newer version of the program");
-    if (version < 1 || !o.db.first(QStringLiteral("select 1 from sqlite_master where name = 'orders'")))
-        throw BackupRefused(BackupRefused::kNotBackup, "the backup holds no shop");
     try {
+        const qint64 version = o.db.scalar(QStringLiteral("pragma user_version")).toLongLong();
+        if (version > kSchemaVersion)
+            throw BackupRefused(BackupRefused::kNewer, "the backup comes from a newer version of the program");
+        if (version < 1 || !o.db.first(QStringLiteral("select 1 from sqlite_master where name = 'orders'")))
+            throw BackupRefused(BackupRefused::kNotBackup, "the backup holds no shop");
         o.summary.schemaVersion = int(version);
         o.summary.shopName = o.db.scalar(QStringLiteral("select value from settings where key = 'laundry_name'")).toString();
         o.summary.orders = o.db.scalar(QStringLiteral("select count(*) from orders")).toLongLong();

@@ -11,6 +11,7 @@
 #include "fakes/fake_desktop.h"
 #include "storage/db_security.h"
 #include "storage/schema.h"
+#include "support/fixtures.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
 
@@ -197,6 +198,28 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(dbPath + QStringLiteral(".before-v%1-%2").arg(kSchemaVersion).arg(now)));
         openState();
         QCOMPARE(state->engine().db().scalar(QStringLiteral("select count(*) from orders")).toLongLong(), ordersInBackup);
+    }
+
+    // A backup written by an older version restores and is brought up to date on
+    // open, like any old file.
+    void olderBackupMigrates()
+    {
+        QTemporaryDir old;
+        const QString oldDb = old.filePath(QStringLiteral("old.db"));
+        const QString oldKey = DbSecurity::generateKey();
+        fixtures::createPlainDatabase(oldDb, 6);
+        DbSecurity::encryptPlainDatabase(oldDb, oldKey);
+        const QString file = old.filePath(QStringLiteral("old") + kBackupSuffix);
+        writeBackup(oldDb, oldKey, newBackupKey(passphrase), file);
+        QCOMPARE(inspectBackup(file, passphrase, old.path()).schemaVersion, 6);
+
+        const QString target = old.filePath(QStringLiteral("laundry.db"));
+        const QString newKey = DbSecurity::generateKey();
+        prepareRestore(file, passphrase, newKey, pendingRestoreFile(target));
+        applyPendingRestore(target, newKey, now);
+        Db db = openLaundryDatabase(target, {}, newKey, now);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 10);
     }
 };
 
