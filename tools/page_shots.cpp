@@ -15,12 +15,14 @@
 // page on each tab with its editor showing an error, the customer picker, the
 // debts page (debts) with its settlement refusing an amount (debts-settle-error),
 // the subscriptions page (subscriptions), the plan editor (plan-editor) and the
-// activation dialog (activate-plan), the "المزيد" sheet, the waiting overlay and the
+// activation dialog (activate-plan), the backup card and the restore dialog
+// (backup-*, restore-*), the "المزيد" sheet, the waiting overlay and the
 // required-update page as <name>-<width>x<height>.png. The data folder itself is
 // not touched: the tool works on a copy. The release answers come from a local
 // fake service.
 
 #include "app/app_state.h"
+#include "app/backup_service.h"
 #include "app/startup.h"
 #include "customer_records.h"
 #include "domain/repository.h"
@@ -29,6 +31,8 @@
 #include "fakes/fake_relay.h"
 #include "feedback.h"
 #include "platform/key_protector.h"
+#include "storage/db_security.h"
+#include "storage/schema.h"
 #include "startup_controller.h"
 #include "window_setup.h"
 
@@ -92,8 +96,10 @@ int main(int argc, char *argv[])
     std::unique_ptr<AppState> state;
     try {
         const auto protector = platform::systemKeyProtector();
-        state = std::make_unique<AppState>(openShopDatabase(DataFiles(work.path()), *protector, wallClock()),
+        QString key;
+        state = std::make_unique<AppState>(openShopDatabase(DataFiles(work.path()), *protector, wallClock(), &key),
                                            QStringLiteral("1.0.0"));
+        state->setDatabaseFile(DataFiles(work.path()).database, key);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
@@ -172,6 +178,108 @@ int main(int argc, char *argv[])
     state->checkUpdate(true);
     if (!QTest::qWaitFor([&] { return released; }, 5000))
         qWarning("the fake release service did not answer; the update banner may be missing");
+
+    // The backup card in its three bodies (backup-none, backup-working,
+    // backup-failed) and the restore dialog with a file's summary and with each
+    // refusal (restore-summary, restore-wrong, restore-damaged, restore-newer,
+    // restore-not-backup), the card scrolled into view; made at the first width,
+    // the bodies set again from the stored outcome at the second.
+    const QString usb = work.filePath(QStringLiteral("usb"));
+    QDir().mkpath(usb);
+    const QString backupPass = QStringLiteral("نخلة-الدار-77");
+    QString goodBackup, backupKeyHex;
+    auto backupShots = [&](bool first) {
+        auto settle = [&](const std::function<bool()> &done) { (void)QTest::qWaitFor(done, 60000); };
+        auto showCard = [&] {
+            navigation()->setProperty("currentIndex", 6);
+            if (auto *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs")))
+                tabs->setProperty("currentIndex", 0);
+            QTest::qWait(600);
+            if (auto *tab = window->findChild<QObject *>(QStringLiteral("laundryTab"))) {
+                const qreal end = tab->property("contentHeight").toReal() - tab->property("height").toReal();
+                tab->setProperty("contentY", std::max<qreal>(0, end));
+            }
+        };
+        feedback.hideSnack();
+        if (!first)
+            engine.setSetting(SettingKey::backupKey, QString());
+        state->notify();
+        showCard();
+        shoot(QStringLiteral("backup-none"));
+        if (first) {
+            QFuture<QString> made = state->backups().configure(usb, backupPass, 14);
+            settle([&] { return made.isFinished(); });
+            goodBackup = state->backups().status().lastFile;
+            backupKeyHex = engine.setting(SettingKey::backupKey).value_or(QString());
+        } else {
+            engine.setSetting(SettingKey::backupKey, backupKeyHex);
+            engine.setSetting(SettingKey::backupFailingSince, QString());
+        }
+        state->notify();
+        feedback.hideSnack();
+        showCard();
+        shoot(QStringLiteral("backup-working"));
+        if (first) {
+            engine.setSetting(SettingKey::backupFolder, work.filePath(QStringLiteral("usb-unplugged")));
+            QFuture<QString> failed = state->backups().backupNow();
+            settle([&] { return failed.isFinished(); });
+            engine.setSetting(SettingKey::backupFolder, usb);
+        } else {
+            engine.setSetting(SettingKey::backupFailingSince, QString::number(engine.clock() - 3600000));
+        }
+        state->notify();
+        feedback.hideSnack();
+        showCard();
+        shoot(QStringLiteral("backup-failed"));
+        engine.setSetting(SettingKey::backupFailingSince, QString());
+        state->notify();
+
+        // The files each refusal is shown for.
+        const QString damaged = work.filePath(QStringLiteral("damaged") + kBackupSuffix);
+        const QString newer = work.filePath(QStringLiteral("newer") + kBackupSuffix);
+        const QString notBackup = work.filePath(QStringLiteral("notes.txt"));
+        if (first) {
+            QFile::copy(goodBackup, damaged);
+            QFile(damaged).resize(QFileInfo(goodBackup).size() / 2 + 1000);
+            const QString db = work.filePath(QStringLiteral("newer.db"));
+            const QString k = DbSecurity::generateKey();
+            {
+                Db small = openLaundryDatabase(db, {}, k, engine.clock());
+                small.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion + 1));
+            }
+            writeBackup(db, k, newBackupKey(backupPass), newer);
+            QFile f(notBackup);
+            f.open(QIODevice::WriteOnly);
+            f.write("not a backup\n");
+        }
+        auto *panel = window->findChild<QObject *>(QStringLiteral("backupPanel"));
+        const std::pair<QString, std::pair<QString, QString>> cases[] = {
+            {QStringLiteral("restore-summary"), {goodBackup, backupPass}},
+            {QStringLiteral("restore-wrong"), {goodBackup, QStringLiteral("كلمة أخرى")}},
+            {QStringLiteral("restore-damaged"), {damaged, backupPass}},
+            {QStringLiteral("restore-newer"), {newer, backupPass}},
+            {QStringLiteral("restore-not-backup"), {notBackup, backupPass}},
+        };
+        for (const auto &[name, input] : cases) {
+            const auto &[file, passphrase] = input;
+            if (auto *open = window->findChild<QObject *>(QStringLiteral("restoreOpen")))
+                QMetaObject::invokeMethod(open, "clicked");
+            QTest::qWait(300);
+            if (auto *field = window->findChild<QObject *>(QStringLiteral("restoreFile")))
+                field->setProperty("text", file);
+            if (auto *field = window->findChild<QObject *>(QStringLiteral("restorePassphrase")))
+                field->setProperty("text", passphrase);
+            if (panel) {
+                QMetaObject::invokeMethod(panel, "inspect", Q_ARG(QString, file), Q_ARG(QString, passphrase));
+                settle([&] { return !panel->property("busy").toBool(); });
+            }
+            shoot(name);
+            if (auto *dialog = window->findChild<QObject *>(QStringLiteral("restoreDialog")))
+                QMetaObject::invokeMethod(dialog, "close");
+            QTest::qWait(300);
+        }
+        navigation()->setProperty("currentIndex", 0);
+    };
 
     for (const QSize size : {QSize(1280, 800), QSize(800, 900)}) {
         suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
@@ -371,7 +479,7 @@ int main(int argc, char *argv[])
             if (auto *start = window->findChild<QObject *>(QStringLiteral("tourStart")))
                 QMetaObject::invokeMethod(start, "clicked");
             auto *tour = window->findChild<QObject *>(QStringLiteral("tour"));
-            QTest::qWaitFor([tour] { return tour && tour->property("running").toBool(); }, 2000);
+            (void)QTest::qWaitFor([tour] { return tour && tour->property("running").toBool(); }, 2000);
             for (int step = 1; tour && tour->property("running").toBool(); ++step) {
                 QTest::qWait(400);
                 shoot(QStringLiteral("tour-%1").arg(step));
@@ -379,6 +487,7 @@ int main(int argc, char *argv[])
             }
             QTest::qWait(300);
         }
+        backupShots(size.width() == 1280);
         // A customer's page on each tab, its editor refusing a phone, and the picker.
         feedback.hideSnack(); // the counter's last message would lie over them
         const QVariant customerId = engine.db().scalar(QStringLiteral(

@@ -3,6 +3,7 @@
 #include "app/backup_service.h"
 #include "vocabulary/vocabulary.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -54,6 +55,12 @@ void BackupPanel::connectService()
     connect(&state()->backups(), &BackupService::recorded, this, [this] { reread(); });
 }
 
+// A path reads left to right inside the Arabic line, its slashes where written.
+static QString isolatedPath(const QString &path)
+{
+    return QChar(0x2066) + QDir::toNativeSeparators(path) + QChar(0x2069);
+}
+
 void BackupPanel::refresh()
 {
     connectService();
@@ -65,18 +72,19 @@ void BackupPanel::refresh()
     } else if (s.failingSince) {
         body_ = Failing;
         lines_ << QStringLiteral("تعذّر الحفظ في المجلد منذ ") + dateTime(*s.failingSince)
-               << QStringLiteral("المجلد: ") + s.folder
+               << QStringLiteral("المجلد: ") + isolatedPath(s.folder)
                << QStringLiteral("تأكد أن المجلد أو وحدة التخزين موصولة وبها مساحة فارغة.");
         if (s.lastAt)
             lines_ << QStringLiteral("آخر نسخة ناجحة: ") + dateTime(*s.lastAt);
     } else {
         body_ = Working;
         lines_ << (s.lastAt ? QStringLiteral("آخر نسخة: ") + dateTime(*s.lastAt) : QStringLiteral("لم تُحفظ نسخة بعد"))
-               << QStringLiteral("المجلد: ") + s.folder
+               << QStringLiteral("المجلد: ") + isolatedPath(s.folder)
                << QStringLiteral("يُحتفظ بآخر %1 نسخة").arg(s.keep);
     }
     for (QString &line : lines_)
-        line = keepWrittenOrder(line);
+        if (!line.contains(QChar(0x2066)))
+            line = keepWrittenOrder(line);
 }
 
 void BackupPanel::setBusy(bool busy)
