@@ -139,6 +139,12 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(find(QStringLiteral("setupPage")));
         QVERIFY(!find(QStringLiteral("shell")));
+        // A shop moving to this PC can restore its backup from here instead.
+        click(find(QStringLiteral("setupRestore")));
+        QObject *restore = nullptr;
+        QTRY_VERIFY((restore = find(QStringLiteral("restoreDialog"))) && restore->property("opened").toBool());
+        QVERIFY(QMetaObject::invokeMethod(restore, "close"));
+        QTRY_VERIFY(!restore->property("visible").toBool());
         find(QStringLiteral("setupName"))->setProperty("text", QStringLiteral(" مغسلة الريم "));
         click(find(QStringLiteral("setupStart")));
         QTRY_COMPARE(find(QStringLiteral("setupError"))->property("text").toString(),

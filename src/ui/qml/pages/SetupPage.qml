@@ -113,7 +113,29 @@ Rectangle {
                 Layout.fillWidth: true
                 onClicked: form.save()
             }
+            // A new PC for a shop that already has its books in a backup.
+            PlainButton {
+                objectName: "setupRestore"
+                text: "استعادة بيانات من نسخة احتياطية"
+                Layout.alignment: Qt.AlignHCenter
+                onClicked: {
+                    restoreHost.active = true;
+                    (restoreHost.item as RestoreDialog).openEmpty()
+                }
+            }
             Item { implicitHeight: 14 }
         }
+    }
+
+    BackupPanel {
+        id: backups
+        state: App
+        onFailed: message => Feedback.snack(message, true)
+        onDone: message => Feedback.snack(message)
+    }
+    Loader {
+        id: restoreHost
+        active: false
+        sourceComponent: RestoreDialog { panel: backups } // qmllint disable unqualified
     }
 }
