@@ -307,23 +307,32 @@ BackupSummary prepareRestore(const QString &path, const QString &passphrase, con
                              const QString &restoreFile)
 {
     const QString copy = workingCopy(QFileInfo(restoreFile).absolutePath());
+    // Written under another name and renamed once checked: a file under the final
+    // name is always whole, even if the program stops halfway.
+    const QString part = restoreFile + QStringLiteral(".part");
     removeQuietly(restoreFile);
+    removeQuietly(part);
     try {
         Opened o = openChecked(path, passphrase, copy);
         try {
-            exportInto(o.db, restoreFile, QStringLiteral("x'") + liveKey + QStringLiteral("'"), QStringLiteral("restored"));
+            exportInto(o.db, part, QStringLiteral("x'") + liveKey + QStringLiteral("'"), QStringLiteral("restored"));
         } catch (const DbError &e) {
             throw BackupError("the restore copy failed: " + e.message().toStdString());
         }
         o.db.close();
-        Db check = Db::open(restoreFile, Db::Mode::ReadWrite);
-        DbSecurity::applyKey(check, liveKey);
-        if (check.scalar(QStringLiteral("pragma integrity_check")).toString() != QLatin1String("ok"))
-            throw BackupError("the restore copy failed its integrity check");
+        {
+            Db check = Db::open(part, Db::Mode::ReadWrite);
+            DbSecurity::applyKey(check, liveKey);
+            if (check.scalar(QStringLiteral("pragma integrity_check")).toString() != QLatin1String("ok"))
+                throw BackupError("the restore copy failed its integrity check");
+        }
         removeQuietly(copy);
+        if (!QFile::rename(part, restoreFile))
+            throw BackupError("could not name the restore copy " + restoreFile.toStdString());
         return o.summary;
     } catch (...) {
         removeQuietly(copy);
+        removeQuietly(part);
         removeQuietly(restoreFile);
         throw;
     }

@@ -118,6 +118,7 @@ private Q_SLOTS:
         const QString restored = other.filePath(QStringLiteral("laundry.db.restore"));
         const BackupSummary s = prepareRestore(backup, passphrase, otherKey, restored);
         QCOMPARE(s.orders, 30);
+        QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("laundry.db.restore")});
         Db db = Db::open(restored, Db::Mode::ReadWrite);
         DbSecurity::applyKey(db, otherKey);
         QCOMPARE(dump(db), before);
