@@ -195,7 +195,9 @@ private Q_SLOTS:
         QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
     }
 
-    // The narrow window: the cart bar counts the pieces and opens the same cart in a sheet.
+    // The narrow window: the cart bar counts the pieces and opens the same cart in
+    // a sheet. The cart emptied after the sheet closed, then a wider window: this
+    // once laid out the sheet's removed rows and crashed.
     void narrowWindowCartSheet()
     {
         window->resize(800, 900);
@@ -204,7 +206,14 @@ private Q_SLOTS:
         tapNamed(QStringLiteral("cartBar"), page());
         QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
         QTRY_VERIFY(sheet && sheet->property("opened").toBool());
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+        QMetaObject::invokeMethod(desk(), "takeItem", Q_ARG(qint64, shirt));
+        QTRY_COMPARE(desk()->property("pieces").toInt(), 0);
+        QTest::qWait(500);
         window->resize(1400, 1500);
+        QTRY_COMPARE(window->width(), 1400);
+        QVERIFY(waitForFrame(window));
     }
 };
 

@@ -215,14 +215,21 @@ Rectangle {
         height: (page.Window.window ? page.Window.window.height : page.height) * Theme.sheetHeightShare
         modal: true
         background: Rectangle { color: Theme.card; radius: Theme.dialogRadius }
-        CartPanel {
-            objectName: "sheetPanel"
+        // Made only while the sheet shows. A layout of this Qt that is hidden when
+        // its rows are removed keeps the removed rows, and the next resize of the
+        // window lays out freed memory: a cart emptied with the sheet closed, then
+        // a wider window, crashed.
+        Loader {
             anchors.fill: parent
             anchors.topMargin: 8
-            desk: desk
-            onCreateRequested: {
-                sheet.close()
-                desk.create()
+            active: sheet.visible
+            sourceComponent: CartPanel {
+                objectName: "sheetPanel"
+                desk: desk // qmllint disable unqualified
+                onCreateRequested: {
+                    sheet.close() // qmllint disable unqualified
+                    desk.create() // qmllint disable unqualified
+                }
             }
         }
     }
