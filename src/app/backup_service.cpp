@@ -50,14 +50,14 @@ BackupService::Status BackupService::status()
 
 bool BackupService::alertDue()
 {
-    const std::optional<qint64> since = msSetting(engine_, SettingKey::backupFailingSince);
-    const std::optional<qint64> attempt = msSetting(engine_, SettingKey::backupLastAttempt);
-    return since && attempt && localDay(*attempt) > localDay(*since);
+    return alertSince().has_value();
 }
 
 std::optional<qint64> BackupService::alertSince()
 {
-    return alertDue() ? msSetting(engine_, SettingKey::backupFailingSince) : std::nullopt;
+    const std::optional<qint64> since = msSetting(engine_, SettingKey::backupFailingSince);
+    const std::optional<qint64> attempt = msSetting(engine_, SettingKey::backupLastAttempt);
+    return since && attempt && localDay(*attempt) > localDay(*since) ? since : std::nullopt;
 }
 
 QFuture<QString> BackupService::configure(const QString &folder, const QString &passphrase, int keep)

@@ -47,13 +47,6 @@ QString hexKey(const QByteArray &key)
     return QString::fromLatin1(key.toHex());
 }
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 QStringList tablesOf(Db &db, const QString &schema)
 {
     QStringList out;
@@ -70,8 +63,8 @@ void compareCounts(Db &db, const QString &other)
     if (tables != tablesOf(db, other))
         throw BackupError("the copy's tables differ from the database's");
     for (const QString &t : tables) {
-        const qint64 a = db.scalar("select count(*) from main." + quoteIdentifier(t)).toLongLong();
-        const qint64 b = db.scalar("select count(*) from " + other + "." + quoteIdentifier(t)).toLongLong();
+        const qint64 a = db.scalar("select count(*) from main." + Db::quoteIdentifier(t)).toLongLong();
+        const qint64 b = db.scalar("select count(*) from " + other + "." + Db::quoteIdentifier(t)).toLongLong();
         if (a != b)
             throw BackupError(QStringLiteral("the copy of %1 has %2 rows instead of %3").arg(t).arg(b).arg(a).toStdString());
     }

@@ -371,3 +371,10 @@ bool Db::hasColumn(const QString &table, const QString &column)
 {
     return columnsOf(table).contains(column);
 }
+
+QString Db::quoteIdentifier(const QString &name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}

@@ -130,6 +130,9 @@ public:
     bool inTransaction() const;
     sqlite3 *handle() const;
 
+    // A table or column name as a quoted SQL identifier ("a""b" for a"b).
+    static QString quoteIdentifier(const QString &name);
+
     // Column names of a table, from "pragma table_info".
     QStringList columnsOf(const QString &table);
     bool hasColumn(const QString &table, const QString &column);

@@ -19,16 +19,9 @@ void removeIfExists(const QString &path)
         throw DbSecurityError(("could not delete " + path).toStdString());
 }
 
-QString quoteIdentifier(const QString &name)
-{
-    QString q = name;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
 qint64 countRows(Db &db, const QString &table)
 {
-    return db.scalar("select count(*) c from " + quoteIdentifier(table)).toLongLong();
+    return db.scalar("select count(*) c from " + Db::quoteIdentifier(table)).toLongLong();
 }
 
 void writeKeyFile(const QString &keyFile, const platform::Bytes &content)
