@@ -20,6 +20,24 @@ inline QQuickItem *findItem(QQuickItem *item, const QString &name)
     return nullptr;
 }
 
+// A named object under `root` (a window, a page or a dialog): among its QObject
+// children first, which holds popups and their contents, then along its item
+// tree, which holds the delegates of Repeaters and Loaders.
+template <typename T = QObject>
+T *findNamed(QObject *root, const QString &name)
+{
+    if (T *found = root->findChild<T *>(name))
+        return found;
+    // A window's whole tree, the overlay of popups included (an ApplicationWindow's
+    // "contentItem" property leaves that out); a dialog's content item.
+    QQuickItem *item = nullptr;
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        item = window->contentItem();
+    else if (!(item = qobject_cast<QQuickItem *>(root)))
+        item = root->property("contentItem").value<QQuickItem *>();
+    return item ? qobject_cast<T *>(findItem(item, name)) : nullptr;
+}
+
 // Waits until the window has drawn a frame: layouts are polished then, so an
 // item's place is where the clerk sees it. False when no frame came.
 inline bool waitForFrame(QQuickWindow *window)

@@ -85,20 +85,10 @@ class TestDebtsPlans : public QObject {
     template <typename T = QObject>
     T *find(const QString &name)
     {
-        if (T *found = window->findChild<T *>(name))
-            return found;
-        return qobject_cast<T *>(findItem(window->contentItem(), name));
+        return findNamed<T>(window, name);
     }
     // Inside one page or dialog: its QObject children, then its items.
-    static QObject *within(QObject *root, const QString &name)
-    {
-        if (QObject *found = root->findChild<QObject *>(name))
-            return found;
-        auto *item = qobject_cast<QQuickItem *>(root);
-        if (!item)
-            item = root->property("contentItem").value<QQuickItem *>();
-        return item ? findItem(item, name) : nullptr;
-    }
+    static QObject *within(QObject *root, const QString &name) { return findNamed(root, name); }
     // The shown ones, top to bottom: a list's removed delegates linger a while, hidden.
     static QList<QQuickItem *> shown(QQuickItem *root, const QString &name)
     {

@@ -73,20 +73,10 @@ class TestSettingsCatalogue : public QObject {
     template <typename T = QObject>
     T *find(const QString &name)
     {
-        if (T *found = window->findChild<T *>(name))
-            return found;
-        return qobject_cast<T *>(findItem(window->contentItem(), name));
+        return findNamed<T>(window, name);
     }
     // Inside one page or dialog: its QObject children, then its items.
-    static QQuickItem *within(QObject *root, const QString &name)
-    {
-        if (auto *found = root->findChild<QQuickItem *>(name))
-            return found;
-        auto *item = qobject_cast<QQuickItem *>(root);
-        if (!item)
-            item = root->property("contentItem").value<QQuickItem *>();
-        return item ? findItem(item, name) : nullptr;
-    }
+    static QQuickItem *within(QObject *root, const QString &name) { return findNamed<QQuickItem>(root, name); }
     void tap(QQuickItem *item)
     {
         QVERIFY(item);

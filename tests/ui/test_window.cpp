@@ -51,9 +51,7 @@ class TestWindow : public QObject {
     template <typename T = QObject>
     T *find(const QString &name)
     {
-        if (T *found = window->findChild<T *>(name))
-            return found;
-        return qobject_cast<T *>(findItem(window->contentItem(), name));
+        return findNamed<T>(window, name);
     }
     QObject *nav() { return find(QStringLiteral("navigation")); }
     void resize(int width)
