@@ -121,8 +121,15 @@ void BackupPanel::backupNow()
 {
     if (!state() || busy_)
         return;
+    QFuture<QString> started;
+    try {
+        started = state()->backups().backupNow(); // reads the stored set-up first
+    } catch (const DbError &e) {
+        Q_EMIT failed(AppState::databaseFailureText(e));
+        return;
+    }
     setBusy(true);
-    state()->backups().backupNow().then(this, [this](QFuture<QString> f) {
+    started.then(this, [this](QFuture<QString> f) {
         setBusy(false);
         try {
             f.waitForFinished();

@@ -158,6 +158,20 @@ private Q_SLOTS:
         failOnce();
         QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ 2025-12-07")), qPrintable(homeAlerts()));
     }
+
+    // "نسخ الآن" when the stored set-up cannot be read: the error snack, no escape
+    // through the window.
+    void unreadableSetUpIsSaid()
+    {
+        QObject *panel = window->findChild<QObject *>(QStringLiteral("backupPanel"));
+        QSignalSpy failed(panel, SIGNAL(failed(QString)));
+        state->engine().db().exec(QStringLiteral("alter table settings rename to settings_away"));
+        QVERIFY(QMetaObject::invokeMethod(panel, "backupNow"));
+        state->engine().db().exec(QStringLiteral("alter table settings_away rename to settings"));
+        QCOMPARE(failed.count(), 1);
+        QVERIFY(failed.constFirst().constFirst().toString().startsWith(QStringLiteral("تعذّر الحفظ")));
+        QVERIFY(!panel->property("busy").toBool());
+    }
 };
 
 QTEST_MAIN(TestBackupWindow)
