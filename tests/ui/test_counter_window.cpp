@@ -206,6 +206,10 @@ private Q_SLOTS:
         tapNamed(QStringLiteral("cartBar"), page());
         QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
         QTRY_VERIFY(sheet && sheet->property("opened").toBool());
+        // The sheet shows the same cart: the counter's line is in it.
+        QObject *sheetPanel = nullptr;
+        QTRY_VERIFY(sheetPanel = findNamed(sheet, QStringLiteral("sheetPanel")));
+        QTRY_VERIFY(findNamed(sheetPanel, QStringLiteral("cartLine_%1|wash_iron").arg(shirt)));
         QMetaObject::invokeMethod(sheet, "close");
         QTRY_VERIFY(!sheet->property("visible").toBool());
         QMetaObject::invokeMethod(desk(), "takeItem", Q_ARG(qint64, shirt));

@@ -15,6 +15,8 @@ Rectangle {
     id: page
     color: Theme.pageBackground
     readonly property bool wide: width >= Theme.cartBreakpoint
+    // For the sheet's panel, loaded from its file.
+    readonly property OrderDesk orderDesk: desk
 
     OrderDesk {
         id: desk
@@ -220,16 +222,21 @@ Rectangle {
         // window lays out freed memory: a cart emptied with the sheet closed, then
         // a wider window, crashed.
         Loader {
+            objectName: "sheetLoader"
             anchors.fill: parent
             anchors.topMargin: 8
             active: sheet.visible
-            sourceComponent: CartPanel {
-                objectName: "sheetPanel"
-                desk: desk // qmllint disable unqualified
-                onCreateRequested: {
-                    sheet.close() // qmllint disable unqualified
-                    desk.create() // qmllint disable unqualified
-                }
+            // By file, not as a component of this file: this file's components
+            // are bound to its context, which a popup's content does not share.
+            source: "../counter/CartPanel.qml"
+            onLoaded: {
+                const panel = item as CartPanel
+                panel.objectName = "sheetPanel"
+                panel.desk = page.orderDesk
+                panel.createRequested.connect(() => {
+                    sheet.close()
+                    page.orderDesk.create()
+                })
             }
         }
     }
