@@ -2,8 +2,14 @@
 # - the Cairo font: the Arabic and Latin subsets of each weight, decompressed from
 #   WOFF2 and merged into one TTF, so one family covers both scripts;
 # - the Material icons the screens use, copied as SVG.
-find_program(WOFF2_DECOMPRESS woff2_decompress REQUIRED)
 set(FONT_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with fontTools (Debian python3-fonttools)")
+if(WIN32)
+  # No ready woff2_decompress for Windows: a stand-in with the same command line
+  # over fontTools (which then needs the brotli module next to it).
+  set(WOFF2_DECOMPRESS ${FONT_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/woff2_decompress.py)
+else()
+  find_program(WOFF2_DECOMPRESS woff2_decompress REQUIRED)
+endif()
 
 set(CAIRO_FILES ${NODE_MODULES}/@fontsource/cairo/files)
 set(FONT_OUT ${CMAKE_BINARY_DIR}/generated/fonts)
