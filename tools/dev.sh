@@ -13,7 +13,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-window
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
   libzxing-dev libssl-dev libgl-dev woff2 python3-fonttools
-  libbenchmark-dev g++-mingw-w64-x86-64 strace
+  libbenchmark-dev g++-mingw-w64-x86-64 wine64 strace
 )
 
 install_packages() {

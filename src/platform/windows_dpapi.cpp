@@ -15,19 +15,19 @@ namespace {
 
 enum class Direction { Protect, Unprotect };
 
-Bytes transform(const Bytes &input, Direction direction)
+Bytes transform(const Bytes &input, const Bytes &entropyBytes, Direction direction)
 {
     // Copies of the input and the entropy in blobs of their own, released below
     // on success and failure alike.
     std::vector<BYTE> in(input.begin(), input.end());
-    std::vector<BYTE> entropy(kKeyEntropy, kKeyEntropy + sizeof(kKeyEntropy) - 1);
+    std::vector<BYTE> entropy(entropyBytes.begin(), entropyBytes.end());
 
     DATA_BLOB inBlob;
     inBlob.cbData = static_cast<DWORD>(in.size());
     inBlob.pbData = in.empty() ? nullptr : in.data();
     DATA_BLOB entropyBlob;
     entropyBlob.cbData = static_cast<DWORD>(entropy.size());
-    entropyBlob.pbData = entropy.data();
+    entropyBlob.pbData = entropy.empty() ? nullptr : entropy.data();
     DATA_BLOB outBlob;
     outBlob.cbData = 0;
     outBlob.pbData = nullptr;
@@ -57,8 +57,8 @@ Bytes transform(const Bytes &input, Direction direction)
 
 } // namespace
 
-Bytes WindowsDpapi::protect(const Bytes &plain) const { return transform(plain, Direction::Protect); }
-Bytes WindowsDpapi::unprotect(const Bytes &sealed) const { return transform(sealed, Direction::Unprotect); }
+Bytes WindowsDpapi::protect(const Bytes &plain) const { return transform(plain, entropy_, Direction::Protect); }
+Bytes WindowsDpapi::unprotect(const Bytes &sealed) const { return transform(sealed, entropy_, Direction::Unprotect); }
 
 std::unique_ptr<KeyProtector> systemKeyProtector() { return std::make_unique<WindowsDpapi>(); }
 

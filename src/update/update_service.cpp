@@ -2,6 +2,7 @@
 
 #include "domain/engine.h"
 #include "platform/desktop.h"
+#include "platform/file_names.h"
 #include "vocabulary/settings.h"
 
 #include <QCryptographicHash>
@@ -20,7 +21,7 @@
 
 namespace {
 
-const QString kDefaultFileName = QStringLiteral("laundry-update.zip");
+const QString kDefaultFileName = QString::fromStdU16String(std::u16string(platform::kDefaultDownloadName));
 
 // A JSON value as release-note text: texts as they are, anything else in its JSON form.
 QString noteText(const QJsonValue &v)
@@ -145,21 +146,7 @@ bool UpdateService::isRequired(const ReleaseInfo &release, const QString &versio
 QString UpdateService::safeFileName(const QString &name)
 {
     // Whatever the manifest says, the file lands directly in the Downloads folder.
-    const qsizetype cut = std::max({name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')),
-                                    name.lastIndexOf(QLatin1Char(':'))});
-    QString base;
-    for (const QChar c : name.mid(cut + 1))
-        if (c.unicode() >= 0x20 && c.unicode() != 0x7f && !QStringLiteral("<>\"|?*").contains(c))
-            base += c;
-    base = base.trimmed();
-    // Windows drops trailing dots and spaces, so "..", "." and "a. " would not name what they say.
-    while (base.endsWith(QLatin1Char('.')) || base.endsWith(QLatin1Char(' ')))
-        base.chop(1);
-    static const QRegularExpression device(QStringLiteral("^(con|prn|aux|nul|com[0-9]|lpt[0-9])(\\..*)?$"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (base.isEmpty() || device.match(base).hasMatch())
-        return kDefaultFileName;
-    return base;
+    return QString::fromStdU16String(platform::safeDownloadName(name.toStdU16String()));
 }
 
 QFuture<std::optional<ReleaseInfo>> UpdateService::fetch()
