@@ -28,6 +28,24 @@ QString digits(const QString &s)
     return out;
 }
 
+QString mobileDigits(const QString &typed)
+{
+    const QString d = digits(typed);
+    if (d.size() < 9)
+        return QString();
+    const QString nine = d.right(9);
+    const QStringView prefix = QStringView(d).left(d.size() - 9);
+    static const QStringList prefixes = {QString(),
+                                         QStringLiteral("0"),
+                                         QStringLiteral("966"),
+                                         QStringLiteral("9660"),
+                                         QStringLiteral("00966"),
+                                         QStringLiteral("009660")};
+    if (!prefixes.contains(prefix) || !nine.startsWith(QLatin1Char('5')))
+        return QString();
+    return nine;
+}
+
 QString phoneLike(const QString &s)
 {
     QString d = digits(s);

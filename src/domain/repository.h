@@ -18,6 +18,12 @@ QString likeText(const QString &s);
 // The digits of `s` as ASCII; Arabic-Indic and Extended Arabic-Indic digits count,
 // every other character is dropped.
 QString digits(const QString &s);
+// A typed mobile number as the nine digits stored (starting with 5), or "" when
+// it is not one. The digits may come with the trunk 0, the country code 966
+// (also as +966 or 00966, with or without the 0 after it) and any spaces,
+// dashes or other marks between them; any other digit before the nine makes
+// the number wrong rather than silently dropped.
+QString mobileDigits(const QString &typed);
 // A LIKE pattern for a phone search ("%" digits "%") without a leading 966 or 0;
 // "" when three digits or fewer remain, which means no phone search.
 QString phoneLike(const QString &s);

@@ -180,14 +180,11 @@ QList<LedgerView> Repository::ledger(qint64 customerId)
 
 qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, const QString &phone, bool whatsappOptIn)
 {
-    // A number typed with the trunk 0 or the country code 966 keeps its last nine digits.
-    QString phoneDigits = digits(phone);
-    if (phoneDigits.size() > 8)
-        phoneDigits = phoneDigits.right(9);
+    const QString phoneDigits = mobileDigits(phone);
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw DomainError(ErrorCode::invalidName);
-    if (phoneDigits.size() != 9 || !phoneDigits.startsWith(QLatin1Char('5')))
+    if (phoneDigits.isEmpty())
         throw DomainError(ErrorCode::invalidPhone);
     try {
         if (!id) {
