@@ -75,6 +75,37 @@ std::optional<QString> idText(const QJsonValue &v)
     return std::nullopt;
 }
 
+} // namespace
+
+SendReceipt readSendReceipt(const QByteArray &body)
+{
+    const QJsonObject answer = answerObject(body);
+    SendReceipt receipt;
+    // An unknown status still means the relay took the message; storing it would
+    // break the table's check and send the row again every tick.
+    receipt.status = answerText(answer, QStringLiteral("status")).value_or(QStringLiteral("sent"));
+    if (!kRelayStatuses.contains(receipt.status))
+        receipt.status = QStringLiteral("sent");
+    receipt.serverId = idText(answer.value(QStringLiteral("id")));
+    receipt.error = answerText(answer, QStringLiteral("error"));
+    return receipt;
+}
+
+QList<RelayStatus> readStatusList(const QByteArray &body)
+{
+    QList<RelayStatus> out;
+    for (const QJsonValue &v : answerObject(body).value(QStringLiteral("list")).toArray()) {
+        const QJsonObject entry = v.toObject();
+        const auto serverId = idText(entry.value(QStringLiteral("id")));
+        const auto state = answerText(entry, QStringLiteral("status"));
+        if (serverId && state && kRelayStatuses.contains(*state))
+            out << RelayStatus{*serverId, *state, answerText(entry, QStringLiteral("error"))};
+    }
+    return out;
+}
+
+namespace {
+
 // The POST body of one row, keys in the relay's documented order. The params are
 // sent as stored when they are a JSON object, keeping their key order.
 QByteArray messageBody(const Row &row)
@@ -237,22 +268,17 @@ private:
     {
         Db &db = engine_.db();
         const int status = *answer.status;
-        const QJsonObject body = answerObject(answer.body);
-        const auto error = answerText(body, QStringLiteral("error"));
         if (status == 200) {
-            // An unknown status still means the relay took the message; storing it
-            // would break the table's check and send the row again every tick.
-            QString state = answerText(body, QStringLiteral("status")).value_or(QStringLiteral("sent"));
-            if (!kRelayStatuses.contains(state))
-                state = QStringLiteral("sent");
+            const SendReceipt receipt = readSendReceipt(answer.body);
+            const QString &state = receipt.status;
+            const auto &serverId = receipt.serverId;
             if (state == QLatin1String("failed")) {
                 db.run(QStringLiteral("update message_outbox set status = 'failed', error = ?, attempts = attempts + 1, "
                                       "attachment = null where id = ? and status = 'queued' and attempts = ?"),
-                       {error.value_or(QStringLiteral("failed")), id, attempts});
+                       {receipt.error.value_or(QStringLiteral("failed")), id, attempts});
                 if (db.changes() > 0)
                     ++report_.failed;
             } else {
-                const auto serverId = idText(body.value(QStringLiteral("id")));
                 db.run(QStringLiteral("update message_outbox set status = ?, server_id = ?, error = null, sent_at = ?, "
                                       "attempts = attempts + 1, attachment = null where id = ? and status = 'queued' "
                                       "and attempts = ?"),
@@ -267,6 +293,7 @@ private:
             sendNext();
             return;
         }
+        const auto error = answerText(answerObject(answer.body), QStringLiteral("error"));
         if (status == 403 || status == 429) {
             // Access or rate refused: the row keeps its attempts and waits for a later flush.
             const QString code = error.value_or(MessageSender::kRefusedCode);
@@ -327,21 +354,14 @@ private:
     void recordPoll(const HttpAnswer &answer)
     {
         if (*answer.status == 200) {
-            const QJsonArray list = answerObject(answer.body).value(QStringLiteral("list")).toArray();
-            for (const QJsonValue &v : list) {
-                const QJsonObject entry = v.toObject();
-                const auto serverId = idText(entry.value(QStringLiteral("id")));
-                const auto state = answerText(entry, QStringLiteral("status"));
-                if (!serverId || !state || !kRelayStatuses.contains(*state))
+            for (const RelayStatus &entry : readStatusList(answer.body)) {
+                auto it = polled_.find(entry.serverId);
+                if (it == polled_.end() || it->status == entry.status)
                     continue;
-                auto it = polled_.find(*serverId);
-                if (it == polled_.end() || it->status == *state)
-                    continue;
-                const auto error = answerText(entry, QStringLiteral("error"));
                 engine_.db().run(QStringLiteral("update message_outbox set status = ?, error = ? where id = ?"),
-                                 {*state, error ? QVariant(*error) : QVariant(), it->rowId});
-                it->status = *state;
-                if (*state == QLatin1String("failed"))
+                                 {entry.status, entry.error ? QVariant(*entry.error) : QVariant(), it->rowId});
+                it->status = entry.status;
+                if (entry.status == QLatin1String("failed"))
                     ++report_.failed;
             }
         }

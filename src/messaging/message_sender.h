@@ -45,6 +45,27 @@ QString accountText(const QJsonObject &answer);
 // The test's outcome of one answer (an absent status is the offline case).
 ConnectionTest connectionResult(const HttpAnswer &answer);
 
+// A send the relay took (HTTP 200): the message's state ("sent", "delivered",
+// "read" or "failed"; an unknown or missing one counts as "sent", since the relay
+// has the message), its id at the relay and the relay's error text.
+struct SendReceipt {
+    QString status;
+    std::optional<QString> serverId;
+    std::optional<QString> error;
+    bool operator==(const SendReceipt &) const = default;
+};
+SendReceipt readSendReceipt(const QByteArray &body);
+
+// One entry of a status answer: a message id with a known state. Entries without
+// an id or with an unknown state are left out.
+struct RelayStatus {
+    QString serverId;
+    QString status;
+    std::optional<QString> error;
+    bool operator==(const RelayStatus &) const = default;
+};
+QList<RelayStatus> readStatusList(const QByteArray &body);
+
 class MessageSender : public QObject {
     Q_OBJECT
 
