@@ -40,8 +40,11 @@ constexpr std::array<KeyRow, 53> kKeys{{
 }};
 
 // The X modifier state's Lock bit; Qt's Windows key mapper's Caps Lock bit.
-constexpr std::uint32_t kX11LockMask = 0x2;
+#ifdef _WIN32
 constexpr std::uint32_t kWindowsCapsLock = 0x100;
+#else
+constexpr std::uint32_t kX11LockMask = 0x2;
+#endif
 
 } // namespace
 

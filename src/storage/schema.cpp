@@ -3,6 +3,8 @@
 #include "storage/catalogue.h"
 #include "storage/db_security.h"
 
+#include <sqlite3.h>
+
 // The current layout (user_version 10). One column per line: the test fixtures
 // of older versions are made from this text by dropping the lines that later
 // versions added.
@@ -261,9 +263,24 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
 {
     Db db = Db::open(dbPath, Db::Mode::ReadWriteCreate);
     DbSecurity::applyKey(db, key);
-    // Proves the key: a wrong key or a damaged file fails here with the engine's
-    // message, and the connection closes as `db` goes out of scope.
-    db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+    // Proves the key: a wrong key (or a first page damaged beyond reading) fails
+    // with the engine's "file is not a database", and the connection closes as
+    // `db` goes out of scope. Then every page must pass its authentication check,
+    // so a file cut short or overwritten anywhere stops here, before anything is
+    // written to it, instead of failing later in the middle of the counter's work.
+    QString damage;
+    try {
+        db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+        const auto rows = db.query(QStringLiteral("pragma cipher_integrity_check"));
+        if (!rows.isEmpty())
+            damage = rows.first().at(0).toString();
+    } catch (const DbError &e) {
+        if (e.code() == SQLITE_NOTADB)
+            throw;
+        damage = QString::fromUtf8(e.what());
+    }
+    if (!damage.isEmpty())
+        throw std::runtime_error(("the shop's database file is damaged: " + damage).toStdString());
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     // Write-ahead logging: a commit is one append and one sync of the log instead
     // of a rollback journal's several syncs, which keeps counter writes fast.
