@@ -17,3 +17,8 @@ target_link_libraries(sqlcipher PUBLIC Threads::Threads)
 if(NOT WIN32)
   target_link_libraries(sqlcipher PUBLIC m)
 endif()
+# The checked builds check our code: the amalgamation's own accesses are not
+# instrumented (its allocations still go through the sanitizer's allocator).
+if(LAUNDRY_SANITIZE OR LAUNDRY_FUZZ)
+  target_compile_options(sqlcipher PRIVATE -fno-sanitize=all -g0)
+endif()

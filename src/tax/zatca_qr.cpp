@@ -43,19 +43,23 @@ std::optional<qint64> decimalInteger(const QString &text)
 }
 
 // "115" -> 11500, "115.5" -> 11550, "115.567" -> 11556: digits past the
-// halalas are dropped, as other issuers may write more of them.
+// halalas are dropped, as other issuers may write more of them. An invoice's
+// amounts are never negative, and a sign would apply to the riyals only
+// ("-15.10" would read as -14.90), so any sign is refused.
 std::optional<qint64> halalasOf(const QString &text)
 {
+    if (text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')))
+        return std::nullopt;
     const QStringList pieces = text.split(QLatin1Char('.'));
     const auto riyals = decimalInteger(pieces.first());
-    if (!riyals)
+    if (!riyals || pieces.size() > 2)
         return std::nullopt;
     qint64 fraction = 0;
     if (pieces.size() > 1) {
-        const auto hh = decimalInteger(pieces.at(1).leftJustified(2, QLatin1Char('0')).left(2));
-        if (!hh)
-            return std::nullopt;
-        fraction = *hh;
+        for (const QChar c : pieces.at(1))
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return std::nullopt;
+        fraction = pieces.at(1).leftJustified(2, QLatin1Char('0')).left(2).toLongLong();
     }
     qint64 result = 0;
     if (qMulOverflow(*riyals, qint64(100), &result) || qAddOverflow(result, fraction, &result))

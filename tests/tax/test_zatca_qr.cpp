@@ -297,6 +297,11 @@ private Q_SLOTS:
         none("space before the riyals", total(" 115.00"));
         none("space in the fraction", total("115. 5"));
         none("empty total", total(""));
+        // A sign would apply to the riyals alone: "-15.10" is not -14.90.
+        none("negative total", total("-15.10"));
+        none("signed total", total("+115.00"));
+        none("sign in the fraction", total("115.-5"));
+        none("two points", total("115.50.99"));
         none("VAT amount in words", encoded(tlv(replaced(base, 5, "abc"))));
     }
 
