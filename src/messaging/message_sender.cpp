@@ -67,11 +67,8 @@ std::optional<QString> idText(const QJsonValue &v)
 {
     if (v.isString())
         return v.toString();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        const auto whole = qint64(d);
-        return double(whole) == d ? QString::number(whole) : QString::number(d, 'g', 17);
-    }
+    if (v.isDouble())
+        return jsonNumberText(v.toDouble());
     return std::nullopt;
 }
 

@@ -183,6 +183,18 @@ QJsonObject answerObject(const QByteArray &body)
     return QJsonObject{{QStringLiteral("list"), value}};
 }
 
+QString jsonNumberText(double value)
+{
+    // The cast is defined only inside the 64-bit range: 2^63 itself is outside.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (value >= -kLimit && value < kLimit) {
+        const auto whole = qint64(value);
+        if (double(whole) == value)
+            return QString::number(whole);
+    }
+    return QString::number(value, 'g', 17);
+}
+
 std::optional<QString> answerText(const QJsonObject &answer, const QString &key)
 {
     const QJsonValue v = answer.value(key);

@@ -79,6 +79,10 @@ std::optional<QString> strictUtf8(const QByteArray &body);
 // null for a body that does not parse.
 QJsonObject answerObject(const QByteArray &body);
 
+// A JSON number as text: a whole number within the 64-bit range as plain digits,
+// any other (a fraction, 1e300) in its shortest exact form.
+QString jsonNumberText(double value);
+
 // A text value of an answer, or nothing when the key is missing or not text.
 std::optional<QString> answerText(const QJsonObject &answer, const QString &key);
 

@@ -114,6 +114,10 @@ private Q_SLOTS:
         QTest::newRow("notes of any kind")
             << QByteArray(R"({"notes":["a",2,2.5,true,null,{"k":1},[1]]})") << true << "0.0.0" << "0.0.0"
             << QStringList{"a", "2", "2.5", "true", "null", R"({"k":1})", "[1]"} << false;
+        // Numbers past the 64-bit range are no whole numbers to cast.
+        QTest::newRow("notes with huge numbers")
+            << QByteArray(R"({"notes":[1e300,-9223372036854775808,9223372036854775808]})") << true << "0.0.0" << "0.0.0"
+            << QStringList{"1.0000000000000001e+300", "-9223372036854775808", "9.2233720368547758e+18"} << false;
         QTest::newRow("windows null") << QByteArray(R"({"latest":"2.0.0","windows":null})") << true << "2.0.0"
                                       << "0.0.0" << QStringList() << false;
         QTest::newRow("latest not text") << QByteArray(R"({"latest":2})") << false << "" << "" << QStringList() << false;
