@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the application on a Debian bookworm machine, installing what is missing.
 #   tools/dev.sh run    build (Release) and start the application
-#   tools/dev.sh test   build and run every test headless
+#   tools/dev.sh test   build and run every test headless, then again in the
+#                       sanitizer build with the fuzz targets' short runs
 # Repeated runs install and rebuild nothing that is already in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,6 +15,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
   libzxing-dev libssl-dev libgl-dev woff2 python3-fonttools
   libbenchmark-dev g++-mingw-w64-x86-64 wine64 strace
+  clang libclang-rt-14-dev libfuzzer-14-dev
 )
 
 install_packages() {
@@ -45,6 +47,19 @@ build() {
   cmake --build build
 }
 
+# The checked build: clang with AddressSanitizer and UndefinedBehaviorSanitizer,
+# plus the fuzz targets (their ctest tests run each briefly and replay every kept
+# finding).
+build_checked() {
+  if [[ ! -f build-checked/build.ninja ]]; then
+    # -O1: the sanitizers' usual level, and a much shorter build than -O2.
+    CC=clang CXX=clang++ cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+      -DLAUNDRY_SANITIZE=ON -DLAUNDRY_FUZZ=ON
+  fi
+  cmake --build build-checked
+}
+
 case "${1:-}" in
   run)
     install_packages; install_npm_assets; build
@@ -52,7 +67,9 @@ case "${1:-}" in
     ;;
   test)
     install_packages; install_npm_assets; build
-    cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+    (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
+    build_checked
+    (cd build-checked && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
     ;;
   *)
     echo "usage: $0 run|test" >&2; exit 2
