@@ -2,10 +2,10 @@
 // notes and texts of any length and script, amounts up to the 64-bit limit.
 // The layout must fit the paper's width and the image must come out whole.
 
+#include "fuzz_gui.h"
 #include "fuzz_support.h"
 #include "printing/receipt_renderer.h"
 
-#include <QGuiApplication>
 #include <QImage>
 
 namespace {
@@ -94,11 +94,7 @@ std::optional<InvoiceData> invoice(FuzzedDataProvider &in)
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TZ", "Asia/Riyadh");
-    // Never destroyed: Qt's own globals go first at exit.
-    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(app);
+    fuzz::startGuiApplication(argc, argv);
     return 0;
 }
 

@@ -3,11 +3,11 @@
 // plain order and a tax invoice; nothing raises and nothing opens a missing order.
 
 #include "domain/repository.h"
+#include "fuzz_gui.h"
 #include "fuzz_support.h"
 #include "scanning/scan_service.h"
 #include "support/app_fixture.h"
 
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -32,11 +32,7 @@ Shop *shop = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("TZ", "Asia/Riyadh");
-    // Never destroyed: Qt's own globals go first at exit.
-    static QGuiApplication *app = new QGuiApplication(*argc, *argv);
-    Q_UNUSED(app);
+    fuzz::startGuiApplication(argc, argv);
     shop = new Shop;
     return 0;
 }

@@ -22,16 +22,6 @@ namespace {
 
 constexpr qint64 kNow = 1765000000000;
 
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(f.filePath());
-        files.insert(f.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
-
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
@@ -58,7 +48,7 @@ class TestDamagedDatabase : public QObject {
         const DataFiles files(dir.path());
         writeFile(files.database, db);
         writeFile(files.keyFile, key);
-        const auto before = snapshot(dir.path());
+        const auto before = folderSnapshot(dir.path());
         QString refusal;
         try {
             Db opened = openShopDatabase(files, *protector, [] { return kNow; });
@@ -66,7 +56,7 @@ class TestDamagedDatabase : public QObject {
         } catch (const std::exception &e) {
             refusal = QString::fromUtf8(e.what());
         }
-        const auto after = snapshot(dir.path());
+        const auto after = folderSnapshot(dir.path());
         if (after != before) {
             qWarning() << "folder changed:" << before.keys() << "->" << after.keys();
             return QStringLiteral("<folder changed>");

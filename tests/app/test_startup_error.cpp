@@ -3,6 +3,7 @@
 // with the failure's text, and no file in the folder is touched.
 #include "storage/db_security.h"
 #include "support/quick_items.h"
+#include "support/test_support.h"
 #include "window_setup.h"
 
 #include <QDir>
@@ -18,17 +19,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-// Every file of the folder with its bytes.
-QMap<QString, QByteArray> snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> files;
-    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
-        QFile file(f.filePath());
-        files.insert(f.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
-    }
-    return files;
-}
 
 // The texts drawn by the window's text items, in tree order.
 void collectTexts(QQuickItem *item, QStringList &out)
@@ -74,7 +64,7 @@ private Q_SLOTS:
 
     void nothingWasDeletedOrChanged()
     {
-        const QMap<QString, QByteArray> after = snapshot(folder_);
+        const QMap<QString, QByteArray> after = testsupport::folderSnapshot(folder_);
         // No key made, no copy, no file removed.
         QCOMPARE(after.keys(), QStringList{QStringLiteral("laundry.db")});
         QVERIFY2(after.value(QStringLiteral("laundry.db")) == before_.value(QStringLiteral("laundry.db")),
@@ -137,7 +127,7 @@ int main(int argc, char *argv[])
         DbSecurity::applyKey(db, DbSecurity::generateKey());
         db.exec(QStringLiteral("create table t (x); insert into t values (1);"));
     }
-    run.before = snapshot(run.folder);
+    run.before = testsupport::folderSnapshot(run.folder);
     run.argc = argc;
     run.argv = argv;
 

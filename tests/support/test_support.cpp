@@ -3,6 +3,10 @@
 #include "vocabulary/domain_error.h"
 #include "platform/linux_key_protector.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 namespace testsupport {
 
 std::unique_ptr<platform::KeyProtector> machineProtector(const char *machineId)
@@ -23,6 +27,16 @@ QString domainCode(const std::function<void()> &action)
 qint64 count(Db &db, const QString &table, const QString &where)
 {
     return db.scalar("select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where)).toLongLong();
+}
+
+QMap<QString, QByteArray> folderSnapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QFileInfo &f : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile file(f.filePath());
+        files.insert(f.fileName(), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
 }
 
 } // namespace testsupport

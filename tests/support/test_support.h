@@ -4,6 +4,8 @@
 #include "platform/key_protector.h"
 #include "storage/db.h"
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -20,5 +22,9 @@ QString domainCode(const std::function<void()> &action);
 
 // Counts rows of a table (name from the test itself).
 qint64 count(Db &db, const QString &table, const QString &where = QString());
+
+// Every file of a folder (hidden ones too) with its bytes: to show that something
+// left the folder exactly as it was.
+QMap<QString, QByteArray> folderSnapshot(const QString &dir);
 
 } // namespace testsupport
