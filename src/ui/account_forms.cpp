@@ -67,6 +67,7 @@ void SettleForm::setErrorText(const QString &text)
 
 bool SettleForm::begin(int customerId)
 {
+    openForm();
     std::optional<CustomerView> customer;
     if (state() && customerId > 0)
         customer = guard([&] { return state()->repo().customer(customerId); });
@@ -91,28 +92,30 @@ void SettleForm::chooseMethod(const QString &code)
 
 bool SettleForm::save()
 {
-    if (!state() || customer_.id <= 0)
-        return false;
-    // Caught here, before anything is written.
-    const std::optional<qint64> amount = parseMoney(amount_);
-    if (!amount) {
-        setErrorText(QStringLiteral("المبلغ غير صحيح"));
-        return false;
-    }
-    const QString trimmed = note_.trimmed();
-    const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
-    const qint64 id = customer_.id;
-    QString failure;
-    const std::optional<qint64> rest = state()->runValue(
-        [&] { return state()->engine().settleDebt(id, *amount, method_, note); },
-        [&](const QString &message) { failure = message; });
-    if (!rest) {
-        setErrorText(failure);
-        return false;
-    }
-    setErrorText(QString());
-    Q_EMIT settled(settledText(*rest));
-    return true;
+    return submit([&] {
+        if (!state() || customer_.id <= 0)
+            return false;
+        // Caught here, before anything is written.
+        const std::optional<qint64> amount = parseMoney(amount_);
+        if (!amount) {
+            setErrorText(QStringLiteral("المبلغ غير صحيح"));
+            return false;
+        }
+        const QString trimmed = note_.trimmed();
+        const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        const qint64 id = customer_.id;
+        QString failure;
+        const std::optional<qint64> rest = state()->runValue(
+            [&] { return state()->engine().settleDebt(id, *amount, method_, note); },
+            [&](const QString &message) { failure = message; });
+        if (!rest) {
+            setErrorText(failure);
+            return false;
+        }
+        setErrorText(QString());
+        Q_EMIT settled(settledText(*rest));
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- plan editor
@@ -132,6 +135,7 @@ void PlanEditorForm::setErrorText(const QString &text)
 
 void PlanEditorForm::begin(const QVariant &existing)
 {
+    openForm();
     const QVariantMap plan = existing.toMap();
     planId_ = plan.value(QStringLiteral("id")).toLongLong();
     if (planId_ > 0) {
@@ -153,29 +157,31 @@ void PlanEditorForm::begin(const QVariant &existing)
 
 bool PlanEditorForm::save()
 {
-    if (!state())
-        return false;
-    const std::optional<qint64> pay = parseMoney(pay_);
-    const std::optional<qint64> credit = parseMoney(credit_);
-    const std::optional<int> days = parseDays(days_);
-    if (!pay || !credit || !days) {
-        setErrorText(QStringLiteral("تحقق من الأرقام"));
-        return false;
-    }
-    PlanDraft draft{.id = planId_ > 0 ? std::optional<qint64>(planId_) : std::nullopt,
-                    .name = name_,
-                    .payAmount = *pay,
-                    .creditAmount = *credit,
-                    .validityDays = *days,
-                    .active = active_};
-    const std::optional<QString> failure = state()->run([&] { state()->repo().savePlan(draft); });
-    if (failure) {
-        setErrorText(*failure);
-        return false;
-    }
-    setErrorText(QString());
-    Q_EMIT saved();
-    return true;
+    return submit([&] {
+        if (!state())
+            return false;
+        const std::optional<qint64> pay = parseMoney(pay_);
+        const std::optional<qint64> credit = parseMoney(credit_);
+        const std::optional<int> days = parseDays(days_);
+        if (!pay || !credit || !days) {
+            setErrorText(QStringLiteral("تحقق من الأرقام"));
+            return false;
+        }
+        PlanDraft draft{.id = planId_ > 0 ? std::optional<qint64>(planId_) : std::nullopt,
+                        .name = name_,
+                        .payAmount = *pay,
+                        .creditAmount = *credit,
+                        .validityDays = *days,
+                        .active = active_};
+        const std::optional<QString> failure = state()->run([&] { state()->repo().savePlan(draft); });
+        if (failure) {
+            setErrorText(*failure);
+            return false;
+        }
+        setErrorText(QString());
+        Q_EMIT saved();
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------- activation
@@ -187,6 +193,7 @@ QString ActivatePlanForm::title() const
 
 bool ActivatePlanForm::begin(int customerId)
 {
+    openForm();
     customer_ = CustomerView{};
     active_.clear();
     chosen_.reset();
@@ -241,18 +248,20 @@ void ActivatePlanForm::showChoice()
 
 bool ActivatePlanForm::confirm()
 {
-    if (!state() || customer_.id <= 0 || !chosen_)
-        return false;
-    const qint64 customerId = customer_.id;
-    const PlanView plan = *chosen_;
-    QString failure;
-    const std::optional<qint64> lot = state()->runValue(
-        [&] { return state()->engine().purchasePlan(customerId, plan.id, method_); },
-        [&](const QString &message) { failure = message; });
-    if (!lot) {
-        Q_EMIT finished(failure.isEmpty() ? QStringLiteral("تعذّر التفعيل") : failure, true);
-        return false;
-    }
-    Q_EMIT finished(QStringLiteral("تم تفعيل ") + plan.name + QStringLiteral(" لـ ") + customer_.name, false);
-    return true;
+    return submit([&] {
+        if (!state() || customer_.id <= 0 || !chosen_)
+            return false;
+        const qint64 customerId = customer_.id;
+        const PlanView plan = *chosen_;
+        QString failure;
+        const std::optional<qint64> lot = state()->runValue(
+            [&] { return state()->engine().purchasePlan(customerId, plan.id, method_); },
+            [&](const QString &message) { failure = message; });
+        if (!lot) {
+            Q_EMIT finished(failure.isEmpty() ? QStringLiteral("تعذّر التفعيل") : failure, true);
+            return false;
+        }
+        Q_EMIT finished(QStringLiteral("تم تفعيل ") + plan.name + QStringLiteral(" لـ ") + customer_.name, false);
+        return true;
+    });
 }

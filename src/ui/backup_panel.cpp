@@ -87,30 +87,23 @@ void BackupPanel::refresh()
             line = keepWrittenOrder(line);
 }
 
-void BackupPanel::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    Q_EMIT busyChanged();
-}
-
 void BackupPanel::setUp(const QString &folder, const QString &passphrase, const QString &again, int keep)
 {
-    if (!state() || busy_)
+    if (!state() || !canSubmit())
         return;
     if (passphrase != again) {
         Q_EMIT failed(QStringLiteral("كلمتا المرور غير متطابقتين"));
         return;
     }
-    setBusy(true);
+    startSubmit();
     state()->backups().configure(localPath(folder), passphrase, keep).then(this, [this](QFuture<QString> f) {
-        setBusy(false);
         try {
             f.waitForFinished();
+            finishSubmit(true);
             Q_EMIT setUpDone();
             Q_EMIT done(QStringLiteral("تم حفظ أول نسخة احتياطية"));
         } catch (const std::exception &e) {
+            finishSubmit(false);
             Q_EMIT failed(failureText(e));
         }
         reread();
@@ -119,7 +112,9 @@ void BackupPanel::setUp(const QString &folder, const QString &passphrase, const 
 
 void BackupPanel::backupNow()
 {
-    if (!state() || busy_)
+    // A backup on demand is an intent of its own, repeatable once the last one ended.
+    openForm();
+    if (!state() || !canSubmit())
         return;
     QFuture<QString> started;
     try {
@@ -128,9 +123,9 @@ void BackupPanel::backupNow()
         Q_EMIT failed(AppState::databaseFailureText(e));
         return;
     }
-    setBusy(true);
+    startSubmit();
     started.then(this, [this](QFuture<QString> f) {
-        setBusy(false);
+        finishSubmit(false);
         try {
             f.waitForFinished();
             Q_EMIT done(QStringLiteral("تم حفظ نسخة احتياطية"));
@@ -151,7 +146,8 @@ void BackupPanel::clearRestore()
 
 void BackupPanel::inspect(const QString &file, const QString &passphrase)
 {
-    if (!state() || busy_)
+    openForm();
+    if (!state() || !canSubmit())
         return;
     clearRestore();
     const QString path = localPath(file);
@@ -160,9 +156,9 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
         Q_EMIT restoreChanged();
         return;
     }
-    setBusy(true);
+    startSubmit();
     state()->backups().inspect(path, passphrase).then(this, [this, path, passphrase](QFuture<BackupSummary> f) {
-        setBusy(false);
+        finishSubmit(false);
         try {
             summary_ = summaryLines(f.result());
             for (QString &line : summary_)
@@ -178,19 +174,20 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
 
 void BackupPanel::restore()
 {
-    if (!state() || busy_ || checkedFile_.isEmpty())
+    if (!state() || checkedFile_.isEmpty() || !startSubmit())
         return;
-    setBusy(true);
     QPointer<AppState> app = state();
     app->backups().prepareRestore(checkedFile_, checkedPassphrase_).then(this, [this, app](QFuture<BackupSummary> f) {
-        setBusy(false);
         try {
             f.waitForFinished();
+            // Done: the program restarts on the restored books; nothing here restores twice.
+            finishSubmit(true);
             checkedPassphrase_.clear();
             Q_EMIT done(QStringLiteral("جارٍ إعادة تشغيل التطبيق على بيانات النسخة..."));
             if (app)
                 app->requestRestart();
         } catch (const std::exception &e) {
+            finishSubmit(false);
             restoreError_ = failureText(e);
             summary_.clear();
             Q_EMIT restoreChanged();

@@ -22,7 +22,7 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(Body body READ body NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QStringList lines READ lines NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY submitStateChanged)
     // The restore dialog: what the chosen file holds, or why it is refused.
     Q_PROPERTY(QStringList summary READ summary NOTIFY restoreChanged)
     Q_PROPERTY(QString restoreError READ restoreError NOTIFY restoreChanged)
@@ -37,7 +37,7 @@ public:
     Body body() const { return body_; }
     QString title() const;
     QStringList lines() const { return lines_; }
-    bool busy() const { return busy_; }
+    bool busy() const { return submitting(); }
     QStringList summary() const { return summary_; }
     QString restoreError() const { return restoreError_; }
     bool restorable() const { return !summary_.isEmpty(); }
@@ -56,7 +56,6 @@ public:
     Q_INVOKABLE void clearRestore();
 
 Q_SIGNALS:
-    void busyChanged();
     void restoreChanged();
     void done(const QString &message);
     // Setting up succeeded: the dialog closes.
@@ -66,12 +65,10 @@ protected:
     void refresh() override;
 
 private:
-    void setBusy(bool busy);
     void connectService();
 
     Body body_ = NotSetUp;
     QStringList lines_;
-    bool busy_ = false;
     bool connected_ = false;
     QStringList summary_;
     QString restoreError_;

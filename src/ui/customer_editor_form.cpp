@@ -17,6 +17,7 @@ void CustomerEditorForm::setErrorText(const QString &text)
 
 void CustomerEditorForm::begin(const QVariant &existing, const QString &initialPhone)
 {
+    openForm();
     const QVariantMap record = existing.toMap();
     customerId_ = record.value(QStringLiteral("id")).toLongLong();
     if (customerId_ > 0) {
@@ -34,23 +35,27 @@ void CustomerEditorForm::begin(const QVariant &existing, const QString &initialP
 
 QVariantMap CustomerEditorForm::save()
 {
-    if (!state())
-        return {};
-    Repository &repo = state()->repo();
-    const std::optional<qint64> id = customerId_ > 0 ? std::optional<qint64>(customerId_) : std::nullopt;
-    QString failure;
-    const std::optional<qint64> savedId = state()->runValue(
-        [&] { return repo.saveCustomer(id, name_, phone_, whatsappOptIn_); },
-        [&](const QString &message) { failure = message; });
-    if (!savedId) {
-        setErrorText(failure);
-        return {};
-    }
-    setErrorText(QString());
-    const std::optional<CustomerView> customer = guard([&] { return repo.customer(*savedId); });
-    if (!customer)
-        return {};
-    const QVariantMap record = customerRecord(*customer);
-    Q_EMIT saved(record);
+    QVariantMap record;
+    submit([&] {
+        if (!state())
+            return false;
+        Repository &repo = state()->repo();
+        const std::optional<qint64> id = customerId_ > 0 ? std::optional<qint64>(customerId_) : std::nullopt;
+        QString failure;
+        const std::optional<qint64> savedId = state()->runValue(
+            [&] { return repo.saveCustomer(id, name_, phone_, whatsappOptIn_); },
+            [&](const QString &message) { failure = message; });
+        if (!savedId) {
+            setErrorText(failure);
+            return false;
+        }
+        setErrorText(QString());
+        // Saved: the form is done even when the record cannot be read back.
+        if (const std::optional<CustomerView> customer = guard([&] { return repo.customer(*savedId); })) {
+            record = customerRecord(*customer);
+            Q_EMIT saved(record);
+        }
+        return true;
+    });
     return record;
 }

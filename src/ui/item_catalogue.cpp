@@ -82,7 +82,7 @@ bool ItemCatalogue::move(int from, int to)
 
 bool ItemCatalogue::addCategory(const QString &name)
 {
-    return !write([&] { state()->repo().saveCategory(name); });
+    return submit([&] { return !write([&] { state()->repo().saveCategory(name); }); });
 }
 
 // ---------------------------------------------------------------- the editor
@@ -123,6 +123,7 @@ void ItemEditorForm::setErrorText(const QString &text)
 
 void ItemEditorForm::begin(int itemId)
 {
+    openForm();
     std::optional<ItemView> existing;
     QList<CategoryView> categories;
     if (state()) {
@@ -197,25 +198,27 @@ void ItemEditorForm::setPrice(const QString &code, const QString &text)
 
 bool ItemEditorForm::save()
 {
-    if (!state())
-        return false;
-    const PriceCheck check = checkPrices(entries_);
-    if (!check.error.isEmpty()) {
-        setErrorText(check.error);
-        return false;
-    }
-    const ItemDraft draft{.id = itemId_ > 0 ? std::optional<qint64>(itemId_) : std::nullopt,
-                          .name = name_,
-                          .categoryId = categoryId_ > 0 ? std::optional<qint64>(categoryId_) : std::nullopt,
-                          .active = active_,
-                          .perMeter = perMeter_,
-                          .prices = check.prices};
-    const std::optional<QString> failure = state()->run([&] { state()->repo().saveItem(draft); });
-    if (failure) {
-        setErrorText(*failure);
-        return false;
-    }
-    setErrorText(QString());
-    Q_EMIT saved();
-    return true;
+    return submit([&] {
+        if (!state())
+            return false;
+        const PriceCheck check = checkPrices(entries_);
+        if (!check.error.isEmpty()) {
+            setErrorText(check.error);
+            return false;
+        }
+        const ItemDraft draft{.id = itemId_ > 0 ? std::optional<qint64>(itemId_) : std::nullopt,
+                              .name = name_,
+                              .categoryId = categoryId_ > 0 ? std::optional<qint64>(categoryId_) : std::nullopt,
+                              .active = active_,
+                              .perMeter = perMeter_,
+                              .prices = check.prices};
+        const std::optional<QString> failure = state()->run([&] { state()->repo().saveItem(draft); });
+        if (failure) {
+            setErrorText(*failure);
+            return false;
+        }
+        setErrorText(QString());
+        Q_EMIT saved();
+        return true;
+    });
 }

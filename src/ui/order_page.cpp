@@ -59,6 +59,7 @@ void OrderPage::setOrderId(qint64 id)
     if (id == orderId_)
         return;
     orderId_ = id;
+    openForm();
     // Another order's card starts empty.
     shownStatus_.clear();
     seeded_ = false;
@@ -91,6 +92,10 @@ void OrderPage::refresh()
         }
     history_.replace(rows);
 
+    // The order moved on since the card's last write (a scan, another page): the
+    // card takes that write again.
+    if (status() != actedStatus_)
+        openForm();
     // A new status is a new phase of the card: a later ready fills the amounts again.
     if (status() != shownStatus_) {
         shownStatus_ = status();
@@ -293,73 +298,88 @@ void OrderPage::deferAll()
 
 // ---- the writes
 
-bool OrderPage::runWrite(const std::function<void()> &action, const QString &success)
+bool OrderPage::act(const QString &action, const std::function<bool()> &attempt)
 {
-    if (!state() || !order_)
+    // Another button of the card is another intent; the same one again (a double
+    // click, a second Enter) is refused until the order moves on.
+    if (action != acted_)
+        openForm();
+    if (!submit([&] { return state() && order_ && attempt(); }))
         return false;
-    if (write(action))
-        return false;
-    if (!success.isEmpty())
-        Q_EMIT done(success);
+    acted_ = action;
+    actedStatus_ = status();
     return true;
+}
+
+bool OrderPage::runWrite(const QString &action, const std::function<void()> &write, const QString &success)
+{
+    return act(action, [&] {
+        if (this->write(write))
+            return false;
+        Q_EMIT done(success);
+        return true;
+    });
 }
 
 void OrderPage::markReady()
 {
-    if (!state() || !order_)
-        return;
-    const QString token = order_->scanToken;
-    QString failure;
-    const std::optional<ScanResult> scanned = state()->runValue(
-        [&] { return state()->engine().scanOrder(token); }, [&](const QString &message) { failure = message; });
-    if (!scanned) {
-        Q_EMIT failed(failure);
-        return;
-    }
-    if (scanned->action != ScanAction::MarkedReady)
-        return; // the order had moved on meanwhile; the page shows where it is
-    state()->flushMessages();
-    Q_EMIT done(scanned->messageQueued ? QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل")
-                                       : QStringLiteral("تم تحويل الطلب إلى جاهز"));
+    act(QStringLiteral("ready"), [&] {
+        const QString token = order_->scanToken;
+        QString failure;
+        const std::optional<ScanResult> scanned = state()->runValue(
+            [&] { return state()->engine().scanOrder(token); }, [&](const QString &message) { failure = message; });
+        if (!scanned) {
+            Q_EMIT failed(failure);
+            return false;
+        }
+        if (scanned->action != ScanAction::MarkedReady)
+            return false; // the order had moved on meanwhile; the page shows where it is
+        state()->flushMessages();
+        Q_EMIT done(scanned->messageQueued ? QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل")
+                                           : QStringLiteral("تم تحويل الطلب إلى جاهز"));
+        return true;
+    });
 }
 
 void OrderPage::undoReady()
 {
     const qint64 id = orderId_;
-    runWrite([&] { state()->engine().undoReady(id); }, QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
+    runWrite(QStringLiteral("undo"), [&] { state()->engine().undoReady(id); },
+             QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
 }
 
 void OrderPage::cancel()
 {
     const qint64 id = orderId_;
-    runWrite([&] { state()->engine().cancelOrder(id); }, QStringLiteral("تم إلغاء الطلب"));
+    runWrite(QStringLiteral("cancel"), [&] { state()->engine().cancelOrder(id); }, QStringLiteral("تم إلغاء الطلب"));
 }
 
 void OrderPage::deliver()
 {
-    if (!state() || !order_)
-        return;
-    Delivery delivery;
-    delivery.payMethod = payMethod_;
-    if (!fullyPaid()) {
-        const DeliveryFigures f = figures();
-        if (!deliverEnabled())
-            return;
-        delivery.creditAmount = f.creditUse;
-        delivery.payAmount = f.received;
-        const QString note = note_.trimmed();
-        if (!note.isEmpty())
-            delivery.note = note;
-    }
-    const qint64 id = orderId_;
-    QString failure;
-    const std::optional<qint64> debt = state()->runValue(
-        [&] { return state()->engine().confirmDelivery(id, delivery); },
-        [&](const QString &message) { failure = message; });
-    if (!debt) {
-        Q_EMIT failed(failure);
-        return;
-    }
-    Q_EMIT done(*debt < 1 ? QStringLiteral("تم الدفع والتسليم")
-                          : withMoney(QStringLiteral("تم التسليم وسُجّل دين "), *debt));
+    act(QStringLiteral("deliver"), [&] {
+        Delivery delivery;
+        delivery.payMethod = payMethod_;
+        if (!fullyPaid()) {
+            const DeliveryFigures f = figures();
+            if (!deliverEnabled())
+                return false;
+            delivery.creditAmount = f.creditUse;
+            delivery.payAmount = f.received;
+            const QString note = note_.trimmed();
+            if (!note.isEmpty())
+                delivery.note = note;
+        }
+        const qint64 id = orderId_;
+        QString failure;
+        const std::optional<qint64> debt = state()->runValue(
+            [&] { return state()->engine().confirmDelivery(id, delivery); },
+            [&](const QString &message) { failure = message; });
+        if (!debt) {
+            Q_EMIT failed(failure);
+            return false;
+        }
+        Q_EMIT done(*debt < 1 ? QStringLiteral("تم الدفع والتسليم")
+                              : withMoney(QStringLiteral("تم التسليم وسُجّل دين "), *debt));
+        return true;
+    });
 }

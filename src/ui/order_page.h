@@ -164,7 +164,9 @@ private:
     const std::optional<CustomerView> &customer() const;
     qint64 rest() const;
     qint64 customerCredit() const;
-    bool runWrite(const std::function<void()> &action, const QString &success);
+    // One write of the card through the form's single flight (`action` names the button).
+    bool act(const QString &action, const std::function<bool()> &attempt);
+    bool runWrite(const QString &action, const std::function<void()> &write, const QString &success);
 
     qint64 orderId_ = 0;
     std::optional<OrderDetail> order_;
@@ -176,6 +178,8 @@ private:
     // The status the card was last given, and whether this ready phase filled the amounts.
     QString shownStatus_;
     bool seeded_ = false;
+    // The card's last successful write and the status it left the order in.
+    QString acted_, actedStatus_;
     QString creditText_, receivedText_, note_;
     QString payMethod_ = QStringLiteral("cash");
 };

@@ -1,6 +1,7 @@
 #include "screen_backend.h"
 
 #include "platform/log.h"
+#include "vocabulary/vocabulary.h"
 
 void ScreenBackend::setState(AppState *state)
 {
@@ -38,7 +39,66 @@ std::optional<QString> ScreenBackend::write(const std::function<void()> &action)
     return failure;
 }
 
+bool ScreenBackend::writeQuietly(const std::function<void()> &action)
+{
+    if (!state_)
+        return false;
+    try {
+        action();
+        return true;
+    } catch (const DomainError &e) {
+        Q_EMIT failed(errorMessage(e.code()));
+    } catch (const DbError &e) {
+        Q_EMIT failed(AppState::databaseFailureText(e));
+    }
+    return false;
+}
+
 void ScreenBackend::readFailed(const DomainError &e)
 {
     qCWarning(lcApp).noquote() << QStringLiteral("screen read refused: ") + e.code();
+}
+
+void ScreenBackend::setFlight(Flight flight)
+{
+    if (flight == flight_)
+        return;
+    flight_ = flight;
+    Q_EMIT submitStateChanged();
+}
+
+void ScreenBackend::openForm()
+{
+    if (flight_ == Flight::Done)
+        setFlight(Flight::Open);
+}
+
+bool ScreenBackend::startSubmit()
+{
+    if (flight_ != Flight::Open)
+        return false;
+    setFlight(Flight::Writing);
+    return true;
+}
+
+void ScreenBackend::finishSubmit(bool succeeded)
+{
+    if (flight_ == Flight::Writing)
+        setFlight(succeeded ? Flight::Done : Flight::Open);
+}
+
+bool ScreenBackend::submit(const std::function<bool()> &attempt)
+{
+    if (!startSubmit())
+        return false;
+    bool succeeded = false;
+    // The attempts report failures through run(); anything else still reopens the form.
+    try {
+        succeeded = attempt();
+    } catch (...) {
+        finishSubmit(false);
+        throw;
+    }
+    finishSubmit(succeeded);
+    return succeeded;
 }

@@ -24,6 +24,11 @@ class ScreenBackend : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
+    // The form's single flight (see submit()): a write is running, and whether the
+    // form takes a submission now. QML binds its submitting buttons' `enabled` to
+    // canSubmit; the refusal itself happens here, whatever reaches the backend.
+    Q_PROPERTY(bool submitting READ submitting NOTIFY submitStateChanged)
+    Q_PROPERTY(bool canSubmit READ canSubmit NOTIFY submitStateChanged)
 
 public:
     using QObject::QObject;
@@ -31,12 +36,21 @@ public:
     AppState *state() const { return state_; }
     void setState(AppState *state);
 
+    bool submitting() const { return flight_ == Flight::Writing; }
+    bool canSubmit() const { return flight_ == Flight::Open; }
+
+    // A new intent: the form takes one submission again. A dialog's begin() calls
+    // it; a dialog without a begin() of its own calls it when it opens. Nothing
+    // while a submission runs: that one decides whether the form is done.
+    Q_INVOKABLE void openForm();
+
 Q_SIGNALS:
     void stateChanged();
     // After every refresh: the backend's properties are read again.
     void changed();
     // A write from the screen failed; the page shows `message` (a snack).
     void failed(const QString &message);
+    void submitStateChanged();
 
 protected:
     // Reads what the screen shows; only called with a state. Each read goes
@@ -66,10 +80,31 @@ protected:
     // text, also sent as `failed`.
     std::optional<QString> write(const std::function<void()> &action);
 
+    // A write that no other screen shows (a remembered choice, a mark): stored
+    // without notifying the state, so no live page reads again for it (a
+    // notification costs every live page a read: 67 ms on a 100 000-order shop).
+    // False, with `failed`, when it could not be stored.
+    bool writeQuietly(const std::function<void()> &action);
+
+    // One write per intent, however fast the clerk clicks or presses Enter (a
+    // button of a closing dialog still takes clicks while it fades): `attempt` runs
+    // only while the form is open; while it runs the form takes nothing, and once
+    // it succeeds (returns true) the form is done until openForm(). A failed
+    // attempt leaves the form open for the corrected input. False when refused.
+    bool submit(const std::function<bool()> &attempt);
+    // The same for a write that finishes later (a future): startSubmit() is false
+    // when the form takes nothing now, else the form is writing until
+    // finishSubmit(succeeded).
+    bool startSubmit();
+    void finishSubmit(bool succeeded);
+
 private:
+    enum class Flight { Open, Writing, Done };
+    void setFlight(Flight flight);
     static void readFailed(const DomainError &e);
     void stateNotified();
 
     QPointer<AppState> state_;
     QMetaObject::Connection notifications_;
+    Flight flight_ = Flight::Open;
 };

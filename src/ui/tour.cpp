@@ -157,14 +157,9 @@ void AppTour::markSeen()
 {
     if (!state())
         return;
-    // No page shows this mark, so the pages are not told to read again: the tap
-    // that ends the tour costs one settings write, not a re-read of every page.
-    try {
-        state()->engine().setSetting(SettingKey::tourDone, QStringLiteral("1"));
-    } catch (const DbError &e) {
-        Q_EMIT failed(AppState::databaseFailureText(e));
+    // No page shows this mark: the tap that ends the tour costs one settings write.
+    if (!writeQuietly([&] { state()->engine().setSetting(SettingKey::tourDone, QStringLiteral("1")); }))
         return;
-    }
     seen_ = true;
     Q_EMIT changed();
 }

@@ -58,6 +58,21 @@ inline void tapItem(QQuickWindow *window, const QQuickItem *item)
                       item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
+// A hurried clerk's two clicks on the item: two taps `gapMs` apart (events
+// handled in between, so a dialog closing after the first is still fading when
+// the second lands), or with `gapMs` 0 a double click.
+inline void clickTwice(QQuickWindow *window, const QQuickItem *item, int gapMs)
+{
+    const QPoint at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    if (gapMs <= 0) {
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, at);
+        return;
+    }
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::qWait(gapMs);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
 // Focuses the item and types `text` character by character, Arabic included.
 inline void typeInto(QQuickWindow *window, QQuickItem *item, const QString &text)
 {

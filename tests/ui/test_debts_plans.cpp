@@ -692,6 +692,72 @@ private Q_SLOTS:
         QTRY_VERIFY(!settle->property("visible").toBool());
         QCOMPARE(app.engine().debtOf(salem), 1500);
     }
+
+    // However fast the clerk clicks: two clicks 100 ms apart, then a double click,
+    // on each dialog that records money or makes a plan write once per opening.
+    void fastClicksWriteOnce()
+    {
+        const auto count = [&](const QString &sql) { return app.db().scalar(sql).toLongLong(); };
+        QObject *shell = find(QStringLiteral("shell"));
+        QVERIFY(shell);
+        // Back from the customer's page of the test before.
+        if (QObject *customer = find(QStringLiteral("customerPage"))) {
+            QMetaObject::invokeMethod(within(customer, QStringLiteral("backButton")), "clicked");
+            QTRY_VERIFY(!find(QStringLiteral("customerPage")));
+        }
+        for (const int gapMs : {100, 0}) {
+            // A settlement of 1 riyal: one payment, the debt down by exactly 1.
+            const qint64 payments = count(QStringLiteral("select count(*) from payments where kind = 'debt_settlement'"));
+            const qint64 debt = app.engine().debtOf(salem);
+            QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(salem))));
+            QObject *settle = openedDialog(QStringLiteral("settleDialog"));
+            QVERIFY(settle);
+            retype(within(settle, QStringLiteral("settleAmount")), QStringLiteral("1"));
+            QVERIFY(waitForFrame(window));
+            clickTwice(window, qobject_cast<QQuickItem *>(within(settle, QStringLiteral("settleSave"))), gapMs);
+            QTRY_VERIFY(!settle->property("visible").toBool());
+            QTest::qWait(150);
+            QCOMPARE(count(QStringLiteral("select count(*) from payments where kind = 'debt_settlement'")), payments + 1);
+            QCOMPARE(app.engine().debtOf(salem), debt - 100);
+            QVERIFY(!feedback.snackError());
+            feedback.hideSnack();
+
+            // A new plan: exactly one row of that name.
+            const QString planName = QStringLiteral("باقة سريعة %1").arg(gapMs);
+            QQuickItem *subscriptions = page(4);
+            QVERIFY(subscriptions);
+            tap(within(subscriptions, QStringLiteral("newPlan")));
+            QObject *editor = openedDialog(QStringLiteral("planEditor"));
+            QVERIFY(editor);
+            retype(within(editor, QStringLiteral("planName")), planName);
+            retype(within(editor, QStringLiteral("planPay")), QStringLiteral("10"));
+            retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("12"));
+            QVERIFY(waitForFrame(window));
+            clickTwice(window, qobject_cast<QQuickItem *>(within(editor, QStringLiteral("planSave"))), gapMs);
+            QTRY_VERIFY(!editor->property("visible").toBool());
+            QTest::qWait(150);
+            QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from plans where name = ?"), {planName}).toLongLong(), 1);
+
+            // That plan sold to Hoda: one lot, one payment.
+            const qint64 lots = count(QStringLiteral("select count(*) from credit_lots"));
+            const qint64 purchases = count(QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'"));
+            QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
+            QObject *activation = openedDialog(QStringLiteral("activatePlanDialog"));
+            QVERIFY(activation);
+            const qint64 planId =
+                app.db().scalar(QStringLiteral("select id from plans where name = ?"), {planName}).toLongLong();
+            tap(within(activation, QStringLiteral("activatePlan_%1").arg(planId)));
+            QVERIFY(waitForFrame(window));
+            clickTwice(window, qobject_cast<QQuickItem *>(within(activation, QStringLiteral("activateConfirm"))), gapMs);
+            QTRY_VERIFY(!activation->property("visible").toBool());
+            QTest::qWait(150);
+            QCOMPARE(count(QStringLiteral("select count(*) from credit_lots")), lots + 1);
+            QCOMPARE(count(QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'")),
+                     purchases + 1);
+            QVERIFY(!feedback.snackError());
+            feedback.hideSnack();
+        }
+    }
 };
 
 QTEST_MAIN(TestDebtsPlans)

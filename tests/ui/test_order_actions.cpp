@@ -188,6 +188,15 @@ private Q_SLOTS:
         page.undoReady();
         QCOMPARE(page.status(), QStringLiteral("in_progress"));
         QCOMPARE(lastMessage(done), QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
+        // The same button again (a double click): nothing more is asked, nothing refused.
+        page.undoReady();
+        QCOMPARE(failed.count(), 0);
+        // Ready again by a scan elsewhere: the same button works again.
+        app.engine().scanOrder(app.scanToken(id));
+        app.state.notify();
+        page.undoReady();
+        QCOMPARE(page.status(), QStringLiteral("in_progress"));
+        QCOMPARE(failed.count(), 0);
         page.markReady();
         QCOMPARE(page.receivedText(), QStringLiteral("15")); // filled again for the new ready phase
 
@@ -197,6 +206,7 @@ private Q_SLOTS:
         QCOMPARE(plain(page.deliverText()), QStringLiteral("تسليم مع دين 10 ر.س"));
         QCOMPARE(plain(page.debtQuestion()), QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين 10 ر.س على منى. متابعة؟"));
         page.deliver();
+        page.deliver(); // a double click: one delivery, one payment, no refusal
         QCOMPARE(failed.count(), 0);
         QCOMPARE(lastMessage(done), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
         QCOMPARE(page.status(), QStringLiteral("delivered"));
@@ -412,6 +422,28 @@ private Q_SLOTS:
         QTRY_VERIFY(item(page, QStringLiteral("cancelledText"))->isVisible());
         QVERIFY(!item(page, QStringLiteral("orderRest"))->isVisible());
         QCOMPARE(plain(feedback.snackText()), QStringLiteral("تم إلغاء الطلب"));
+    }
+
+    // A tax invoice whose stored seller name is empty (kept so by an older
+    // version) shows no empty line for it; the invoice's title still shows.
+    void taxInvoiceWithoutSellerName()
+    {
+        // Back from the page of the test before.
+        while (QQuickItem *open = findItem(window->contentItem(), QStringLiteral("orderDetail"))) {
+            QMetaObject::invokeMethod(findItem(open, QStringLiteral("backButton")), "clicked");
+            QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("orderDetail")) != open);
+        }
+        const qint64 id = app.thobeOrder(std::nullopt, 1);
+        app.db().run(QStringLiteral("update orders set invoice_kind = 'simplified', seller_vat = '310122393500003', "
+                                    "seller_name = null, vat_rate_bp = 1500, net_amount = 348, vat_amount = 52 "
+                                    "where id = ?"),
+                     {id});
+        QQuickItem *page = openOrderPage(id);
+        QVERIFY(page);
+        QTRY_VERIFY(item(page, QStringLiteral("invoiceTitle"))->isVisible());
+        QVERIFY(!item(page, QStringLiteral("invoiceSeller"))->isVisible());
+        QMetaObject::invokeMethod(findItem(page, QStringLiteral("backButton")), "clicked");
+        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
     }
 };
 

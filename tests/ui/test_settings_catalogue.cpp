@@ -496,8 +496,14 @@ private Q_SLOTS:
         QObject *categoryDialog = openedDialog(QStringLiteral("categoryDialog"));
         QVERIFY(categoryDialog);
         retype(within(categoryDialog, QStringLiteral("categoryName")), QStringLiteral("مفروشات التجربة"));
-        tap(within(categoryDialog, QStringLiteral("categorySave")));
+        // A double click on "حفظ": one category, and no "name taken" after it.
+        const qsizetype categories = app.state.repo().categories().size();
+        QVERIFY(waitForFrame(window));
+        clickTwice(window, qobject_cast<QQuickItem *>(within(categoryDialog, QStringLiteral("categorySave"))), 0);
         QTRY_VERIFY(!categoryDialog->property("visible").toBool());
+        QTest::qWait(150);
+        QCOMPARE(app.state.repo().categories().size(), categories + 1);
+        QVERIFY(!feedback.snackShown() || !feedback.snackError());
         QCOMPARE(app.state.repo().categories().last().name, QStringLiteral("مفروشات التجربة"));
         const qint64 category = app.state.repo().categories().last().id;
 

@@ -157,6 +157,7 @@ Dialog {
             FilledButton {
                 objectName: "activateConfirm"
                 text: "تسجيل الدفع وتفعيل الاشتراك"
+                enabled: form.canSubmit
                 onClicked: {
                     form.confirm()
                     dialog.close()

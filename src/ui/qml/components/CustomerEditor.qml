@@ -82,7 +82,7 @@ Dialog {
             Layout.topMargin: 6
             Item { Layout.fillWidth: true }
             PlainButton { objectName: "editorCancel"; text: "إلغاء"; onClicked: dialog.close() }
-            FilledButton { objectName: "editorSave"; text: "حفظ"; onClicked: form.save() }
+            FilledButton { objectName: "editorSave"; text: "حفظ"; enabled: form.canSubmit; onClicked: form.save() }
         }
     }
 }

@@ -123,7 +123,7 @@ Dialog {
             Layout.topMargin: 6
             Item { Layout.fillWidth: true }
             PlainButton { objectName: "planCancel"; text: "إلغاء"; onClicked: dialog.close() }
-            FilledButton { objectName: "planSave"; text: "حفظ"; onClicked: form.save() }
+            FilledButton { objectName: "planSave"; text: "حفظ"; enabled: form.canSubmit; onClicked: form.save() }
         }
     }
 }

@@ -112,7 +112,7 @@ Dialog {
             Layout.topMargin: 6
             Item { Layout.fillWidth: true }
             PlainButton { objectName: "settleCancel"; text: "إلغاء"; onClicked: dialog.close() }
-            FilledButton { objectName: "settleSave"; text: "تسجيل"; onClicked: form.save() }
+            FilledButton { objectName: "settleSave"; text: "تسجيل"; enabled: form.canSubmit; onClicked: form.save() }
         }
     }
 }

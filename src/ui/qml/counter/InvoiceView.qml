@@ -75,7 +75,7 @@ Card {
             spacing: 0
             Layout.fillWidth: true
             Layout.topMargin: 6
-            Centred { text: card.sellerName; font.bold: true }
+            Centred { objectName: "invoiceSeller"; visible: text !== ""; text: card.sellerName; font.bold: true }
             Centred { text: card.vatLine }
             Centred { visible: text !== ""; text: card.sellerAddress; font.pointSize: Theme.labelPointSize }
             Centred {

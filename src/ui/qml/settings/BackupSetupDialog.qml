@@ -20,7 +20,12 @@ Dialog {
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
     padding: 24
     title: "إعداد النسخ الاحتياطي"
-    onAboutToShow: { passField.text = ""; againField.text = "" }
+    onAboutToShow: {
+        passField.text = ""
+        againField.text = ""
+        if (panel)
+            panel.openForm()
+    }
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
     header: Label {
@@ -85,7 +90,7 @@ Dialog {
             FilledButton {
                 objectName: "backupSave"
                 text: "حفظ وإنشاء نسخة"
-                enabled: dialog.panel && !dialog.panel.busy
+                enabled: dialog.panel && dialog.panel.canSubmit
                 onClicked: dialog.panel.setUp(folderField.text, passField.text, againField.text, keepBox.value)
             }
         }

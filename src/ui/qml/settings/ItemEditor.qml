@@ -150,7 +150,7 @@ Dialog {
             Layout.topMargin: 6
             Item { Layout.fillWidth: true }
             PlainButton { objectName: "itemCancel"; text: "إلغاء"; onClicked: dialog.close() }
-            FilledButton { objectName: "itemSave"; text: "حفظ"; onClicked: form.save() }
+            FilledButton { objectName: "itemSave"; text: "حفظ"; enabled: form.canSubmit; onClicked: form.save() }
         }
     }
 }

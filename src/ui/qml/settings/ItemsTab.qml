@@ -19,7 +19,10 @@ Item {
     }
 
     function showItemEditor(itemId) { editor.openFor(itemId) }
-    function _addCategory() { categoryDialog.openEmpty() }
+    function _addCategory() {
+        catalogue.openForm()
+        categoryDialog.openEmpty()
+    }
 
     ColumnLayout {
         id: top

@@ -15,8 +15,10 @@ Dialog {
     function openEmpty() {
         fileField.text = ""
         passField.text = ""
-        if (panel)
+        if (panel) {
+            panel.openForm()
             panel.clearRestore()
+        }
         open()
     }
 
@@ -128,7 +130,7 @@ Dialog {
                 visible: dialog.panel ? dialog.panel.restorable : false
                 text: "استعادة"
                 fill: Theme.error
-                enabled: dialog.panel ? !dialog.panel.busy : false
+                enabled: dialog.panel ? dialog.panel.canSubmit : false
                 onClicked: Feedback.confirm("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة. متابعة؟", "استعادة",
                                             yes => { if (yes) dialog.panel.restore() })
             }
