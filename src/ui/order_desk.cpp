@@ -69,15 +69,19 @@ qint64 Cart::pieces(const QString &type) const
     return n;
 }
 
+bool entryAvailable(const CartEntry &entry, const QHash<qint64, ItemView> &items, const QSet<QString> &disabled)
+{
+    const auto item = items.constFind(entry.itemId);
+    return item != items.cend() && item->prices.contains(entry.type) && !disabled.contains(entry.type);
+}
+
 CartTotals cartTotals(const Cart &cart, const QHash<qint64, ItemView> &items, const QString &discountText,
-                      qint64 credit, bool useCredit)
+                      qint64 credit, bool useCredit, const QSet<QString> &disabled)
 {
     CartTotals t;
-    for (const CartEntry &e : cart.entries()) {
-        const auto item = items.constFind(e.itemId);
-        if (item != items.cend())
-            t.subtotal = cappedAdd(t.subtotal, cappedMul(e.qty, item->prices.value(e.type, 0)));
-    }
+    for (const CartEntry &e : cart.entries())
+        if (entryAvailable(e, items, disabled))
+            t.subtotal = cappedAdd(t.subtotal, cappedMul(e.qty, items.value(e.itemId).prices.value(e.type)));
     t.discount = parseMoney(discountText).value_or(0);
     t.total = qBound<qint64>(0, t.subtotal - qMin(t.discount, kMaxShownTotal + 1), kMaxShownTotal);
     t.creditToUse = useCredit ? qBound<qint64>(0, credit, t.total) : 0;
@@ -119,10 +123,17 @@ void OrderDesk::refresh()
     Engine &engine = app.engine();
     const SettingReader settings = [&engine](const QString &key) { return engine.setting(key); };
 
-    active_ = guard([&] { return repo.items(true); });
+    const QList<ItemView> all = guard([&] { return repo.items(false); });
+    active_.clear();
     index_.clear();
-    for (const ItemView &item : std::as_const(active_))
-        index_.insert(item.id, item);
+    known_.clear();
+    for (const ItemView &item : all) {
+        known_.insert(item.id, item);
+        if (item.active) {
+            active_.append(item);
+            index_.insert(item.id, item);
+        }
+    }
     allCategories_ = guard([&] { return repo.categories(); });
     disabled_ = guard([&] { return disabledServices(settings); });
     enabledMethods_ = guard([&] { return enabledMethods(settings); });
@@ -151,6 +162,8 @@ void OrderDesk::fixChoices()
 
 void OrderDesk::update()
 {
+    // Any change to what is on the counter is the next order: it may be created.
+    openForm();
     showTypes();
     showGrid();
     showCart();
@@ -198,15 +211,27 @@ void OrderDesk::showGrid()
 
 void OrderDesk::showCart()
 {
-    totals_ = cartTotals(cart_, index_, discountText_, customerCredit(), useCredit_ && !customer_.isEmpty());
+    totals_ = cartTotals(cart_, index_, discountText_, customerCredit(), useCredit_ && !customer_.isEmpty(), disabled_);
     QList<RecordListModel::Row> rows;
     for (const CodeLabel &type : serviceTypeLabels()) {
         QList<RecordListModel::Row> lines;
         qint64 groupTotal = 0;
         for (const CartEntry &e : cart_.entries()) {
+            if (e.type != type.code)
+                continue;
+            const QString key = QString::number(e.itemId) + QLatin1Char('|') + e.type;
+            if (!entryAvailable(e, index_, disabled_)) {
+                // Stopped, no longer priced for the type, or the type switched off
+                // since it was tapped: shown so the clerk can take it out, counted
+                // nowhere and never sent. Nothing shows while the catalogue is unread.
+                const auto known = known_.constFind(e.itemId);
+                if (known == known_.cend())
+                    continue;
+                lines.append({key, false, QString(), known->name, QStringLiteral("غير متاح الآن"),
+                              QString::number(e.qty) + metres(&*known), QString(), e.itemId, e.type, false});
+                continue;
+            }
             const auto item = index_.constFind(e.itemId);
-            if (e.type != type.code || item == index_.cend())
-                continue; // an item gone from the catalogue shows nowhere
             const qint64 unit = item->prices.value(e.type, 0);
             const qint64 amount = cappedMul(e.qty, unit);
             groupTotal = cappedAdd(groupTotal, amount);
@@ -215,13 +240,13 @@ void OrderDesk::showCart()
             if (item->perMeter)
                 detail += QStringLiteral(" / متر");
             detail += QStringLiteral(" × ") + qty;
-            lines.append({QString::number(e.itemId) + QLatin1Char('|') + e.type, false, QString(), item->name,
-                          keepWrittenOrder(detail), qty, keepWrittenOrder(money(amount)), e.itemId, e.type});
+            lines.append({key, false, QString(), item->name, keepWrittenOrder(detail), qty,
+                          keepWrittenOrder(money(amount)), e.itemId, e.type, true});
         }
         if (lines.isEmpty())
             continue;
         rows.append({QLatin1Char('|') + type.code, true, type.icon, type.label, QString(), QString(),
-                     keepWrittenOrder(money(groupTotal)), qint64(0), type.code});
+                     keepWrittenOrder(money(groupTotal)), qint64(0), type.code, true});
         rows.append(lines);
     }
     cartLines_.replace(rows);
@@ -290,6 +315,12 @@ QString OrderDesk::paidSubtitle() const
 
 QString OrderDesk::paidRestText() const { return keepWrittenOrder(money(0)); }
 
+bool OrderDesk::canCreate() const
+{
+    return std::any_of(cart_.entries().cbegin(), cart_.entries().cend(),
+                       [&](const CartEntry &e) { return entryAvailable(e, index_, disabled_); });
+}
+
 QString OrderDesk::createLabel() const
 {
     return paidNow_ && totals_.remaining > 0 ? QStringLiteral("إنشاء الطلب (مدفوع)") : QStringLiteral("إنشاء الطلب");
@@ -303,7 +334,7 @@ void OrderDesk::chooseType(const QString &code)
         return;
     currentType_ = code;
     if (state())
-        write([&] { state()->engine().setSetting(SettingKey::lastServiceType, code); });
+        writeQuietly([&] { state()->engine().setSetting(SettingKey::lastServiceType, code); });
     update();
 }
 
@@ -420,37 +451,43 @@ void OrderDesk::chooseSpecial(const QString &group, const QString &option)
 
 void OrderDesk::create()
 {
-    if (!state() || cart_.isEmpty())
-        return;
-    OrderDraft draft;
-    if (!customer_.isEmpty())
-        draft.customerId = customer_.value(QStringLiteral("id")).toLongLong();
-    for (const CartEntry &e : cart_.entries())
-        draft.lines.append({e.itemId, e.type, e.qty});
-    // A discount that does not parse is sent as none, as the screen shows it.
-    draft.discount = parseMoney(discountText_).value_or(0);
-    draft.notes = notes_;
-    draft.special = special_;
-    draft.useCredit = useCredit_ && draft.customerId.has_value();
-    draft.payNow = paidNow_;
-    draft.payMethod = payMethod_;
+    submit([&] {
+        if (!state() || cart_.isEmpty())
+            return false;
+        OrderDraft draft;
+        if (!customer_.isEmpty())
+            draft.customerId = customer_.value(QStringLiteral("id")).toLongLong();
+        for (const CartEntry &e : cart_.entries())
+            if (entryAvailable(e, index_, disabled_))
+                draft.lines.append({e.itemId, e.type, e.qty});
+        if (draft.lines.isEmpty())
+            return false;
+        // A discount that does not parse is sent as none, as the screen shows it.
+        draft.discount = parseMoney(discountText_).value_or(0);
+        draft.notes = notes_;
+        draft.special = special_;
+        draft.useCredit = useCredit_ && draft.customerId.has_value();
+        draft.payNow = paidNow_;
+        draft.payMethod = payMethod_;
 
-    QString message;
-    const std::optional<CreatedOrder> made =
-        state()->runValue([&] { return state()->engine().createOrder(draft); },
-                          [&](const QString &error) { message = error; });
-    if (!made) {
-        Q_EMIT failed(message.isEmpty() ? QStringLiteral("تعذّر إنشاء الطلب") : message);
-        return;
-    }
-    cart_.clear();
-    discountText_.clear();
-    notes_.clear();
-    special_.clear();
-    customer_.clear();
-    walkIn_ = false;
-    useCredit_ = false;
-    paidNow_ = false;
-    update();
-    Q_EMIT created(made->orderId);
+        QString message;
+        const std::optional<CreatedOrder> made =
+            state()->runValue([&] { return state()->engine().createOrder(draft); },
+                              [&](const QString &error) { message = error; });
+        if (!made) {
+            Q_EMIT failed(message.isEmpty() ? QStringLiteral("تعذّر إنشاء الطلب") : message);
+            return false;
+        }
+        cart_.clear();
+        discountText_.clear();
+        notes_.clear();
+        special_.clear();
+        customer_.clear();
+        walkIn_ = false;
+        useCredit_ = false;
+        paidNow_ = false;
+        update();
+        Q_EMIT created(made->orderId);
+        return true;
+    });
 }

@@ -57,9 +57,13 @@ struct CartTotals {
     qint64 remaining = 0;   // total − creditToUse
 };
 
-// `credit` is the chosen customer's credit (0 without one).
+// Whether a cart entry can be ordered now: its item among the active `items`,
+// priced for the entry's type, and that type not switched off.
+bool entryAvailable(const CartEntry &entry, const QHash<qint64, ItemView> &items, const QSet<QString> &disabled);
+// `credit` is the chosen customer's credit (0 without one). Only available
+// entries count.
 CartTotals cartTotals(const Cart &cart, const QHash<qint64, ItemView> &items, const QString &discountText,
-                      qint64 credit, bool useCredit);
+                      qint64 credit, bool useCredit, const QSet<QString> &disabled = {});
 // The codes of the service types offered, in their fixed order: not disabled and
 // priced by at least one active item.
 QStringList availableTypes(const QList<ItemView> &activeItems, const QSet<QString> &disabled);
@@ -143,7 +147,8 @@ public:
     QString paidSubtitle() const;
     QString paidRestText() const;
     QString createLabel() const;
-    bool canCreate() const { return !cart_.isEmpty(); }
+    // Some entry of the cart can be ordered; unavailable ones are left out.
+    bool canCreate() const;
     QString discountText() const { return discountText_; }
     QString notes() const { return notes_; }
     QString specialSummary() const { return specialText(special_); }
@@ -197,6 +202,9 @@ private:
     // Read on each notification.
     QList<ItemView> active_;
     QHash<qint64, ItemView> index_;
+    // Every item, stopped ones too, by id: the names of unavailable cart lines.
+    // Empty when the catalogue could not be read, which shows no lines at all.
+    QHash<qint64, ItemView> known_;
     QList<CategoryView> allCategories_;
     QSet<QString> disabled_;
     LabelTable enabledMethods_;
@@ -221,7 +229,7 @@ private:
     RecordListModel categories_{{"categoryId", "name", "selected"}, this};
     RecordListModel grid_{{"itemId", "name", "picture", "priceText", "quantity", "badge"}, this};
     RecordListModel cartLines_{
-        {"key", "header", "icon", "title", "detail", "quantityText", "amountText", "itemId", "type"}, this};
+        {"key", "header", "icon", "title", "detail", "quantityText", "amountText", "itemId", "type", "available"}, this};
     RecordListModel methods_{{"code", "label", "selected"}, this};
     RecordListModel specialGroups_{{"group", "title", "options"}, this};
 };

@@ -193,6 +193,10 @@ private Q_SLOTS:
         QTRY_VERIFY(page()->isVisible());
         QCOMPARE(desk()->property("pieces").toInt(), 1);
         QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
+        // A line's amount sits at the end edge of its cell: the left, right to left.
+        QQuickItem *amount = find(QStringLiteral("lineAmount"), find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
+        QVERIFY(amount);
+        QCOMPARE(amount->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft));
     }
 
     // The narrow window: the cart bar counts the pieces and opens the same cart in
@@ -218,6 +222,22 @@ private Q_SLOTS:
         window->resize(1400, 1500);
         QTRY_COMPARE(window->width(), 1400);
         QVERIFY(waitForFrame(window));
+    }
+
+    // The side panel from 900 wide is decided on the window, whatever the rail
+    // beside the page takes (the page is 828 wide in a 900 window).
+    void cartPanelFollowsTheWindowWidth()
+    {
+        for (const int width : {900, 1000, 1110, 899, 1400}) {
+            window->resize(width, 900);
+            QTRY_COMPARE(window->width(), width);
+            QVERIFY(waitForFrame(window));
+            const bool wide = width >= 900;
+            QVERIFY2(find(QStringLiteral("cartPanel"), page())->isVisible() == wide, qPrintable(QString::number(width)));
+            QVERIFY2(find(QStringLiteral("cartBar"), page())->isVisible() == !wide, qPrintable(QString::number(width)));
+        }
+        window->resize(1400, 1500);
+        QTRY_COMPARE(window->height(), 1500);
     }
 };
 

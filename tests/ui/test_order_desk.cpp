@@ -158,8 +158,12 @@ private Q_SLOTS:
         app.state.notify();
         QCOMPARE(desk.currentType(), QStringLiteral("wash_iron"));
         QCOMPARE(app.engine().setting(SettingKey::lastServiceType), QStringLiteral("express"));
+        // Stored without telling every live page to read again: no other page shows it.
+        QSignalSpy notified(&app.state, &AppState::changed);
         desk.chooseType(QStringLiteral("iron_only"));
         QCOMPARE(app.engine().setting(SettingKey::lastServiceType), QStringLiteral("iron_only"));
+        QCOMPARE(desk.currentType(), QStringLiteral("iron_only"));
+        QCOMPARE(notified.count(), 0);
     }
 
     void customerChoicesDriveTheCreditSwitch()
@@ -286,6 +290,78 @@ private Q_SLOTS:
         app.state.notify();
         QVERIFY(desk.items()->count() > 0);
         QCOMPARE(desk.totals().subtotal, 400);
+    }
+
+    // An entry that can no longer be ordered (its item stopped, its price for the
+    // type removed, or the type switched off since the tap) shows as unavailable
+    // with its minus button, counts in no total and is not sent: the order is made
+    // of the rest, and a cart of only such entries cannot be created.
+    void unavailableLinesShowAndStayOut_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("carpetGoes"); // else the shirt's express entry goes
+        QTest::newRow("item stopped") << "update items set active = 0 where name = 'سجاد التجربة'" << true;
+        QTest::newRow("price removed")
+            << "delete from item_prices where service_type = 'wash_iron' and item_id = "
+               "(select id from items where name = 'سجاد التجربة')"
+            << true;
+        QTest::newRow("type switched off") << "insert or replace into settings (key, value) values ('disabled_services', 'express')"
+                                           << false;
+    }
+    void unavailableLinesShowAndStayOut()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, carpetGoes);
+        AppFixture app;
+        addItems(app);
+        OrderDesk desk;
+        desk.setState(&app.state);
+        desk.chooseType(QStringLiteral("wash_iron"));
+        desk.addItem(shirt);
+        desk.addItem(carpet);
+        desk.chooseType(QStringLiteral("express"));
+        desk.addItem(shirt);
+        QCOMPARE(desk.totals().subtotal, 400 + 1500 + 700);
+        OrderDesk other; // another counter holding only the entry that goes
+        other.setState(&app.state);
+        other.chooseType(carpetGoes ? QStringLiteral("wash_iron") : QStringLiteral("express"));
+        other.addItem(carpetGoes ? carpet : shirt);
+
+        app.db().run(change);
+        app.state.notify();
+        const QString gone = carpetGoes ? QStringLiteral("%1|wash_iron").arg(carpet) : QStringLiteral("%1|express").arg(shirt);
+        QMap<QString, QVariantList> lines; // key -> title, detail, amount, available
+        for (const RecordListModel::Row &row : desk.cartLines()->rows())
+            if (!row.at(1).toBool())
+                lines.insert(row.at(0).toString(), {row.at(3), row.at(4), row.at(6), row.at(9)});
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.value(gone),
+                 (QVariantList{carpetGoes ? QStringLiteral("سجاد التجربة") : QStringLiteral("قميص التجربة"),
+                               QStringLiteral("غير متاح الآن"), QString(), false}));
+        QCOMPARE(desk.totals().subtotal, carpetGoes ? 400 + 700 : 400 + 1500);
+        QVERIFY(desk.canCreate());
+
+        QSignalSpy created(&desk, &OrderDesk::created);
+        desk.create();
+        QCOMPARE(created.size(), 1);
+        const qint64 order = created.first().first().toLongLong();
+        QStringList sent;
+        for (const Row &r : app.db().query(QStringLiteral("select item_name, service_type from order_lines where order_id = ? "
+                                                          "order by id"),
+                                           {order}))
+            sent << r.text(u"item_name") + QLatin1Char('|') + r.text(u"service_type");
+        QCOMPARE(sent, carpetGoes ? (QStringList{"قميص التجربة|wash_iron", "قميص التجربة|express"})
+                                  : (QStringList{"قميص التجربة|wash_iron", "سجاد التجربة|wash_iron"}));
+        QCOMPARE(app.db().scalar(QStringLiteral("select total from orders where id = ?"), {order}).toLongLong(),
+                 carpetGoes ? 1100 : 1900);
+
+        // A cart of only that entry: nothing to create, and its minus takes it out.
+        QVERIFY(!other.canCreate());
+        const qint64 orders = app.count(QStringLiteral("orders"));
+        other.create();
+        QCOMPARE(app.count(QStringLiteral("orders")), orders);
+        other.changeLine(carpetGoes ? carpet : shirt, carpetGoes ? QStringLiteral("wash_iron") : QStringLiteral("express"), -1);
+        QCOMPARE(other.cartLines()->count(), 0);
     }
 
     void orderDoneTextSaysWhatIsDue()

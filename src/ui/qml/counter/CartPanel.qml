@@ -78,6 +78,8 @@ Rectangle {
                     required property string amountText
                     required property int itemId
                     required property string type
+                    // False for an entry that can no longer be ordered: only its minus button.
+                    required property bool available
                     objectName: header ? "cartGroup_" + type : "cartLine_" + key
                     Layout.fillWidth: true
                     implicitHeight: header ? 40 : lineRow.implicitHeight + 12
@@ -108,8 +110,9 @@ Rectangle {
                             Layout.fillWidth: true
                             Label { text: line.title; elide: Text.ElideRight; color: Theme.textPrimary; Layout.fillWidth: true }
                             Label {
+                                objectName: "lineDetail"
                                 text: line.detail
-                                color: Theme.mutedText
+                                color: line.available ? Theme.mutedText : Theme.error
                                 font.pointSize: Theme.labelPointSize
                                 elide: Text.ElideRight
                                 Layout.fillWidth: true
@@ -133,6 +136,7 @@ Rectangle {
                         }
                         RoundButton {
                             objectName: "linePlus"
+                            visible: line.available
                             implicitWidth: 32
                             implicitHeight: 32
                             padding: 0
@@ -141,8 +145,9 @@ Rectangle {
                             contentItem: Icon { glyph: "add"; size: 18; color: Theme.primary }
                         }
                         Label {
+                            objectName: "lineAmount"
                             text: line.amountText
-                            horizontalAlignment: Text.AlignLeft // the end edge, mirrored
+                            horizontalAlignment: Text.AlignRight // the end edge, mirrored
                             color: Theme.textPrimary
                             Layout.preferredWidth: 64
                         }

@@ -14,7 +14,10 @@ import Lumara
 Rectangle {
     id: page
     color: Theme.pageBackground
-    readonly property bool wide: width >= Theme.cartBreakpoint
+    // Decided on the window's width, as the frame decides the rail: the page is
+    // narrower by the rail, and deciding on it gave the bottom bar to windows
+    // 900-996 and 1100-1120 wide.
+    readonly property bool wide: (Window.window ? Window.window.width : width) >= Theme.cartBreakpoint
     // For the sheet's panel, loaded from its file.
     readonly property OrderDesk orderDesk: desk
 
