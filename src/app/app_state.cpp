@@ -233,9 +233,11 @@ void AppState::flushMessages()
               [this](QFuture<FlushReport> done) {
                   try {
                       const FlushReport report = done.result();
-                      if (report.sent > 0 || report.failed > 0 || report.errorCode != lastFlushError_)
-                          notify();
+                      const bool news = report.sent > 0 || report.failed > 0 || report.errorCode != lastFlushError_;
+                      // Stored before the screens read it again, so they show this flush's problem.
                       lastFlushError_ = report.errorCode;
+                      if (news)
+                          notify();
                   } catch (const std::exception &e) {
                       // lastFlushError stays: the failure is no relay answer.
                       qCWarning(lcMessaging).noquote()

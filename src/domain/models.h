@@ -123,6 +123,7 @@ struct OutboxView {
     std::optional<QString> error;
     qint64 createdAt = 0;
     qint64 id = 0; // the outbox row, which a list keeps its entries by
+    bool orderCancelled = false; // its order was cancelled: never sent or retried
     bool operator==(const OutboxView &) const = default;
 };
 

@@ -71,10 +71,19 @@ bool Outbox::queueInvoice(const Row &order, const QByteArray &pdf, const QString
     if (!customer)
         return false;
     const qint64 orderId = order.integer(u"id");
-    const QVariant earlier = db_.scalar(
-        QStringLiteral("select status from message_outbox where order_id = ? and template = 'order_invoice'"), {orderId});
-    if (!earlier.isNull() && earlier.toString() != QLatin1String("queued") && earlier.toString() != QLatin1String("failed"))
-        throw DomainError(ErrorCode::alreadySent);
+    const std::optional<Row> earlier = db_.first(
+        QStringLiteral("select status, sent_at from message_outbox where order_id = ? and template = 'order_invoice'"),
+        {orderId});
+    if (earlier) {
+        const QString status = earlier->text(u"status");
+        if (status != QLatin1String("queued") && status != QLatin1String("failed"))
+            throw DomainError(ErrorCode::alreadySent);
+        // A queued row that went out to the relay (being sent now, or sent without an
+        // answer) may already be with the customer; a new row would be a second
+        // message under a new reference. Only a row no send has touched is replaced.
+        if (status == QLatin1String("queued") && !earlier->isNull(u"sent_at"))
+            throw DomainError(ErrorCode::alreadySending);
+    }
 
     const qint64 orderNo = order.integer(u"order_no");
     const QString params = orderedJsonText({

@@ -27,8 +27,9 @@ public:
     // was added (walk-in, no messages wanted, or one queued before for this order).
     bool queueReady(const Row &order);
 
-    // Queues the invoice PDF of `order`, replacing a queued or failed one; false
-    // when the customer takes no messages; `already_sent` when one went out.
+    // Queues the invoice PDF of `order`, replacing a failed one or a queued one no
+    // send has touched; false when the customer takes no messages; `already_sent`
+    // when one went out, `already_sending` while one is with the relay or may be.
     bool queueInvoice(const Row &order, const QByteArray &pdf, const QString &dueText,
                       const QString &subscriptionText, const QString &totalText);
 

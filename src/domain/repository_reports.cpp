@@ -38,8 +38,11 @@ AlertCounts Repository::alertCounts(qint64 now)
 {
     // Each count is read from its index alone (outbox_status, orders_status_ready).
     AlertCounts counts;
-    counts.failed =
-        db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'failed'")).toLongLong();
+    // Messages of cancelled orders are failed for good: nothing for the clerk to retry.
+    counts.failed = db_.scalar(QStringLiteral("select count(*) from message_outbox m where m.status = 'failed' and not "
+                                              "exists (select 1 from orders o where o.id = m.order_id and "
+                                              "o.status = 'cancelled')"))
+                        .toLongLong();
     counts.queued =
         db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'queued'")).toLongLong();
     counts.staleReady = db_.scalar(QStringLiteral("select count(*) from orders where status = 'ready' and ready_at < ?"),
@@ -52,18 +55,22 @@ QList<OutboxView> Repository::outbox()
 {
     // The attachment stays in the table: the list never needs the PDF bytes.
     QList<OutboxView> out;
-    for (const Row &r : db_.query(QStringLiteral("select o.order_no, m.template, m.to_phone, m.status, m.error, m.created_at, m.id "
+    for (const Row &r : db_.query(QStringLiteral("select o.order_no, m.template, m.to_phone, m.status, m.error, m.created_at, m.id, "
+                                                 "coalesce(o.status = 'cancelled', 0) cancelled "
                                                  "from message_outbox m left join orders o on o.id = m.order_id "
                                                  "order by m.id desc limit 200")))
         out << OutboxView{r.optInteger(u"order_no"), r.text(u"template"), r.text(u"to_phone"),
                           r.text(u"status"),         r.optText(u"error"),  r.integer(u"created_at"),
-                          r.integer(u"id")};
+                          r.integer(u"id"),          r.integer(u"cancelled") != 0};
     return out;
 }
 
 qint64 Repository::retryFailedMessages()
 {
-    db_.run(QStringLiteral("update message_outbox set status = 'queued', attempts = 0, error = null where status = 'failed'"));
+    // Never the messages of a cancelled order: the customer must not hear of it again.
+    db_.run(QStringLiteral("update message_outbox set status = 'queued', attempts = 0, error = null, sent_at = null "
+                           "where status = 'failed' and not exists (select 1 from orders o where "
+                           "o.id = message_outbox.order_id and o.status = 'cancelled')"));
     return db_.changes();
 }
 

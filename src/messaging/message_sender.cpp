@@ -224,6 +224,13 @@ private:
         // or removed meanwhile are skipped, rows queued meanwhile go out too. Rows
         // waiting out a back-off stay queued for a later flush.
         const qint64 now = engine_.clock();
+        Db &db = engine_.db();
+        // A queued row of a cancelled order (cancelled while its row was being
+        // retried, say) is failed as cancelling fails it, never sent.
+        db.run(QStringLiteral("update message_outbox set status = 'failed', error = 'order_cancelled', sent_at = null "
+                              "where status = 'queued' and id > ? and exists (select 1 from orders o where "
+                              "o.id = message_outbox.order_id and o.status = 'cancelled')"),
+               {lastId_});
         std::optional<Row> row;
         do {
             row = engine_.db().first(
@@ -237,6 +244,10 @@ private:
         } while (waiting(lastId_, row->integer(u"attempts"), now));
         const qint64 id = lastId_;
         const qint64 attempts = row->integer(u"attempts");
+        // From here until an answer comes the relay may hold the message: the row is
+        // marked as gone out (sent_at on a queued row), so the invoice is not queued
+        // again under a new reference meanwhile, nor after a POST left unanswered.
+        db.run(QStringLiteral("update message_outbox set sent_at = ? where id = ?"), {now, id});
         request(
             QByteArrayLiteral("POST"), QStringLiteral("/v1/messages"), messageBody(*row),
             [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); },
@@ -271,7 +282,7 @@ private:
             const auto &serverId = receipt.serverId;
             if (state == QLatin1String("failed")) {
                 db.run(QStringLiteral("update message_outbox set status = 'failed', error = ?, attempts = attempts + 1, "
-                                      "attachment = null where id = ? and status = 'queued' and attempts = ?"),
+                                      "attachment = null, sent_at = null where id = ? and status = 'queued' and attempts = ?"),
                        {receipt.error.value_or(QStringLiteral("failed")), id, attempts});
                 if (db.changes() > 0)
                     ++report_.failed;
@@ -294,7 +305,8 @@ private:
         if (status == 403 || status == 429) {
             // Access or rate refused: the row keeps its attempts and waits for a later flush.
             const QString code = error.value_or(MessageSender::kRefusedCode);
-            db.run(QStringLiteral("update message_outbox set error = ? where id = ? and status = 'queued' and attempts = ?"),
+            db.run(QStringLiteral("update message_outbox set error = ?, sent_at = null where id = ? and status = 'queued' "
+                                  "and attempts = ?"),
                    {code, id, attempts});
             report_.errorCode = code;
             pollNext();
@@ -302,8 +314,8 @@ private:
         }
         const qint64 n = attempts + 1;
         const bool failed = status == 400 || n >= MessageSender::kMaxAttempts;
-        db.run(QStringLiteral("update message_outbox set status = ?, error = ?, attempts = ? where id = ? and "
-                              "status = 'queued' and attempts = ?"),
+        db.run(QStringLiteral("update message_outbox set status = ?, error = ?, attempts = ?, sent_at = null where id = ? "
+                              "and status = 'queued' and attempts = ?"),
                {failed ? QStringLiteral("failed") : QStringLiteral("queued"),
                 error.value_or(QStringLiteral("http_") + QString::number(status)), n, id, attempts});
         const bool changed = db.changes() > 0;

@@ -103,7 +103,7 @@ void OutboxBoard::refresh()
     rows.reserve(outbox.size());
     for (const OutboxView &row : outbox) {
         queued_ += row.status == QLatin1String("queued");
-        failed_ += row.status == QLatin1String("failed");
+        failed_ += row.status == QLatin1String("failed") && !row.orderCancelled;
         const StatusLook look = statusLook(row.status);
         rows.append({row.id, outboxTitle(row), outboxSubtitle(row), look.label, look.icon, look.tone});
     }

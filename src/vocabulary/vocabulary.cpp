@@ -164,7 +164,7 @@ const QStringList &errorCodes()
 {
     using namespace ErrorCode;
     static const QStringList codes = {
-        invalidSpecial, alreadySent, emptyOrder, invalidQuantity, invalidLine, invalidDiscount,
+        invalidSpecial, alreadySent, alreadySending, emptyOrder, invalidQuantity, invalidLine, invalidDiscount,
         customerRequired, customerNotFound, orderNotFound, invalidStatus, notReady, orderCancelled,
         invalidAmount, overBalance, overDebt, insufficientCredit, customerRequiredForDebt, planNotFound,
         invalidPlan, invalidName, invalidPhone, duplicatePhone, duplicateName, customerHasHistory,
@@ -179,6 +179,7 @@ QString errorMessage(const QString &code)
     static const QHash<QString, QString> messages = {
         {invalidSpecial, QStringLiteral("خيار الخدمة الخاصة غير صحيح")},
         {alreadySent, QStringLiteral("أُرسلت فاتورة هذا الطلب للعميل من قبل")},
+        {alreadySending, QStringLiteral("فاتورة هذا الطلب في طريقها إلى العميل")},
         {emptyOrder, QStringLiteral("الطلب فارغ")},
         {invalidQuantity, QStringLiteral("الكمية غير صحيحة")},
         {invalidLine, QStringLiteral("صنف غير متاح لنوع الخدمة المختار")},

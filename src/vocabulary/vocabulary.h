@@ -40,6 +40,8 @@ QString arabicLine(const QString &text);
 namespace ErrorCode {
 inline const QString invalidSpecial = QStringLiteral("invalid_special");
 inline const QString alreadySent = QStringLiteral("already_sent");
+// The invoice's row is with the relay or may be (sent, or its sending unanswered).
+inline const QString alreadySending = QStringLiteral("already_sending");
 inline const QString emptyOrder = QStringLiteral("empty_order");
 inline const QString invalidQuantity = QStringLiteral("invalid_quantity");
 inline const QString invalidLine = QStringLiteral("invalid_line");

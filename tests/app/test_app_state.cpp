@@ -255,7 +255,8 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^message flush failed: outbox is read-only")));
         QSignalSpy finished(&s, &AppState::flushFinished);
         s.flushMessages();
-        QVERIFY(finished.wait(RelayFixture::kWaitMs));
+        // The row is marked before it is sent, so the flush may fail at once.
+        QVERIFY(finished.count() == 1 || finished.wait(RelayFixture::kWaitMs));
         QVERIFY(!s.flushing());
         QCOMPARE(s.lastFlushError(), QStringLiteral("not_configured"));
     }

@@ -450,6 +450,98 @@ private Q_SLOTS:
         QCOMPARE(fx->requestCount("/v1/messages"), 1);
     }
 
+    // An invoice whose row went out to the relay is not queued again under a new
+    // reference: not while the relay holds the POST, nor after it never answered;
+    // once the relay answered without taking it, or before any send, it is replaced.
+    void anInvoiceWithTheRelayIsNotQueuedAgain_data()
+    {
+        QTest::addColumn<QString>("how");      // what the relay does with the first POST
+        QTest::addColumn<bool>("replaceable"); // a second send during or after it replaces the row
+        QTest::newRow("answer held") << "held" << false;
+        QTest::newRow("never answered") << "hang" << false;
+        QTest::newRow("refused with 500") << "500" << true;
+    }
+
+    void anInvoiceWithTheRelayIsNotQueuedAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, replaceable);
+        const qint64 order = fx->app.thobeOrder(customer, 1);
+        Engine &engine = fx->app.engine();
+        QVERIFY(engine.queueInvoiceMessage(order, "%PDF-1", "4 ر.س", "-", "4 ر.س"));
+        const qint64 first = fx->app.db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong();
+        // Before any send the row is simply replaced.
+        QVERIFY(engine.queueInvoiceMessage(order, "%PDF-1", "4 ر.س", "-", "4 ر.س"));
+        const qint64 row = fx->app.db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong();
+        QVERIFY(row != first);
+
+        sender().setTimeLimits(TimeLimits{2000, 3000, 600});
+        if (how == QLatin1String("held"))
+            fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"m-1","status":"sent"})", 300});
+        else if (how == QLatin1String("hang"))
+            fx->relay.enqueue("/v1/messages", ScriptedResponse{200, R"({"id":"never"})", 0, true});
+        else
+            fx->relay.enqueue("/v1/messages", 500, QByteArray());
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"m-2","status":"sent"})");
+
+        // The clerk taps "send" again while the relay holds the first POST.
+        std::optional<QString> whileSending;
+        connect(
+            &fx->relay, &FakeRelay::requestReceived, this,
+            [&] {
+                try {
+                    engine.queueInvoiceMessage(order, "%PDF-2", "4 ر.س", "-", "4 ر.س");
+                    whileSending = QString();
+                } catch (const DomainError &e) {
+                    whileSending = e.code();
+                }
+            },
+            Qt::SingleShotConnection);
+        flushNow();
+        QCOMPARE(whileSending, std::optional<QString>(QStringLiteral("already_sending")));
+        QCOMPARE(fx->app.db().scalar("select count(*) from message_outbox where order_id = ?", {order}).toLongLong(), 1);
+
+        // After the flush: refused while the relay may hold it, replaced once it said no.
+        const auto again = [&]() -> QString {
+            try {
+                return engine.queueInvoiceMessage(order, "%PDF-3", "4 ر.س", "-", "4 ر.س") ? QStringLiteral("queued")
+                                                                                          : QStringLiteral("none");
+            } catch (const DomainError &e) {
+                return e.code();
+            }
+        };
+        if (how == QLatin1String("held")) {
+            QCOMPARE(again(), QStringLiteral("already_sent"));
+        } else if (!replaceable) {
+            QCOMPARE(again(), QStringLiteral("already_sending"));
+            // Its wait over, the same row (the same reference) goes out again.
+            fx->app.now += 2 * kMinute;
+            flushNow();
+            QCOMPARE(postedRows(fx->relay.requestsTo("/v1/messages")), QList<qint64>({row, row}));
+            QCOMPARE(outboxRow(row).text(u"status"), QStringLiteral("sent"));
+        } else {
+            QCOMPARE(again(), QStringLiteral("queued"));
+            QVERIFY(fx->app.db().scalar("select id from message_outbox where order_id = ?", {order}).toLongLong() != row);
+        }
+        if (how != QLatin1String("hang"))
+            QCOMPARE(postedRows(fx->relay.requestsTo("/v1/messages")), QList<qint64>({row}));
+    }
+
+    // A queued row of a cancelled order (retried by hand before the fix, or left by
+    // an older version) never reaches the relay: it fails as cancelling fails it.
+    void aCancelledOrdersRowIsNeverSent()
+    {
+        const qint64 cancelledRow = readyOrder();
+        const qint64 order = fx->app.db().scalar("select order_id from message_outbox where id = ?", {cancelledRow}).toLongLong();
+        fx->app.engine().cancelOrder(order);
+        fx->app.db().run("update message_outbox set status = 'queued', error = null where id = ?", {cancelledRow});
+        const qint64 other = readyOrder();
+        fx->relay.enqueue("/v1/messages", 200, R"({"id":"ok"})");
+        flushNow();
+        QCOMPARE(postedRows(fx->relay.requestsTo("/v1/messages")), QList<qint64>({other}));
+        QCOMPARE(rowState(cancelledRow), QVariantList({"failed", "order_cancelled", 0}));
+    }
+
     void aRefusalStopsSendingButStillPolls_data()
     {
         QTest::addColumn<int>("status");
@@ -600,13 +692,14 @@ private Q_SLOTS:
     void aFailingDatabaseFailsTheFlush()
     {
         readyOrder();
-        // The answer is taken, but the row cannot be written back.
+        // The row cannot be marked as going out, so it is not sent at all.
         fx->app.db().exec("create trigger refuse before update on message_outbox begin "
                           "select raise(abort, 'outbox is read-only'); end");
         fx->relay.enqueue("/v1/messages", 200, R"({"id":"x"})");
         QFuture<FlushReport> f = sender().flush();
         QVERIFY(fx->finish(f));
         QVERIFY_THROWS_EXCEPTION(DbError, f.result());
+        QCOMPARE(fx->requestCount("/v1/messages"), 0);
     }
 
     void problemTexts_data()

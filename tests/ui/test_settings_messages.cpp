@@ -191,6 +191,51 @@ private Q_SLOTS:
         QCOMPARE(board.failedCount(), 0);
     }
 
+    // Messages of a cancelled order stay failed: the retry leaves them, the button
+    // does not count them, and the home page's alert neither.
+    void retryLeavesCancelledOrders()
+    {
+        RelayFixture f(RelayFixture::Relay::notPointed);
+        Db &db = f.app.db();
+        const qint64 customer = f.app.addCustomer(QStringLiteral("محمد"), QStringLiteral("501234567"));
+        const qint64 kept = f.app.thobeOrder(customer, 1);
+        const qint64 cancelled = f.app.thobeOrder(customer, 1);
+        const qint64 retried = addMessage(db, QStringLiteral("failed"), f.app.now, kept, QStringLiteral("http_400"));
+        const qint64 ready = addMessage(db, QStringLiteral("queued"), f.app.now, cancelled);
+        const qint64 invoice = addMessage(db, QStringLiteral("failed"), f.app.now, cancelled, QStringLiteral("http_400"),
+                                          QStringLiteral("order_invoice"));
+        f.app.engine().cancelOrder(cancelled); // fails its queued "ready" message
+        QCOMPARE(statusOf(db, ready), QStringLiteral("failed"));
+
+        OutboxBoard board;
+        board.setState(&f.app.state);
+        QCOMPARE(board.failedCount(), 1);
+        QCOMPARE(f.app.state.repo().alertCounts(f.app.now).failed, 1);
+        board.retryFailed();
+        QCOMPARE(statusOf(db, retried), QStringLiteral("queued"));
+        QCOMPARE(statusOf(db, ready), QStringLiteral("failed"));
+        QCOMPARE(statusOf(db, invoice), QStringLiteral("failed"));
+        QCOMPARE(board.failedCount(), 0);
+    }
+
+    // A live tab shows each flush's own problem as it ends, and none after a good
+    // one, with no other write in between.
+    void flushErrorFollowsEachFlush()
+    {
+        RelayFixture f;
+        f.relay.enqueue("/v1/messages", 403, R"({"error": "bad_key"})");
+        f.relay.enqueue("/v1/messages", 200, kSentAnswer);
+        const qint64 id = addMessage(f.app.db(), QStringLiteral("queued"), f.app.now);
+        OutboxBoard board;
+        board.setState(&f.app.state);
+        QCOMPARE(board.flushErrorText(), QString());
+        QVERIFY(f.waitFor(&AppState::flushFinished, [&] { f.app.state.flushMessages(); }));
+        QCOMPARE(board.flushErrorText(), problemText(QStringLiteral("bad_key")));
+        QVERIFY(f.waitFor(&AppState::flushFinished, [&] { f.app.state.flushMessages(); }));
+        QCOMPARE(statusOf(f.app.db(), id), QStringLiteral("sent"));
+        QCOMPARE(board.flushErrorText(), QString());
+    }
+
     void connectionTest_data()
     {
         QTest::addColumn<QString>("address"); // "relay" for the fake relay, "closed" for a port nobody listens on
