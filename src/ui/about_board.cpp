@@ -21,6 +21,14 @@ QList<LegalLine> legalLines(const QString &text)
     return out;
 }
 
+QString legalLineHtml(const LegalLine &line)
+{
+    const int percent = line.kind == QLatin1String("heading") ? 160 : line.kind == QLatin1String("body") ? 170 : 100;
+    // Spaces kept as written: the lines are shown without trimming.
+    return QStringLiteral("<div style=\"line-height:%1%; white-space:pre-wrap\">").arg(percent) + line.text.toHtmlEscaped()
+           + QStringLiteral("</div>");
+}
+
 QList<ContactChannel> contactChannels(const About &about)
 {
     QList<ContactChannel> out;
@@ -66,7 +74,7 @@ void AboutBoard::refresh()
         QList<RecordListModel::Row> out;
         const QList<LegalLine> laid = legalLines(about.fill(text));
         for (qsizetype i = 0; i < laid.size(); ++i)
-            out.append({qint64(i), laid.at(i).kind, laid.at(i).text});
+            out.append({qint64(i), laid.at(i).kind, laid.at(i).text, legalLineHtml(laid.at(i))});
         return out;
     };
     privacy_.replace(lines(about.privacy));

@@ -19,6 +19,10 @@ struct LegalLine {
     QString text;
 };
 QList<LegalLine> legalLines(const QString &text);
+// The line as the page shows it, in the rich text a selectable text item takes:
+// escaped, with the line height of its kind (a heading 1.6 times its type, body
+// text 1.7).
+QString legalLineHtml(const LegalLine &line);
 
 // A support channel as the contact tab shows it.
 struct ContactChannel {
@@ -42,7 +46,7 @@ class AboutBoard : public ScreenBackend {
     Q_PROPERTY(QString copyright READ copyright NOTIFY changed)
     // Roles key, label, value (the text shown), link, glyph.
     Q_PROPERTY(RecordListModel *channels READ channels CONSTANT)
-    // Roles key, kind, content.
+    // Roles key, kind, content, html (legalLineHtml).
     Q_PROPERTY(RecordListModel *privacy READ privacy CONSTANT)
     Q_PROPERTY(RecordListModel *terms READ terms CONSTANT)
 
@@ -70,6 +74,6 @@ protected:
 private:
     QString company_, hours_, appName_, companySet_;
     RecordListModel channels_{{"key", "label", "value", "link", "glyph"}, this};
-    RecordListModel privacy_{{"key", "kind", "content"}, this};
-    RecordListModel terms_{{"key", "kind", "content"}, this};
+    RecordListModel privacy_{{"key", "kind", "content", "html"}, this};
+    RecordListModel terms_{{"key", "kind", "content", "html"}, this};
 };

@@ -83,3 +83,9 @@ void LaundryForm::checkNow()
     task.then(this, [this] { reread(); });
     state()->checkUpdate(true);
 }
+
+void LaundryForm::reload()
+{
+    loaded_ = false;
+    reread();
+}

@@ -39,6 +39,8 @@ public:
 
     // Stores the fields ("تم الحفظ" through `done`), or refuses an empty name
     // ("اسم المغسلة مطلوب" through `failed`) and writes nothing.
+    // Reads the stored values into the fields again, dropping what was typed.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void save();
     // Asks for the release now, under the waiting overlay; the card follows.
     Q_INVOKABLE void checkNow();

@@ -143,7 +143,8 @@ void ScannerListener::apply(const WedgeReader::Step &step)
     }
     if (step.unreadable && feedback_) {
         feedback_->hideSnack();
-        feedback_->snack(kUnreadable, true);
+        // A scan's outcome like the others: dark red with the error mark.
+        feedback_->outcome(kUnreadable, false);
     }
     if (step.code)
         submit(*step.code);

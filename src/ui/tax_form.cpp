@@ -86,3 +86,9 @@ void TaxForm::stop()
     if (!write([&] { engine.setSetting(SettingKey::taxManual, QStringLiteral("0")); }))
         Q_EMIT done(QStringLiteral("تم إيقاف الفاتورة الضريبية"));
 }
+
+void TaxForm::reload()
+{
+    loaded_ = false;
+    reread();
+}

@@ -48,6 +48,8 @@ public:
     bool vatValid() const;
 
     // "تفعيل": the checks, then the values stored; `done` or `failed`.
+    // Reads the stored values into the fields again, dropping what was typed.
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void save();
     // "إيقاف" confirmed.
     Q_INVOKABLE void stop();

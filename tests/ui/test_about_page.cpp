@@ -19,6 +19,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
@@ -55,6 +57,25 @@ private Q_SLOTS:
             kinds << l.kind;
         QCOMPARE(kinds, (QStringList{"title", "body", "gap", "heading", "body", "body", "heading"}));
         QCOMPARE(legalLines(text).at(3).text, QStringLiteral("3) ما نجمعه"));
+    }
+
+    // Each kind's line height, and the text shown as written: markup in a policy
+    // is text, not formatting.
+    void legalLineHeightsAndEscaping()
+    {
+        QTextDocument doc;
+        const auto laid = [&](const QString &kind, const QString &text) {
+            doc.setHtml(legalLineHtml({kind, text}));
+            const QTextBlockFormat format = doc.begin().blockFormat();
+            return QVariantList{doc.toPlainText(), format.lineHeightType() == QTextBlockFormat::ProportionalHeight
+                                                       ? format.lineHeight() : 100.0};
+        };
+        QCOMPARE(laid(QStringLiteral("heading"), QStringLiteral("3) ما نجمعه")),
+                 (QVariantList{QStringLiteral("3) ما نجمعه"), 160.0}));
+        QCOMPARE(laid(QStringLiteral("body"), QStringLiteral("  نص <b>ليس</b> تنسيقاً & رمز")),
+                 (QVariantList{QStringLiteral("  نص <b>ليس</b> تنسيقاً & رمز"), 170.0}));
+        QCOMPARE(laid(QStringLiteral("title"), QStringLiteral("سياسة الخصوصية")),
+                 (QVariantList{QStringLiteral("سياسة الخصوصية"), 100.0}));
     }
 
     void channelsAndLinks_data()
@@ -142,6 +163,12 @@ private Q_SLOTS:
         QTRY_VERIFY(findItem(page, QStringLiteral("aboutVersion")));
         QCOMPARE(findItem(page, QStringLiteral("aboutVersion"))->property("text").toString(),
                  QStringLiteral("الإصدار ") + AppFixture::kVersion);
+        // On a wide window the application's column is centred on the page, and the
+        // contact list takes the page's width but its margins.
+        const auto centreX = [](const QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, 0)).x(); };
+        QQuickItem *appColumn = findItem(page, QStringLiteral("aboutVersion"))->parentItem();
+        QVERIFY(appColumn->width() < page->width() - 100); // narrower than the page: where it sits shows
+        QVERIFY2(qAbs(centreX(appColumn) - centreX(page)) < 1.5, qPrintable(QString::number(centreX(appColumn))));
 
         QQuickItem *whatsapp = nullptr;
         // Visible and swiped fully into the window.
@@ -149,6 +176,7 @@ private Q_SLOTS:
                     whatsapp->mapToScene(QPointF(whatsapp->width(), 0)).x() <= window->width() &&
                     whatsapp->mapToScene(QPointF(0, 0)).x() >= 0);
         QVERIFY(waitForFrame(window));
+        QCOMPARE(whatsapp->width(), page->width() - 32);
         tapItem(window, whatsapp);
         QTRY_COMPARE(app.shownFiles->constLast(), QStringLiteral("https://wa.me/966511112222"));
         tapItem(window, findItem(page, QStringLiteral("channel_website")));

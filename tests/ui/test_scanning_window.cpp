@@ -159,7 +159,9 @@ private Q_SLOTS:
     // message; closed, the listener shows them again.
     void scanPageHoldsTheCodes()
     {
-        const qint64 first = app.thobeOrder(mona, 1);
+        // A long name, which a narrow window must not cut off.
+        const qint64 first = app.thobeOrder(
+            app.addCustomer(QStringLiteral("عبدالرحمن بن عبدالعزيز آل عبدالكريم"), QStringLiteral("509998887")), 1);
         const qint64 second = app.thobeOrder(mona, 1);
         QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
         QQuickItem *page = topPage(QStringLiteral("scanPage"));
@@ -174,6 +176,15 @@ private Q_SLOTS:
         QTRY_VERIFY(entry = findItem(page, QStringLiteral("scanEntry")));
         QVERIFY(plain(entry->property("message").toString()).startsWith(QStringLiteral("الطلب #%1").arg(orderNo(first))));
         QVERIFY(entry->property("ok").toBool());
+        // On a narrow window the outcome wraps whole, the customer's name included.
+        window->resize(360, 800);
+        QTRY_COMPARE(window->width(), 360);
+        QVERIFY(waitForFrame(window));
+        QQuickItem *text = findItem(entry, QStringLiteral("scanEntryText"));
+        QVERIFY(text->property("lineCount").toInt() > 1);
+        QVERIFY(!text->property("truncated").toBool());
+        window->resize(1280, 800);
+        QTRY_COMPARE(window->width(), 1280);
 
         // Typed into the field: a whole token goes by itself after 350 ms.
         QQuickItem *field = findItem(page, QStringLiteral("scanField"));
@@ -201,6 +212,9 @@ private Q_SLOTS:
                                  readerkeys::Layout::Us, false, true));
         QVERIFY(feedback.snackShown() && feedback.snackError());
         QCOMPARE(feedback.snackText(), ScannerListener::kUnreadable);
+        // Shown as a scan's outcome (dark red with the error mark), not as a screen's error.
+        QCOMPARE(feedback.snackIcon(), QStringLiteral("error"));
+        QVERIFY(!feedback.snackSuccess());
     }
 };
 

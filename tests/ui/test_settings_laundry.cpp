@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <functional>
+
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
@@ -342,8 +344,35 @@ private Q_SLOTS:
         auto *rows = view->property("rows").value<RecordListModel *>();
         QTRY_COMPARE(rows->rows().at(0).at(2).toString(), QStringLiteral("1"));
         QCOMPARE(plain(rows->rows().at(1).at(2).toString()), money(2000));
+        // Another month viewed, closed: the next opening is on the first month again.
+        view->setProperty("month", 2);
+        QCOMPARE(view->property("month").toInt(), 2);
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
+        tap(QStringLiteral("taxReport"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(view->property("month").toInt(), 0);
+        QCOMPARE(dialog->findChild<QObject *>(QStringLiteral("taxMonth"))->property("currentIndex").toInt(), 0);
+        QMetaObject::invokeMethod(dialog, "close");
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+
+        // The home page's way to the settings is the one settings page, and coming
+        // back to it reads what was stored meanwhile: nothing stale to save over it.
+        win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الواحة"));
+        nav->setProperty("currentIndex", 0);
+        QTRY_VERIFY(!item(QStringLiteral("laundryName"))->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openSettingsPage"));
+        QTRY_COMPARE(nav->property("currentIndex").toInt(), 6);
+        QTRY_VERIFY(item(QStringLiteral("laundryName"))->isVisible());
+        QCOMPARE(item(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة الواحة"));
+        // One page of tabs in the whole window.
+        std::function<int(QQuickItem *)> tabBars = [&](QQuickItem *at) {
+            int n = at->objectName() == QStringLiteral("settingsTabs");
+            for (QQuickItem *child : at->childItems())
+                n += tabBars(child);
+            return n;
+        };
+        QCOMPARE(tabBars(window->contentItem()), 1);
 
         // A swipe to the right brings the next tab (it lies to the left), a swipe
         // to the left the one before.

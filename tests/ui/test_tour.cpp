@@ -17,6 +17,7 @@
 #include "window_setup.h"
 
 #include <QQmlApplicationEngine>
+#include <QPromise>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
@@ -330,6 +331,49 @@ private Q_SLOTS:
         QTRY_COMPARE(hole(), around(railIcon(4)));
         tap(QStringLiteral("tourSkip"));
         QTRY_VERIFY(!running());
+    }
+
+    // The tour lies above a dialog and the waiting overlay: its buttons take the
+    // clerk's taps there. The keyboard serves the card: Tab moves among its
+    // buttons, Enter presses the focused one, Escape skips, and the focus goes
+    // back where it was.
+    void aboveDialogsAndByKeyboard()
+    {
+        resize(1280, 800);
+        // The focus on a control that stays in view (the tour ends on the home page).
+        QQuickItem *before = nullptr;
+        QTRY_VERIFY((before = item(QStringLiteral("rail_2"))) && before->isVisible());
+        before->forceActiveFocus();
+        QTRY_VERIFY(before->hasActiveFocus());
+
+        QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("shell")), "startTour", Q_ARG(QVariant, false)));
+        QTRY_VERIFY(running());
+        QPromise<int> work;
+        work.start();
+        QFuture<int> waited = feedback.withLoader(work.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+        QObject *overlay = window->findChild<QObject *>(QStringLiteral("waitOverlay"));
+        QTRY_VERIFY(overlay->property("opened").toBool());
+        QTest::qWait(300); // the overlay's dim fully in
+        tap(QStringLiteral("tourNext"));
+        QTRY_COMPARE(step(), 1);
+        work.addResult(1);
+        work.finish();
+        QTRY_VERIFY(waited.isFinished());
+
+        // Enter presses "التالي", which has the focus; Tab goes on to "تخطي" (after
+        // the last button, the first), Shift+Tab back.
+        QTRY_VERIFY(item(QStringLiteral("tourNext"))->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(step(), 2);
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(QStringLiteral("tourSkip"))->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(item(QStringLiteral("tourBack"))->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Enter);
+        QTRY_COMPARE(step(), 1);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!running());
+        QTRY_VERIFY(before->hasActiveFocus());
     }
 
     // The counter never waits for the tour: a first scan marks the order ready

@@ -318,6 +318,28 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("snackBar"))->property("visible").toBool());
     }
 
+    // A message given while a dialog is open is drawn above the dialog's dim, in
+    // its own colour, not dimmed behind it.
+    void snackReadsAboveADialog()
+    {
+        QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
+        auto *dialog = find(QStringLiteral("confirmDialog"));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QTest::qWait(300); // the dim fully in
+        feedback.snack(QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
+        auto *bar = find<QQuickItem>(QStringLiteral("snackBar"));
+        QTRY_VERIFY(bar->isVisible());
+        QVERIFY(waitForFrame(window));
+        const QImage shot = window->grabWindow();
+        // Inside the bar's margin, beside its text.
+        const QPointF at = bar->mapToScene(QPointF(6, bar->height() / 2)) * window->effectiveDevicePixelRatio();
+        QCOMPARE(shot.pixelColor(at.toPoint()).name(), bar->property("color").value<QColor>().name());
+        feedback.hideSnack();
+        click(find(QStringLiteral("confirmNo")));
+        QTRY_VERIFY(answer.isFinished());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+    }
+
     void confirmClosedOutsideAnswersNo()
     {
         QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));

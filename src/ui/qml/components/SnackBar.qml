@@ -3,11 +3,15 @@ import QtQuick.Controls
 import Lumara
 
 // The floating message at the bottom of the window; Feedback decides what and when.
-// A plain item above the screens, not a popup: a tap where it lies reaches the
-// control under it (the cart bar, the bottom bar) instead of being swallowed.
+// A plain item, not a popup: a tap where it lies reaches the control under it (the
+// cart bar, the bottom bar) instead of being swallowed. It lives in the window's
+// overlay, above every dialog and its dim, so a message given while a dialog is
+// open (the order-done dialog's sends) is read, not shown dimmed behind it.
 Rectangle {
     id: bar
     objectName: "snackBar"
+    parent: Overlay.overlay
+    z: Theme.snackZ
     visible: Feedback.snackShown
     width: Math.min(parent ? parent.width - 32 : 400, 560)
     height: row.implicitHeight + 28

@@ -55,7 +55,7 @@ Rectangle {
             TextEdit {
                 id: line
                 required property string kind
-                required property string content
+                required property string html
                 x: Math.max(18, (legal.width - width) / 2)
                 width: Math.min(legal.width - 36, 760)
                 height: kind === "gap" ? 6 : implicitHeight
@@ -63,7 +63,9 @@ Rectangle {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 horizontalAlignment: TextEdit.AlignLeft
-                text: kind === "gap" ? "" : content
+                // Rich text only for the line height of its kind; the content is escaped.
+                textFormat: TextEdit.RichText
+                text: kind === "gap" ? "" : html
                 color: kind === "heading" ? Theme.updateBannerInk : Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.bold: kind !== "body"
@@ -87,11 +89,12 @@ Rectangle {
             contentWidth: width
             contentHeight: contact.implicitHeight + 32
             clip: true
+            // The whole width but the margin of 16: the channels are a list.
             ColumnLayout {
                 id: contact
                 x: 16
                 y: 16
-                width: Math.min(parent.width - 32, 760)
+                width: parent.width - 32
                 spacing: 12
                 LaundryLogo { size: 64; Layout.alignment: Qt.AlignHCenter }
                 Label {
@@ -172,9 +175,10 @@ Rectangle {
             contentWidth: width
             contentHeight: appColumn.implicitHeight + 48
             clip: true
+            // Centred: x is not mirrored, so a column narrower than the page sat on its left.
             ColumnLayout {
                 id: appColumn
-                x: 24
+                x: Math.max(24, (parent.width - width) / 2)
                 y: 24
                 width: Math.min(parent.width - 48, 760)
                 spacing: 12

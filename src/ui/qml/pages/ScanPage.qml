@@ -127,16 +127,19 @@ Rectangle {
                 spacing: 12
                 Icon {
                     glyph: entry.ok ? "check_circle" : "error"
-                    color: entry.ok ? Theme.success : Theme.error
+                    color: entry.ok ? Theme.success : Theme.errorDark
+                    Layout.alignment: Qt.AlignTop
                 }
                 ColumnLayout {
                     spacing: 0
                     Layout.fillWidth: true
                     Label {
+                        objectName: "scanEntryText"
                         text: entry.message
                         color: Theme.textPrimary
                         font.bold: true
-                        elide: Text.ElideRight
+                        // Whole on a narrow window: the customer's name must not be cut.
+                        wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignLeft
                         Layout.fillWidth: true
                     }

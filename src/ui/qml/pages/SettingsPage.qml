@@ -7,12 +7,16 @@ import Lumara
 // its own backend; a tab is made when first shown.
 Rectangle {
     id: page
-    // Pushed above the frame (from the home page) rather than shown as a destination.
-    property bool canGoBack: false
     // The laundry tab's tour and help cards, for the window to answer.
     signal tourRequested()
     signal helpRequested()
     color: Theme.pageBackground
+    // Chosen again among the destinations: the forms read the stored values afresh,
+    // so they never save what they read before over a change made since.
+    function reload() {
+        if (laundryTab.item)
+            (laundryTab.item as LaundryTab).reload()
+    }
 
     PageHeader {
         id: header
@@ -20,12 +24,6 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         title: "الإعدادات"
-        PlainButton {
-            objectName: "backButton"
-            visible: page.canGoBack
-            text: "رجوع"
-            onClicked: page.StackView.view.pop()
-        }
     }
 
     TabBar {
@@ -59,7 +57,7 @@ Rectangle {
             active: visited || StackLayout.isCurrentItem
             StackLayout.onIsCurrentItemChanged: if (StackLayout.isCurrentItem) visited = true
         }
-        Tab { sourceComponent: LaundryTab { onTourRequested: page.tourRequested(); onHelpRequested: page.helpRequested() } } // qmllint disable unqualified
+        Tab { id: laundryTab; sourceComponent: LaundryTab { onTourRequested: page.tourRequested(); onHelpRequested: page.helpRequested() } } // qmllint disable unqualified
         Tab { sourceComponent: ItemsTab {} }
         Tab { sourceComponent: OptionsTab {} }
         Tab { sourceComponent: MessagesTab {} }

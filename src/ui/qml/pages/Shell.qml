@@ -20,7 +20,13 @@ Item {
     readonly property bool extended: shellNav.layout === Navigation.ExtendedRail
 
     function openScan() { stack.push(scanPage) }
-    function openSettingsPage() { stack.push(settingsPage) }
+    // The settings destination, the one settings page there is: a second copy
+    // pushed from the tax banner would hold its own fields and could save stale
+    // ones over what the destination saved meanwhile.
+    function openSettingsPage() {
+        stack.pop(null)
+        shellNav.currentIndex = 6
+    }
     function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
     function openOrder(orderId) { stack.push(orderPage, { orderId: orderId }) }
     function openAbout(tab) { stack.push(aboutPage, { initialTab: tab }) }
@@ -83,8 +89,15 @@ Item {
     // search survives switching away.
     component Destination: Loader {
         property bool visited: false
+        // Made the current destination (again).
+        signal chosen()
         active: visited || StackLayout.isCurrentItem
-        StackLayout.onIsCurrentItemChanged: if (StackLayout.isCurrentItem) visited = true
+        StackLayout.onIsCurrentItemChanged: {
+            if (!StackLayout.isCurrentItem)
+                return
+            visited = true
+            chosen()
+        }
     }
 
     // A reader's scan anywhere in the window: the outcome as a floating message,
@@ -148,7 +161,11 @@ Item {
             Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
             Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
             Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } } // qmllint disable unqualified
+            Destination {
+                sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } // qmllint disable unqualified
+                // Chosen again: its forms read what is stored now (made the first time, they just did).
+                onChosen: if (item) (item as SettingsPage).reload()
+            }
         }
 
         // The bottom bar and its sheet are made only when the window is narrow.
@@ -226,10 +243,6 @@ Item {
     Component {
         id: orderPage
         OrderDetailPage { objectName: "orderDetail"; onSettleRequested: customerId => shell.settleDebt(customerId) } // qmllint disable unqualified
-    }
-    Component {
-        id: settingsPage
-        SettingsPage { objectName: "settingsPage"; canGoBack: true; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } // qmllint disable unqualified
     }
     Component {
         id: aboutPage

@@ -12,6 +12,11 @@ Flickable {
     // The tour and the about page are the window's to show.
     signal tourRequested()
     signal helpRequested()
+    // The stored values read again into the fields (the page shown again).
+    function reload() {
+        form.reload()
+        taxCard.reload()
+    }
     clip: true
     contentWidth: width
     contentHeight: column.implicitHeight + 2 * Theme.pageMargin
@@ -141,7 +146,7 @@ Flickable {
 
         Rectangle { height: 1; color: Theme.divider; Layout.fillWidth: true }
 
-        TaxCard { objectName: "taxCard"; Layout.fillWidth: true; onHelpRequested: tab.helpRequested() }
+        TaxCard { id: taxCard; objectName: "taxCard"; Layout.fillWidth: true; onHelpRequested: tab.helpRequested() }
 
         LinkCard {
             objectName: "tourCard"

@@ -5,10 +5,11 @@ import Lumara
 
 // "الفاتورة الضريبية": the facts in force when tax invoices are issued, or the
 // entry form (with the confirmation box when switching on by hand), and the
-// monthly report. The form's fields are read once and kept as typed.
+// monthly report. The form's fields are read when the page is shown and kept as typed.
 Card {
     id: card
     signal helpRequested()
+    function reload() { tax.reload() }
     implicitHeight: column.implicitHeight + 32
 
     TaxForm {

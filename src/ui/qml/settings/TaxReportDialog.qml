@@ -18,6 +18,8 @@ Dialog {
     font.family: Theme.fontFamily
 
     TaxReportView { id: report; objectName: "taxReportView"; state: App }
+    // Every opening starts on the first month of the list, the newest.
+    onAboutToShow: report.month = 0
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
     header: Label {

@@ -89,6 +89,11 @@ QtObject {
     readonly property int downloadLoaderSize: 100
     readonly property int progressBarWidth: 220
 
+    // ---- stacking in the window's overlay, where every popup and its dim lie
+    // (their z is 0): the tour above every page and dialog, the message above all.
+    readonly property real tourZ: 1000
+    readonly property real snackZ: 2000
+
     // ---- the counter
     readonly property color success: "#16A34A"
     readonly property color successContainer: "#DCFCE7"
