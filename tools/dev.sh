@@ -42,7 +42,7 @@ install_npm_assets() {
 
 build() {
   if [[ ! -f build/build.ninja ]]; then
-    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_DEVELOPER_BUILD=ON
   fi
   cmake --build build
 }
@@ -55,7 +55,7 @@ build_checked() {
     # -O1: the sanitizers' usual level, and a much shorter build than -O2.
     CC=clang CXX=clang++ cmake -S . -B build-checked -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
-      -DLAUNDRY_SANITIZE=ON -DLAUNDRY_FUZZ=ON
+      -DLAUNDRY_SANITIZE=ON -DLAUNDRY_FUZZ=ON -DLAUNDRY_DEVELOPER_BUILD=ON
   fi
   cmake --build build-checked
 }

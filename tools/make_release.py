@@ -158,7 +158,8 @@ def main(argv):
         manifest = {"latest": args.version, "min_supported": min_supported, "notes": notes}
         if args.build is not None:
             manifest["build"] = args.build
-        manifest["windows"] = {"file": zip_name, "sha256": digest}
+        # "size" lets the program refuse an answer longer than the archive.
+        manifest["windows"] = {"file": zip_name, "sha256": digest, "size": os.path.getsize(temps[0])}
         with open(temps[2], "w", encoding="utf-8", newline="\n") as f:
             f.write(json.dumps(manifest, ensure_ascii=False, indent=2) + "\n")
         # The manifest last: once it is there, what it names is there too.

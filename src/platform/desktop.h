@@ -25,4 +25,9 @@ public:
 // The desktop of this operating system.
 std::unique_ptr<Desktop> systemDesktop();
 
+#ifdef _WIN32
+// Explorer by its full path in the Windows folder (empty when that cannot be read).
+std::filesystem::path explorerProgram();
+#endif
+
 } // namespace platform

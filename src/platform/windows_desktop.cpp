@@ -30,11 +30,16 @@ public:
 
     bool showInFileManager(const std::filesystem::path &file) const override
     {
+        // The program by its full path: by bare name CreateProcessW looks in the
+        // program's and the current folder first, where any "explorer.exe" would run.
+        const std::filesystem::path program = explorerProgram();
+        if (program.empty())
+            return false;
         std::wstring command = L"explorer.exe /select,\"" + file.wstring() + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+        if (!CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                             &process))
             return false;
         // Explorer's exit code says nothing useful, and waiting would hold the window.
@@ -56,6 +61,15 @@ public:
 };
 
 } // namespace
+
+std::filesystem::path explorerProgram()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::filesystem::path(std::wstring(folder, length)) / L"explorer.exe";
+}
 
 std::unique_ptr<Desktop> systemDesktop()
 {

@@ -8,6 +8,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+
+#include <cmath>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -102,6 +105,16 @@ QString ReleaseInfo::sha256() const
     return sum.isString() ? sum.toString() : QString();
 }
 
+std::optional<qint64> ReleaseInfo::size() const
+{
+    const QJsonValue size = windowsFile ? windowsFile->value(QLatin1String("size")) : QJsonValue();
+    const double bytes = size.toDouble(-1);
+    // A whole number of bytes within what a double holds exactly; anything else is no size.
+    if (!size.isDouble() || bytes < 1 || bytes > 9007199254740992.0 || bytes != std::floor(bytes))
+        return std::nullopt;
+    return qint64(bytes);
+}
+
 bool ReleaseInfo::checkable() const
 {
     // Either case is accepted here; the download compares with the lower-case
@@ -165,20 +178,25 @@ QString UpdateService::downloadUrl()
 }
 
 QFuture<void> UpdateService::download(const QString &file, const QString &sha256,
-                                      const std::function<void(double)> &onProgress)
+                                      const std::function<void(double)> &onProgress, std::optional<qint64> size)
 {
     const QUrl url(downloadUrl(), QUrl::StrictMode);
     if (!isSafeRelayAddress(relayUrl(engine_)) || !url.isValid())
         return failedFuture<void>(QStringLiteral("download failed (not_configured)"));
+    // The archive lands on the disk that holds the shop's books: never more than
+    // the release says it is, nor past a cap when it says nothing.
+    const qint64 limit = size && *size > 0 ? std::min(*size, kMaxDownloadBytes) : kMaxDownloadBytes;
 
     struct Job {
         QPromise<void> promise;
-        QFile out;
+        // Written under a temporary name beside the file and put in its place only
+        // once whole and checked: a failed try leaves an earlier archive as it was.
+        QSaveFile out;
         // Hashed as written, so checking a large archive never holds the event loop.
         QCryptographicHash hash{QCryptographicHash::Sha256};
         qint64 received = 0;
-        bool created = false; // this download opened (and so replaced) the file
         bool writeFailed = false;
+        bool tooLarge = false;
     };
     auto job = std::make_shared<Job>();
     job->out.setFileName(file);
@@ -188,18 +206,23 @@ QFuture<void> UpdateService::download(const QString &file, const QString &sha256
     QNetworkReply *reply = nam->get(serviceRequest(url, relayHeaders(engine_)));
     watchTimeLimits(reply, downloadLimits_);
 
-    // Appends what has arrived; the file is opened (and any old one replaced) with the first chunk.
-    auto takeChunk = [job, reply, onProgress] {
-        if (job->writeFailed)
+    // Appends what has arrived; the temporary file is opened with the first chunk.
+    auto takeChunk = [job, reply, onProgress, limit] {
+        if (job->writeFailed || job->tooLarge)
             return;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         const QByteArray chunk = reply->readAll();
+        if (length > limit || job->received + chunk.size() > limit) {
+            job->tooLarge = true;
+            reply->abort();
+            return;
+        }
         if (!job->out.isOpen()) {
-            if (!job->out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            if (!job->out.open(QIODevice::WriteOnly)) {
                 job->writeFailed = true;
                 reply->abort();
                 return;
             }
-            job->created = true;
         }
         if (chunk.isEmpty())
             return;
@@ -210,7 +233,6 @@ QFuture<void> UpdateService::download(const QString &file, const QString &sha256
         }
         job->hash.addData(chunk);
         job->received += chunk.size();
-        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (length > 0 && onProgress)
             onProgress(std::min(1.0, double(job->received) / double(length)));
     };
@@ -221,32 +243,31 @@ QFuture<void> UpdateService::download(const QString &file, const QString &sha256
     connect(reply, &QNetworkReply::finished, this, [nam, reply, job, takeChunk, sha256] {
         nam->deleteLater();
         auto fail = [&](const QString &message) {
-            // A partial or wrong archive must not look like a usable one.
+            // The temporary file goes; the file of the name is not touched.
+            job->out.cancelWriting();
             if (job->out.isOpen())
-                job->out.close();
-            if (job->created)
-                job->out.remove();
+                job->out.commit();
             job->promise.setException(std::make_exception_ptr(std::runtime_error(message.toStdString())));
             job->promise.finish();
         };
         const auto status = answerStatus(reply);
-        if (!job->writeFailed && status == 200)
+        if (!job->writeFailed && !job->tooLarge && status == 200)
             takeChunk();
-        if (job->writeFailed || (job->out.isOpen() && !job->out.flush()))
+        if (job->tooLarge)
+            return fail(QStringLiteral("download failed (too_large)"));
+        if (job->writeFailed)
             return fail(QStringLiteral("download failed (cannot write ") + job->out.fileName() + QStringLiteral(")"));
         if (!status)
             return fail(QStringLiteral("download failed (offline)"));
-        if (*status != 200) {
-            // Nothing was written for a refused download; an old file stays as it was.
-            job->promise.setException(std::make_exception_ptr(
-                std::runtime_error(QStringLiteral("download failed (%1)").arg(*status).toStdString())));
-            job->promise.finish();
-            return;
-        }
-        job->out.close();
+        if (*status != 200)
+            return fail(QStringLiteral("download failed (%1)").arg(*status));
         // The digest of every byte written, that is of the whole file.
         if (!sha256.isEmpty() && QString::fromLatin1(job->hash.result().toHex()) != sha256)
             return fail(QStringLiteral("checksum mismatch"));
+        if (!job->out.isOpen() && !job->out.open(QIODevice::WriteOnly)) // an empty archive
+            return fail(QStringLiteral("download failed (cannot write ") + job->out.fileName() + QStringLiteral(")"));
+        if (!job->out.commit())
+            return fail(QStringLiteral("download failed (cannot write ") + job->out.fileName() + QStringLiteral(")"));
         job->promise.finish();
     });
     return job->promise.future();
@@ -274,7 +295,7 @@ QFuture<QString> UpdateService::downloadRelease(const ReleaseInfo &release,
     } catch (const std::exception &e) {
         return failedFuture<QString>(QString::fromUtf8(e.what()));
     }
-    return download(path, release.sha256(), onProgress).then(this, [this, path] {
+    return download(path, release.sha256(), onProgress, release.size()).then(this, [this, path] {
         desktop_.showInFileManager(nativePath(path));
         return path;
     });

@@ -31,6 +31,8 @@ struct ReleaseInfo {
     QString fileName() const;
     // The Windows file's checksum, or "" when the manifest gives none.
     QString sha256() const;
+    // The Windows file's size in bytes ("size", a whole number above 0), when given.
+    std::optional<qint64> size() const;
     // The checksum is 64 hexadecimal digits. Without one the archive could not be
     // checked, so such a release has nothing to download.
     bool checkable() const;
@@ -82,12 +84,18 @@ public:
 
     QString downloadUrl();
 
-    // Streams the archive into `file` (replacing it), reporting progress from 0
-    // to 1 when the size is announced. Fails with "download failed (<status>)",
-    // or "checksum mismatch" when `sha256` is given and differs from the file's
-    // lower-case hexadecimal digest; a failed download leaves no file behind.
+    // The most a release download may write when the manifest gives no size.
+    static constexpr qint64 kMaxDownloadBytes = qint64(512) * 1024 * 1024;
+
+    // Streams the archive into a temporary file beside `file` and puts it in
+    // place (replacing an old one) only once whole and checked, reporting progress
+    // from 0 to 1 when the size is announced. Fails with "download failed
+    // (<status>)", "download failed (too_large)" past `size` (or
+    // kMaxDownloadBytes), or "checksum mismatch" when `sha256` is given and
+    // differs from the lower-case hexadecimal digest; a failed download leaves the
+    // folder as it was.
     QFuture<void> download(const QString &file, const QString &sha256,
-                           const std::function<void(double)> &onProgress);
+                           const std::function<void(double)> &onProgress, std::optional<qint64> size = {});
 
     // The release's archive into the Downloads folder (created when missing),
     // then shown in the file manager. Gives the file's full path. A release that

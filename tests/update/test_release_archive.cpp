@@ -163,6 +163,7 @@ private Q_SLOTS:
         const QString digest = sha256Hex(zip);
         QCOMPARE(digest.size(), 64);
         QCOMPARE(manifest.value("windows").toObject().value("sha256").toString(), digest);
+        QCOMPARE(manifest.value("windows").toObject().value("size").toInteger(), QFileInfo(zip).size());
         QCOMPARE(readFile(sumFile), (digest + "  " + zipName + "\n").toUtf8());
 
         RelayFixture fx;
@@ -185,7 +186,8 @@ private Q_SLOTS:
         QCOMPARE(release->fileName(), zipName);
 
         const QString downloaded = fx.app.home.filePath(release->fileName());
-        auto download = service.download(downloaded, release->sha256(), {});
+        QCOMPARE(release->size(), std::optional<qint64>(QFileInfo(zip).size()));
+        auto download = service.download(downloaded, release->sha256(), {}, release->size());
         QVERIFY(fx.finish(download));
         try {
             download.waitForFinished(); // rethrows a failure

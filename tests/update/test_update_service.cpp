@@ -287,6 +287,84 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(file));
     }
 
+    // A try that fails (a wrong checksum, a refusal, a line cut half way) leaves an
+    // archive downloaded before exactly as it was, and no temporary file beside it.
+    void aFailedRetryKeepsTheEarlierArchive_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("cutAfter");
+        QTest::addColumn<bool>("goodSum");
+        QTest::newRow("checksum mismatch") << 200 << -1 << false;
+        QTest::newRow("server error") << 500 << -1 << true;
+        QTest::newRow("broken transfer") << 200 << 20000 << true;
+    }
+    void aFailedRetryKeepsTheEarlierArchive()
+    {
+        QFETCH(int, status);
+        QFETCH(int, cutAfter);
+        QFETCH(bool, goodSum);
+        const QByteArray earlier = "PK earlier verified archive";
+        const QString file = fx->app.home.filePath("a.zip");
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write(earlier) == earlier.size());
+        old.close();
+        const QByteArray data = archiveBytes();
+        fx->relay.enqueue("/v1/app/download/windows", ScriptedResponse{status, data, 0, false, true, 0, cutAfter});
+        auto f = service().download(file, goodSum ? sha256Hex(data) : QString(64, QLatin1Char('0')), {});
+        QVERIFY(fx->finish(f));
+        QVERIFY(!failureOf(f).isEmpty());
+        QCOMPARE(readFile(file), earlier);
+        QCOMPARE(QDir(fx->app.home.path()).entryList({QStringLiteral("a.zip*")}, QDir::Files), QStringList{"a.zip"});
+    }
+
+    // Never more than the release's size: an answer announcing more is refused at
+    // once, one that sends more without saying so is cut off, and nothing is kept.
+    void aDownloadPastItsSizeIsRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("length announced") << true;
+        QTest::newRow("no length") << false;
+    }
+    void aDownloadPastItsSizeIsRefused()
+    {
+        QFETCH(bool, announced);
+        const QByteArray data = archiveBytes();
+        fx->relay.enqueue("/v1/app/download/windows", ScriptedResponse{200, data, 0, false, announced, 4096});
+        const QString file = fx->app.home.filePath("a.zip");
+        auto f = service().download(file, sha256Hex(data), {}, data.size() - 1);
+        QVERIFY(fx->finish(f));
+        QCOMPARE(failureOf(f), QStringLiteral("download failed (too_large)"));
+        QVERIFY(QDir(fx->app.home.path()).entryList({QStringLiteral("a.zip*")}, QDir::Files).isEmpty());
+        // The exact size is fine.
+        fx->relay.enqueue("/v1/app/download/windows", ScriptedResponse{200, data, 0, false, announced, 4096});
+        auto exact = service().download(file, sha256Hex(data), {}, data.size());
+        QVERIFY(fx->finish(exact));
+        QCOMPARE(failureOf(exact), QString());
+        QCOMPARE(readFile(file), data);
+    }
+
+    void releaseSizeFromTheManifest_data()
+    {
+        QTest::addColumn<QString>("windows");
+        QTest::addColumn<qint64>("size"); // -1: none
+        QTest::newRow("given") << R"({"file":"a.zip","size":123456})" << qint64(123456);
+        QTest::newRow("absent") << R"({"file":"a.zip"})" << qint64(-1);
+        QTest::newRow("text") << R"({"size":"123"})" << qint64(-1);
+        QTest::newRow("fraction") << R"({"size":12.5})" << qint64(-1);
+        QTest::newRow("zero") << R"({"size":0})" << qint64(-1);
+        QTest::newRow("negative") << R"({"size":-5})" << qint64(-1);
+        QTest::newRow("past exact numbers") << R"({"size":1e300})" << qint64(-1);
+    }
+    void releaseSizeFromTheManifest()
+    {
+        QFETCH(QString, windows);
+        QFETCH(qint64, size);
+        const auto release = ReleaseInfo::fromJson(
+            QJsonDocument::fromJson(QStringLiteral(R"({"latest":"2.0.0","windows":%1})").arg(windows).toUtf8()).object());
+        QVERIFY(release);
+        QCOMPARE(release->size(), size < 0 ? std::nullopt : std::optional<qint64>(size));
+    }
+
     void safeFileNames_data()
     {
         QTest::addColumn<QString>("given");

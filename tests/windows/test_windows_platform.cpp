@@ -177,12 +177,50 @@ void releaseFileNames()
 
 } // namespace
 
-int main()
+// Showing a file starts Explorer from the Windows folder, never a program named
+// explorer.exe in the current folder (which a bare name would find first). This
+// program stands in for such a planted one: started with "/select,..." it only
+// leaves a mark beside itself.
+void explorerByFullPath()
 {
+    wchar_t windows[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
+    check(length > 0 && platform::explorerProgram() == fs::path(std::wstring(windows, length)) / L"explorer.exe",
+          "Explorer is named by its full path in the Windows folder");
+
+    wchar_t self[MAX_PATH];
+    const DWORD selfLength = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path planted = fs::temp_directory_path() / L"lumara-explorer-test";
+    fs::remove_all(planted);
+    fs::create_directories(planted);
+    fs::copy_file(fs::path(std::wstring(self, selfLength)), planted / L"explorer.exe");
+    const fs::path before = fs::current_path();
+    fs::current_path(planted);
+    const bool started = platform::systemDesktop()->showInFileManager(planted / L"invoice.pdf");
+    // The planted program marks at once when it runs; give it time to.
+    Sleep(3000);
+    fs::current_path(before);
+    check(started, "Explorer was started");
+    check(!fs::exists(planted / L"planted-explorer-ran"), "the explorer.exe of the current folder did not run");
+    // Explorer keeps the folder it was started in while it runs.
+    std::error_code ignored;
+    fs::remove_all(planted, ignored);
+}
+
+int main(int argc, char **argv)
+{
+    // Started as the planted "explorer.exe": leave the mark and go.
+    if (argc > 1 && std::string(argv[1]).rfind("/select,", 0) == 0) {
+        wchar_t self[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::ofstream(fs::path(std::wstring(self, length)).parent_path() / L"planted-explorer-ran") << "ran";
+        return 0;
+    }
     try {
         keyProtection();
         downloadsFolder();
         releaseFileNames();
+        explorerByFullPath();
     } catch (const std::exception &e) {
         check(false, std::string("unexpected failure: ") + e.what());
     }
