@@ -23,9 +23,14 @@ QList<LegalLine> legalLines(const QString &text)
 
 QString legalLineHtml(const LegalLine &line)
 {
-    const int percent = line.kind == QLatin1String("heading") ? 160 : line.kind == QLatin1String("body") ? 170 : 100;
     // Spaces kept as written: the lines are shown without trimming.
-    return QStringLiteral("<div style=\"line-height:%1%; white-space:pre-wrap\">").arg(percent) + line.text.toHtmlEscaped()
+    QString style = QStringLiteral("white-space:pre-wrap");
+    const auto height = [](int points, double times) { return QString::number(points * 4.0 / 3.0 * times, 'f', 2); };
+    if (line.kind == QLatin1String("heading"))
+        style += QStringLiteral("; line-height:%1px; -qt-line-height-type:fixed").arg(height(kLegalHeadingPoints, 1.6));
+    else if (line.kind == QLatin1String("body"))
+        style += QStringLiteral("; line-height:%1px; -qt-line-height-type:fixed").arg(height(kLegalBodyPoints, 1.7));
+    return QStringLiteral("<div style=\"") + style + QStringLiteral("\">") + line.text.toHtmlEscaped()
            + QStringLiteral("</div>");
 }
 
@@ -68,7 +73,8 @@ void AboutBoard::refresh()
                                                   {QStringLiteral("website"), QStringLiteral("language")}};
     QList<RecordListModel::Row> rows;
     for (const ContactChannel &c : contactChannels(about))
-        rows.append({c.key, c.label, c.text, c.link, icons.value(c.key)});
+        // Written left to right, a leading "+" included (it showed after the digits).
+        rows.append({c.key, c.label, QString(QChar(0x200E)) + c.text, c.link, icons.value(c.key)});
     channels_.replace(rows);
     auto lines = [&](const QString &text) {
         QList<RecordListModel::Row> out;

@@ -19,9 +19,13 @@ struct LegalLine {
     QString text;
 };
 QList<LegalLine> legalLines(const QString &text);
+// The type of a policy's section headings and of its body text, in points.
+inline constexpr int kLegalHeadingPoints = 15;
+inline constexpr int kLegalBodyPoints = 14;
 // The line as the page shows it, in the rich text a selectable text item takes:
-// escaped, with the line height of its kind (a heading 1.6 times its type, body
-// text 1.7).
+// escaped, a heading's lines 1.6 times its type high and body text's 1.7 times
+// (in pixels at the 96 a point is drawn at: 4/3 of a point each), other kinds at
+// the font's own height.
 QString legalLineHtml(const LegalLine &line);
 
 // A support channel as the contact tab shows it.
@@ -44,6 +48,9 @@ class AboutBoard : public ScreenBackend {
     Q_PROPERTY(QString appName READ appName NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     Q_PROPERTY(QString copyright READ copyright NOTIFY changed)
+    // kLegalHeadingPoints and kLegalBodyPoints, for the policy lines' type.
+    Q_PROPERTY(int headingPoints MEMBER headingPoints_ CONSTANT)
+    Q_PROPERTY(int bodyPoints MEMBER bodyPoints_ CONSTANT)
     // Roles key, label, value (the text shown), link, glyph.
     Q_PROPERTY(RecordListModel *channels READ channels CONSTANT)
     // Roles key, kind, content, html (legalLineHtml).
@@ -76,4 +83,6 @@ private:
     RecordListModel channels_{{"key", "label", "value", "link", "glyph"}, this};
     RecordListModel privacy_{{"key", "kind", "content", "html"}, this};
     RecordListModel terms_{{"key", "kind", "content", "html"}, this};
+    int headingPoints_ = kLegalHeadingPoints;
+    int bodyPoints_ = kLegalBodyPoints;
 };

@@ -67,15 +67,17 @@ private Q_SLOTS:
         const auto laid = [&](const QString &kind, const QString &text) {
             doc.setHtml(legalLineHtml({kind, text}));
             const QTextBlockFormat format = doc.begin().blockFormat();
-            return QVariantList{doc.toPlainText(), format.lineHeightType() == QTextBlockFormat::ProportionalHeight
-                                                       ? format.lineHeight() : 100.0};
+            // Lines a fixed number of pixels high, or 0 at the font's own height.
+            return QVariantList{doc.toPlainText(), format.lineHeightType() == QTextBlockFormat::FixedHeight
+                                                       ? qRound(format.lineHeight() * 100) : 0};
         };
+        // 15 points are 20 pixels, lines of 32; 14 points are 18.67, lines of 31.73.
         QCOMPARE(laid(QStringLiteral("heading"), QStringLiteral("3) ما نجمعه")),
-                 (QVariantList{QStringLiteral("3) ما نجمعه"), 160.0}));
+                 (QVariantList{QStringLiteral("3) ما نجمعه"), 3200}));
         QCOMPARE(laid(QStringLiteral("body"), QStringLiteral("  نص <b>ليس</b> تنسيقاً & رمز")),
-                 (QVariantList{QStringLiteral("  نص <b>ليس</b> تنسيقاً & رمز"), 170.0}));
+                 (QVariantList{QStringLiteral("  نص <b>ليس</b> تنسيقاً & رمز"), 3173}));
         QCOMPARE(laid(QStringLiteral("title"), QStringLiteral("سياسة الخصوصية")),
-                 (QVariantList{QStringLiteral("سياسة الخصوصية"), 100.0}));
+                 (QVariantList{QStringLiteral("سياسة الخصوصية"), 0}));
     }
 
     void channelsAndLinks_data()

@@ -69,7 +69,7 @@ Rectangle {
                 color: kind === "heading" ? Theme.updateBannerInk : Theme.textPrimary
                 font.family: Theme.fontFamily
                 font.bold: kind !== "body"
-                font.pointSize: kind === "title" ? Theme.titlePointSize : kind === "heading" ? 15 : 14
+                font.pointSize: kind === "title" ? Theme.titlePointSize : kind === "heading" ? about.headingPoints : about.bodyPoints
             }
         }
     }
