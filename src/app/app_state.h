@@ -15,6 +15,8 @@
 #include "update/update_service.h"
 
 #include <QFuture>
+#include "app/startup.h"
+
 #include <QObject>
 #include <QString>
 
@@ -111,6 +113,9 @@ public:
     void setDatabaseFile(const QString &path, const QString &key);
     // Asks the application to close and start again (after a restore was prepared).
     void requestRestart() { Q_EMIT restartRequested(); }
+    // What became of a restore prepared before this start (the home page says it).
+    void setRestoreOutcome(const RestoreOutcome &outcome) { restoreOutcome_ = outcome; }
+    const RestoreOutcome &restoreOutcome() const { return restoreOutcome_; }
 
     // Records the running version, then ticks now and every 30 seconds.
     void startBackground();
@@ -172,6 +177,7 @@ private:
     bool disposed_ = false;
     bool flushing_ = false;
     std::optional<QString> lastFlushError_;
+    RestoreOutcome restoreOutcome_;
     qint64 lastAboutFetch_ = 0;
     qint64 lastUpdateCheck_ = 0;
 };

@@ -183,6 +183,18 @@ QString BackupService::pendingRestorePath() const
     return pendingRestoreFile(dbPath_);
 }
 
+bool BackupService::undoRestoreAvailable() const
+{
+    return !dbPath_.isEmpty() && !QFileInfo::exists(pendingRestorePath()) && !restoreAsideFiles(dbPath_).isEmpty();
+}
+
+void BackupService::prepareUndoRestore()
+{
+    QString error;
+    if (dbPath_.isEmpty() || !::prepareUndoRestore(dbPath_, &error))
+        throw std::runtime_error(("undo restore failed: " + error).toStdString());
+}
+
 QFuture<BackupSummary> BackupService::prepareRestore(const QString &path, const QString &passphrase)
 {
     if (dbPath_.isEmpty())

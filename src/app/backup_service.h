@@ -73,6 +73,12 @@ public:
     // Checks the file and writes it as the pending restore; the caller restarts.
     QFuture<BackupSummary> prepareRestore(const QString &path, const QString &passphrase);
     QString pendingRestorePath() const;
+    // A copy of books a restore replaced exists and no restore is prepared: the
+    // backup card offers "تراجع عن الاستعادة".
+    bool undoRestoreAvailable() const;
+    // Makes the newest such copy the prepared restore (prepareUndoRestore); the
+    // caller restarts. Fails with the reason as a std::runtime_error.
+    void prepareUndoRestore();
 
     // The Arabic text of a refusal code or of a failure.
     static QString refusalText(const QString &code);

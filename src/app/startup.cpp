@@ -7,10 +7,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <filesystem>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 DataFiles::DataFiles(const QString &dataDir)
     : dir(dataDir),
@@ -30,14 +37,16 @@ QString ensureDataFolder()
 }
 
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
-                    const std::function<qint64()> &now, QString *keyOut)
+                    const std::function<qint64()> &now, QString *keyOut, RestoreOutcome *restoreOut)
 {
     const bool exists = QFileInfo::exists(files.database);
     const bool plain = exists && DbSecurity::isPlain(files.database);
     const QString key = DbSecurity::loadOrCreateKey(exists, plain, files.keyFile, protector);
     if (plain)
         DbSecurity::encryptPlainDatabase(files.database, key);
-    applyPendingRestore(files.database, key, now());
+    const RestoreOutcome restored = applyPendingRestore(files.database, key, now());
+    if (restoreOut)
+        *restoreOut = restored;
     if (keyOut)
         *keyOut = key;
     return openLaundryDatabase(
@@ -82,27 +91,173 @@ QString pendingRestoreFile(const QString &dbPath)
     return dbPath + QStringLiteral(".restore");
 }
 
-void applyPendingRestore(const QString &dbPath, const QString &key, qint64 nowMs)
+QString restoreAsideFile(const QString &dbPath, qint64 nowMs)
+{
+    return dbPath + QStringLiteral(".before-restore-") + QString::number(nowMs);
+}
+
+QStringList restoreAsideFiles(const QString &dbPath)
+{
+    const QFileInfo info(dbPath);
+    const QString prefix = info.fileName() + QStringLiteral(".before-restore-");
+    QList<std::pair<qint64, QString>> found;
+    for (const QFileInfo &f : QDir(info.absolutePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+        if (!f.fileName().startsWith(prefix))
+            continue;
+        bool number = false;
+        const qint64 ms = f.fileName().mid(prefix.size()).toLongLong(&number);
+        if (number)
+            found.append({ms, f.filePath()});
+    }
+    // By the time in the name, as a number: text order would put 9… after 10….
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QStringList out;
+    for (const auto &f : found)
+        out << f.second;
+    return out;
+}
+
+namespace {
+
+// Forces what was written to the file onto the disk before a rename relies on it.
+void syncToDisk(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error(("could not open " + path + ": " + file.errorString()).toStdString());
+#ifdef Q_OS_WIN
+    const int failed = _commit(file.handle());
+#else
+    const int failed = ::fsync(file.handle());
+#endif
+    if (failed != 0)
+        throw std::runtime_error(("could not sync " + path).toStdString());
+}
+
+// A byte copy written under a temporary name, synced and renamed by QSaveFile.
+void copySynced(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("could not read " + from + ": " + in.errorString()).toStdString());
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        throw std::runtime_error(("could not write " + to + ": " + out.errorString()).toStdString());
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw std::runtime_error(("could not read " + from + ": " + in.errorString()).toStdString());
+        if (out.write(chunk) != chunk.size())
+            throw std::runtime_error(("could not write " + to + ": " + out.errorString()).toStdString());
+    }
+    if (!out.commit())
+        throw std::runtime_error(("could not write " + to + ": " + out.errorString()).toStdString());
+}
+
+bool renameFile(const QString &from, const QString &to, QString *error)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    if (ec && error)
+        *error = QString::fromStdString(ec.message());
+    return !ec;
+}
+
+// The books' log checkpointed into the file; false when they cannot be opened.
+bool checkpointed(const QString &dbPath, const QString &key)
+{
+    try {
+        Db current = Db::open(dbPath, Db::Mode::ReadWrite);
+        DbSecurity::applyKey(current, key);
+        const Row r = *current.first(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        return r.at(0).toLongLong() == 0; // not busy
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+} // namespace
+
+RestoreOutcome applyPendingRestore(const QString &dbPath, const QString &key, qint64 nowMs, const RestoreSteps &given)
 {
     const QString pending = pendingRestoreFile(dbPath);
     if (!QFileInfo::exists(pending))
-        return;
+        return {};
+    const auto reached = [&](const char *step) {
+        if (given.reached)
+            given.reached(step);
+    };
+    const auto rename = [&](const QString &from, const QString &to) {
+        QString error;
+        const bool done = given.rename ? given.rename(from, to, &error) : renameFile(from, to, &error);
+        if (!done)
+            throw std::runtime_error(("could not rename " + from + " to " + to + ": " + error).toStdString());
+    };
+
+    // The prepared file first: one that cannot be read is no restore at all.
+    reached("checked");
     try {
+        Db restored = Db::open(pending, Db::Mode::ReadOnly);
+        DbSecurity::applyKey(restored, key);
+        restored.scalar(QStringLiteral("select count(*) from sqlite_master"));
+    } catch (const std::exception &e) {
+        RestoreOutcome out{RestoreOutcome::Kind::Dropped, QString::fromUtf8(e.what()), {}};
+        qCWarning(lcStorage).noquote() << "restore dropped: " + out.detail;
+        QString error;
+        const QString unusable = dbPath + QStringLiteral(".restore-unusable-") + QString::number(nowMs);
+        if (!(given.rename ? given.rename(pending, unusable, &error) : renameFile(pending, unusable, &error)))
+            qCWarning(lcStorage).noquote() << "restore dropped: could not set the file aside: " + error;
+        return out;
+    }
+
+    const QString aside = restoreAsideFile(dbPath, nowMs);
+    const QString wal = dbPath + QStringLiteral("-wal"), shm = dbPath + QStringLiteral("-shm");
+    try {
+        reached("set_aside");
         if (QFileInfo::exists(dbPath)) {
-            Db current = Db::open(dbPath, Db::Mode::ReadWrite);
-            DbSecurity::applyKey(current, key);
-            const int version = int(current.scalar(QStringLiteral("pragma user_version")).toLongLong());
-            copyAside(current, dbPath, version, nowMs);
+            if (checkpointed(dbPath, key)) {
+                copySynced(dbPath, aside);
+            } else {
+                // Books that cannot be opened are moved aside untouched, their log
+                // with them: nothing is read, rewritten or needs room on the disk.
+                rename(dbPath, aside);
+                if (QFileInfo::exists(wal))
+                    rename(wal, aside + QStringLiteral("-wal"));
+            }
         }
-        for (const QString &side : {dbPath + QStringLiteral("-wal"), dbPath + QStringLiteral("-shm")})
+        reached("synced");
+        syncToDisk(pending);
+        reached("logs_removed");
+        // The log is in the file (checkpointed) or set aside: the new books start without one.
+        for (const QString &side : {shm, wal})
             if (QFileInfo::exists(side) && !QFile::remove(side))
                 throw std::runtime_error(("could not delete " + side).toStdString());
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(pending.toStdU16String()), std::filesystem::path(dbPath.toStdU16String()), ec);
-        if (ec)
-            throw std::runtime_error("could not put the restored database in place: " + ec.message());
+        reached("renamed");
+        rename(pending, dbPath);
+        if (QFileInfo::exists(pending + QStringLiteral("-wal")))
+            rename(pending + QStringLiteral("-wal"), wal);
+        reached("in_place");
     } catch (const std::exception &e) {
-        qCWarning(lcStorage).noquote() << "restore failed: " + QString::fromUtf8(e.what());
-        QFile::remove(pending);
+        RestoreOutcome out{RestoreOutcome::Kind::Kept, QString::fromUtf8(e.what()), {}};
+        qCWarning(lcStorage).noquote() << "restore postponed: " + out.detail;
+        return out;
     }
+    return {RestoreOutcome::Kind::Applied, {}, aside};
+}
+
+bool prepareUndoRestore(const QString &dbPath, QString *error)
+{
+    const QStringList asides = restoreAsideFiles(dbPath);
+    const QString pending = pendingRestoreFile(dbPath);
+    if (asides.isEmpty() || QFileInfo::exists(pending)) {
+        if (error)
+            *error = asides.isEmpty() ? QStringLiteral("no books were set aside") : QStringLiteral("a restore is prepared");
+        return false;
+    }
+    const QString newest = asides.first();
+    if (!renameFile(newest, pending, error))
+        return false;
+    if (QFileInfo::exists(newest + QStringLiteral("-wal")))
+        renameFile(newest + QStringLiteral("-wal"), pending + QStringLiteral("-wal"), nullptr);
+    return true;
 }

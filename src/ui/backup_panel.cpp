@@ -65,6 +65,7 @@ void BackupPanel::refresh()
 {
     connectService();
     const BackupService::Status s = guard([&] { return state()->backups().status(); });
+    canUndoRestore_ = guard([&] { return state()->backups().undoRestoreAvailable(); }, false);
     lines_.clear();
     if (!s.configured) {
         body_ = NotSetUp;
@@ -192,5 +193,25 @@ void BackupPanel::restore()
             summary_.clear();
             Q_EMIT restoreChanged();
         }
+    });
+}
+
+void BackupPanel::undoRestore()
+{
+    QPointer<AppState> app = state();
+    // A card button of its own: a new intent, whatever the set-up dialog did.
+    openForm();
+    submit([&] {
+        if (!app)
+            return false;
+        try {
+            app->backups().prepareUndoRestore();
+        } catch (const std::exception &e) {
+            Q_EMIT failed(QStringLiteral("تعذّر التراجع عن الاستعادة: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+        Q_EMIT done(QStringLiteral("جارٍ إعادة تشغيل التطبيق على البيانات السابقة..."));
+        app->requestRestart();
+        return true;
     });
 }

@@ -27,6 +27,8 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(QStringList summary READ summary NOTIFY restoreChanged)
     Q_PROPERTY(QString restoreError READ restoreError NOTIFY restoreChanged)
     Q_PROPERTY(bool restorable READ restorable NOTIFY restoreChanged)
+    // Books a restore replaced are kept aside: "تراجع عن الاستعادة" is offered.
+    Q_PROPERTY(bool canUndoRestore READ canUndoRestore NOTIFY changed)
 
 public:
     enum Body { NotSetUp, Working, Failing };
@@ -41,6 +43,7 @@ public:
     QStringList summary() const { return summary_; }
     QString restoreError() const { return restoreError_; }
     bool restorable() const { return !summary_.isEmpty(); }
+    bool canUndoRestore() const { return canUndoRestore_; }
 
     // A folder picked in a dialog arrives as a file URL; a typed one as a path.
     Q_INVOKABLE static QString localPath(const QString &pathOrUrl);
@@ -54,6 +57,9 @@ public:
     // Prepares the checked file's restore and asks for the restart.
     Q_INVOKABLE void restore();
     Q_INVOKABLE void clearRestore();
+    // Puts back the books the last restore replaced (they become the prepared
+    // restore, the current ones are set aside in turn) and asks for the restart.
+    Q_INVOKABLE void undoRestore();
 
 Q_SIGNALS:
     void restoreChanged();
@@ -73,4 +79,5 @@ private:
     QStringList summary_;
     QString restoreError_;
     QString checkedFile_, checkedPassphrase_;
+    bool canUndoRestore_ = false;
 };

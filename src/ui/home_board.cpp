@@ -25,6 +25,30 @@ QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QStri
     return lines;
 }
 
+std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome)
+{
+    // The system's words, kept left to right inside the Arabic line.
+    const QString detail = QStringLiteral(" (\u2066") + outcome.detail + QStringLiteral("\u2069)");
+    switch (outcome.kind) {
+    case RestoreOutcome::Kind::Applied:
+        return AlertLine{QStringLiteral("استُعيدت البيانات من النسخة الاحتياطية، وحُفظت البيانات السابقة جانباً "
+                                        "(للتراجع: الإعدادات ← المغسلة والفاتورة ← تراجع عن الاستعادة)"),
+                         QStringLiteral("restore"), QStringLiteral("warning")};
+    case RestoreOutcome::Kind::Kept:
+        return AlertLine{QStringLiteral("لم تُستعد النسخة الاحتياطية بعد: تعذّر وضعها مكان البيانات الحالية") + detail +
+                             QStringLiteral(". البيانات الحالية كما هي. أغلق أي نسخة أخرى من البرنامج ثم أعد تشغيله لتُعاد "
+                                            "المحاولة تلقائياً."),
+                         QStringLiteral("sync_problem"), QStringLiteral("error")};
+    case RestoreOutcome::Kind::Dropped:
+        return AlertLine{QStringLiteral("لم تُستعد النسخة الاحتياطية: الملف المجهّز للاستعادة لا يُقرأ") + detail +
+                             QStringLiteral(" فحُفظ جانباً، والبيانات الحالية كما هي. استعد النسخة مرة أخرى من الإعدادات."),
+                         QStringLiteral("sync_problem"), QStringLiteral("error")};
+    case RestoreOutcome::Kind::None:
+        break;
+    }
+    return std::nullopt;
+}
+
 AlertLine backupAlert(qint64 failingSince)
 {
     return {QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ ") + dateOnly(failingSince) +
@@ -56,6 +80,8 @@ void HomeBoard::refresh()
     alerts_.replace(guard([&] {
         QList<RecordListModel::Row> rows;
         QList<AlertLine> lines = alertLines(repo.alertCounts(now), app.lastFlushError());
+        if (const auto restored = restoreAlert(app.restoreOutcome()))
+            lines.prepend(*restored);
         if (backupFailing)
             lines.append(backupAlert(*backupFailing));
         for (const AlertLine &line : lines)

@@ -29,6 +29,9 @@ inline constexpr qint64 kExpiringWithinMs = 604800001;
 // The alert lines in their fixed order, each only when its condition holds;
 // `lastFlushError` is the code of the last outbox flush.
 QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QString> &lastFlushError);
+// What the first screen says of a restore prepared before this start: done, or
+// not done and why (and what to do); nothing without one.
+std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome);
 // The automatic backups have failed on two days in a row, the first on `failingSince`.
 AlertLine backupAlert(qint64 failingSince);
 // Customers (with credit, in the given order) whose next expiry is within seven days.

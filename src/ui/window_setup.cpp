@@ -79,9 +79,11 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 const DataFiles files(ensureDataFolder());
                 const auto protector = platform::systemKeyProtector();
                 QString key;
-                state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock(), &key),
+                RestoreOutcome restored;
+                state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock(), &key, &restored),
                                                    QCoreApplication::applicationVersion());
                 state->setDatabaseFile(files.database, key);
+                state->setRestoreOutcome(restored);
                 // A prepared restore is put in place by the next start.
                 QObject::connect(state.get(), &AppState::restartRequested, &app, [&] {
                     relaunch = true;

@@ -193,9 +193,11 @@ private Q_SLOTS:
 
         state.reset(); // the application closes
         now += kHour;
-        applyPendingRestore(dbPath, key, now);
+        const RestoreOutcome outcome = applyPendingRestore(dbPath, key, now);
+        QCOMPARE(outcome.kind, RestoreOutcome::Kind::Applied);
         QVERIFY(!QFile::exists(pendingRestoreFile(dbPath)));
-        QVERIFY(QFile::exists(dbPath + QStringLiteral(".before-v%1-%2").arg(kSchemaVersion).arg(now)));
+        QCOMPARE(outcome.aside, restoreAsideFile(dbPath, now));
+        QCOMPARE(digest(outcome.aside), live);
         openState();
         QCOMPARE(state->engine().db().scalar(QStringLiteral("select count(*) from orders")).toLongLong(), ordersInBackup);
     }

@@ -5,6 +5,7 @@
 // preparing the restore and asking the application to start again.
 
 #include "app/app_state.h"
+#include "app/startup.h"
 #include "app/backup_service.h"
 #include "feedback.h"
 #include "fakes/fake_desktop.h"
@@ -171,6 +172,61 @@ private Q_SLOTS:
         QCOMPARE(failed.count(), 1);
         QVERIFY(failed.constFirst().constFirst().toString().startsWith(QStringLiteral("تعذّر الحفظ")));
         QVERIFY(!panel->property("busy").toBool());
+    }
+
+    // Books a restore replaced are kept aside: the card offers to put them back,
+    // which makes them the prepared restore and asks for the restart.
+    void undoRestoreFromTheCard()
+    {
+        const QString dbPath = dir.filePath(QStringLiteral("laundry.db"));
+        QVERIFY(!item(QStringLiteral("undoRestore"))->isVisible());
+        state->engine().db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        const QString aside = restoreAsideFile(dbPath, now - 1000);
+        QVERIFY(QFile::copy(dbPath, aside));
+        state->notify();
+        feedback.hideSnack();
+        QSignalSpy restart(state.get(), &AppState::restartRequested);
+        // The question of the restore before was answered from here, its dialog left open.
+        QObject *question = window->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        QMetaObject::invokeMethod(question, "close");
+        QTRY_VERIFY(!question->property("visible").toBool());
+        // The card's new button row lies below the old window's edge: the whole tab in view.
+        window->resize(1280, 3200);
+        QTRY_COMPARE(window->height(), 3200);
+        QQuickItem *undo = item(QStringLiteral("undoRestore"));
+        QTRY_VERIFY(undo->isVisible() && undo->mapToScene(QPointF(0, undo->height())).y() < window->height());
+        tap(undo);
+        QTRY_VERIFY(feedback.confirmOpen());
+        feedback.answer(true);
+        QTRY_COMPARE(restart.count(), 1);
+        QVERIFY(!QFile::exists(aside));
+        QVERIFY(QFile::exists(pendingRestoreFile(dbPath)));
+        QTRY_COMPARE(feedback.snackText(), QStringLiteral("جارٍ إعادة تشغيل التطبيق على البيانات السابقة..."));
+        QVERIFY(QFile::remove(pendingRestoreFile(dbPath)));
+    }
+
+    // A restore that could not be put in place at start is said on the home page,
+    // with what to do.
+    void postponedRestoreOnTheHomePage()
+    {
+        state->setRestoreOutcome({RestoreOutcome::Kind::Kept, QStringLiteral("the file is in use"), {}});
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+        state->notify();
+        auto homeAlerts = [&] {
+            QStringList texts;
+            QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
+            while (!pending.isEmpty()) {
+                QQuickItem *i = pending.takeFirst();
+                if (i->objectName() == QLatin1String("alertLine"))
+                    texts << i->property("text").toString();
+                pending << i->childItems();
+            }
+            return texts.join(u'\n');
+        };
+        QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("لم تُستعد النسخة الاحتياطية بعد")), qPrintable(homeAlerts()));
+        QVERIFY(homeAlerts().contains(QStringLiteral("the file is in use")));
+        QVERIFY(homeAlerts().contains(QStringLiteral("أعد تشغيله")));
+        state->setRestoreOutcome({});
     }
 };
 

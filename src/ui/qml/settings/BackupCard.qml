@@ -60,9 +60,10 @@ Rectangle {
                 horizontalAlignment: Text.AlignLeft
             }
         }
-        RowLayout {
+        Flow {
             spacing: 8
             Layout.topMargin: 4
+            Layout.fillWidth: true
             FilledButton {
                 objectName: "backupSetUp"
                 text: card.working || card.failing ? "تغيير" : "إعداد النسخ الاحتياطي"
@@ -89,7 +90,14 @@ Rectangle {
                     (restoreHost.item as RestoreDialog).openEmpty()
                 }
             }
-            Item { Layout.fillWidth: true }
+            PlainButton {
+                objectName: "undoRestore"
+                visible: panel.canUndoRestore
+                text: "تراجع عن الاستعادة"
+                enabled: !panel.busy
+                onClicked: Feedback.confirm("ستعود البيانات التي كانت قبل آخر استعادة، وتُحفظ البيانات الحالية جانباً، ثم يُعاد تشغيل التطبيق. متابعة؟",
+                                            "تراجع", yes => { if (yes) panel.undoRestore() })
+            }
         }
     }
 
