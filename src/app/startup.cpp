@@ -49,10 +49,14 @@ Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protec
         *restoreOut = restored;
     if (keyOut)
         *keyOut = key;
-    return openLaundryDatabase(
-        files.database,
-        [&](Db &db, int fromVersion) { backupBeforeUpgrade(db, files.database, fromVersion, now()); },
-        key, now());
+    try {
+        return openLaundryDatabase(
+            files.database,
+            [&](Db &db, int fromVersion) { backupBeforeUpgrade(db, files.database, fromVersion, now()); },
+            key, now());
+    } catch (const std::exception &e) {
+        throw ShopFileUnreadable(e.what());
+    }
 }
 
 void copyAside(Db &db, const QString &dbPath, int version, qint64 nowMs)

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <stdexcept>
 
 struct DataFiles {
     explicit DataFiles(const QString &dataDir);
@@ -24,6 +25,13 @@ QString ensureDataFolder();
 // opens the database, copying the file before any upgrade. `now` stamps the upgrade copies and the catalogue items
 // a creation or upgrade adds.
 // `keyOut`, when given, receives the key (the backups open a second connection).
+// The key was had but the shop's file would not open as our database (damaged,
+// cut short, keyed otherwise): the start-up error page offers a restore.
+class ShopFileUnreadable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct RestoreOutcome;
 // `restoreOut`, when given, receives what became of a prepared restore.
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,

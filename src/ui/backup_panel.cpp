@@ -1,6 +1,7 @@
 #include "backup_panel.h"
 
 #include "app/backup_service.h"
+#include "startup_controller.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QDir>
@@ -148,7 +149,7 @@ void BackupPanel::clearRestore()
 void BackupPanel::inspect(const QString &file, const QString &passphrase)
 {
     openForm();
-    if (!state() || !canSubmit())
+    if ((!state() && !startup_) || !canSubmit())
         return;
     clearRestore();
     const QString path = localPath(file);
@@ -158,7 +159,9 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
         return;
     }
     startSubmit();
-    state()->backups().inspect(path, passphrase).then(this, [this, path, passphrase](QFuture<BackupSummary> f) {
+    QFuture<BackupSummary> checked = state() ? state()->backups().inspect(path, passphrase)
+                                             : startup_->inspect(path, passphrase);
+    checked.then(this, [this, path, passphrase](QFuture<BackupSummary> f) {
         finishSubmit(false);
         try {
             summary_ = summaryLines(f.result());
@@ -175,10 +178,15 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
 
 void BackupPanel::restore()
 {
-    if (!state() || checkedFile_.isEmpty() || !startSubmit())
+    if ((!state() && !startup_) || checkedFile_.isEmpty() || !startSubmit())
         return;
     QPointer<AppState> app = state();
-    app->backups().prepareRestore(checkedFile_, checkedPassphrase_).then(this, [this, app](QFuture<BackupSummary> f) {
+    // Without an open shop (the start-up error page) the start-up chain runs again
+    // instead of the program: it puts the restore in place the same way.
+    QPointer<StartupController> startup = app ? nullptr : startup_.data();
+    QFuture<BackupSummary> prepared = app ? app->backups().prepareRestore(checkedFile_, checkedPassphrase_)
+                                          : startup->prepareRestore(checkedFile_, checkedPassphrase_);
+    prepared.then(this, [this, app, startup](QFuture<BackupSummary> f) {
         try {
             f.waitForFinished();
             // Done: the program restarts on the restored books; nothing here restores twice.
@@ -187,6 +195,8 @@ void BackupPanel::restore()
             Q_EMIT done(QStringLiteral("جارٍ إعادة تشغيل التطبيق على بيانات النسخة..."));
             if (app)
                 app->requestRestart();
+            else if (startup)
+                startup->startAgain();
         } catch (const std::exception &e) {
             finishSubmit(false);
             restoreError_ = failureText(e);

@@ -8,6 +8,9 @@
 // restore and asks the application to start again.
 
 #include "screen_backend.h"
+#include "startup_controller.h"
+
+#include <QPointer>
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +32,9 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(bool restorable READ restorable NOTIFY restoreChanged)
     // Books a restore replaced are kept aside: "تراجع عن الاستعادة" is offered.
     Q_PROPERTY(bool canUndoRestore READ canUndoRestore NOTIFY changed)
+    // Without a state (the start-up error page): the restore goes through the
+    // start-up controller instead.
+    Q_PROPERTY(StartupController *startup MEMBER startup_ NOTIFY startupChanged)
 
 public:
     enum Body { NotSetUp, Working, Failing };
@@ -62,6 +68,7 @@ public:
     Q_INVOKABLE void undoRestore();
 
 Q_SIGNALS:
+    void startupChanged();
     void restoreChanged();
     void done(const QString &message);
     // Setting up succeeded: the dialog closes.
@@ -80,4 +87,5 @@ private:
     QString restoreError_;
     QString checkedFile_, checkedPassphrase_;
     bool canUndoRestore_ = false;
+    QPointer<StartupController> startup_;
 };

@@ -1,8 +1,16 @@
 #include "startup_controller.h"
 
+#include "app/off_thread.h"
+#include "app/startup.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
 void StartupController::setReady()
 {
     phase_ = Ready;
+    dbPath_.clear();
+    key_.clear();
     Q_EMIT phaseChanged();
 }
 
@@ -10,5 +18,34 @@ void StartupController::setFailed(const QString &text)
 {
     phase_ = Failed;
     errorText_ = text;
+    dbPath_.clear();
+    key_.clear();
     Q_EMIT phaseChanged();
+}
+
+void StartupController::setRestorable(const QString &dbPath, const QString &key)
+{
+    dbPath_ = dbPath;
+    key_ = key;
+    Q_EMIT phaseChanged();
+}
+
+QFuture<BackupSummary> StartupController::inspect(const QString &path, const QString &passphrase)
+{
+    const QString work = QFileInfo(dbPath_).absolutePath();
+    return offThread([=] { return inspectBackup(path, passphrase, work); });
+}
+
+QFuture<BackupSummary> StartupController::prepareRestore(const QString &path, const QString &passphrase)
+{
+    const QString target = pendingRestoreFile(dbPath_), key = key_;
+    return offThread([=] { return ::prepareRestore(path, passphrase, key, target); });
+}
+
+void StartupController::startAgain()
+{
+    phase_ = Splash;
+    Q_EMIT phaseChanged();
+    // After the page that asked is gone.
+    QTimer::singleShot(0, this, [this] { Q_EMIT startRequested(); });
 }

@@ -74,11 +74,14 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 state->dispose();
         });
 
-        auto runChain = [&] {
+        std::function<void()> runChain;
+        runChain = [&] {
+            QString key;
+            QString database;
             try {
                 const DataFiles files(ensureDataFolder());
+                database = files.database;
                 const auto protector = platform::systemKeyProtector();
-                QString key;
                 RestoreOutcome restored;
                 state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock(), &key, &restored),
                                                    QCoreApplication::applicationVersion());
@@ -92,6 +95,10 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 publishAppState(*state);
                 publishFeedback(feedback);
                 startup.setReady();
+            } catch (const ShopFileUnreadable &e) {
+                startup.setFailed(QString::fromUtf8(e.what()));
+                // The key was had: a backup can take the file's place.
+                startup.setRestorable(database, key);
             } catch (const std::exception &e) {
                 startup.setFailed(QString::fromUtf8(e.what()));
             } catch (...) {
@@ -116,6 +123,7 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 onRootShown(*window);
         };
 
+        QObject::connect(&startup, &StartupController::startRequested, &startup, [&] { runChain(); });
         // Let the splash reach the screen before the synchronous database work starts.
         if (window)
             QObject::connect(window, &QQuickWindow::frameSwapped, &startup,

@@ -23,6 +23,8 @@ namespace {
 // The texts drawn by the window's text items, in tree order.
 void collectTexts(QQuickItem *item, QStringList &out)
 {
+    if (!item->isVisible())
+        return;
     if (item->inherits("QQuickText") || item->inherits("QQuickTextEdit"))
         out << item->property("text").toString();
     for (QQuickItem *child : item->childItems())
@@ -59,6 +61,8 @@ private Q_SLOTS:
                                                     "وتواصل مع مزوّد الخدمة."),
                                      QStringLiteral("the database key is missing from the key store")}));
         QVERIFY(!findItem(failure->window()->contentItem(), QStringLiteral("setupPage")));
+        // A missing key is no case for a backup: no restore is offered.
+        QVERIFY(!findItem(failure->window()->contentItem(), QStringLiteral("startupRestore"))->isVisible());
         QVERIFY(!findItem(failure->window()->contentItem(), QStringLiteral("shell")));
     }
 

@@ -5,7 +5,9 @@ import QtQuick.Layouts
 import Lumara
 
 // The end of a failed start-up: what happened and what to do, with the failure
-// text selectable for support. There is deliberately no button.
+// text selectable for support. When the shop's file itself would not open, a
+// backup can take its place (the file is kept aside, never deleted); otherwise
+// there is deliberately no button.
 Rectangle {
     id: page
     property string text
@@ -52,5 +54,32 @@ Rectangle {
             font.pointSize: Theme.smallPointSize
             color: Theme.textSecondary
         }
+        Label {
+            visible: Startup.canRestore
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: "إن كانت لديك نسخة احتياطية فاستعدها: يُحفظ ملف البيانات الحالي جانباً كما هو ولا يُحذف."
+            color: Theme.textPrimary
+        }
+        FilledButton {
+            objectName: "startupRestore"
+            visible: Startup.canRestore
+            text: "استعادة نسخة احتياطية"
+            iconName: "restore"
+            Layout.alignment: Qt.AlignHCenter
+            onClicked: {
+                restoreHost.active = true;
+                (restoreHost.item as RestoreDialog).openEmpty()
+            }
+        }
+    }
+
+    // No shop is open here: the panel restores through the start-up controller.
+    BackupPanel { id: restorePanel; objectName: "startupRestorePanel"; startup: Startup }
+    Loader {
+        id: restoreHost
+        active: false
+        sourceComponent: RestoreDialog { panel: restorePanel } // qmllint disable unqualified
     }
 }
