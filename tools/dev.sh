@@ -40,10 +40,19 @@ install_npm_assets() {
   fi
 }
 
+# A build folder configured before the developer-build option existed gets it
+# once, instead of failing on the placeholder support numbers.
+ensure_developer_build() {
+  if ! grep -q '^LAUNDRY_DEVELOPER_BUILD:BOOL=ON' "$1/CMakeCache.txt"; then
+    cmake -S . -B "$1" -DLAUNDRY_DEVELOPER_BUILD=ON
+  fi
+}
+
 build() {
   if [[ ! -f build/build.ninja ]]; then
     cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_DEVELOPER_BUILD=ON
   fi
+  ensure_developer_build build
   cmake --build build
 }
 
@@ -57,6 +66,7 @@ build_checked() {
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
       -DLAUNDRY_SANITIZE=ON -DLAUNDRY_FUZZ=ON -DLAUNDRY_DEVELOPER_BUILD=ON
   fi
+  ensure_developer_build build-checked
   cmake --build build-checked
 }
 
