@@ -67,6 +67,8 @@ void BackupPanel::refresh()
     connectService();
     const BackupService::Status s = guard([&] { return state()->backups().status(); });
     canUndoRestore_ = guard([&] { return state()->backups().undoRestoreAvailable(); }, false);
+    storedFolder_ = s.configured ? s.folder : QString();
+    storedKeep_ = s.keep;
     lines_.clear();
     if (!s.configured) {
         body_ = NotSetUp;

@@ -7,6 +7,7 @@
 // file holds or why it is refused, and after the clerk confirms prepares the
 // restore and asks the application to start again.
 
+#include "app/backup_service.h"
 #include "screen_backend.h"
 #include "startup_controller.h"
 
@@ -32,6 +33,10 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(bool restorable READ restorable NOTIFY restoreChanged)
     // Books a restore replaced are kept aside: "تراجع عن الاستعادة" is offered.
     Q_PROPERTY(bool canUndoRestore READ canUndoRestore NOTIFY changed)
+    // The stored set-up, which "تغيير" opens the set-up dialog with (a new
+    // set-up: no folder and the default count).
+    Q_PROPERTY(QString storedFolder READ storedFolder NOTIFY changed)
+    Q_PROPERTY(int storedKeep READ storedKeep NOTIFY changed)
     // Without a state (the start-up error page): the restore goes through the
     // start-up controller instead.
     Q_PROPERTY(StartupController *startup MEMBER startup_ NOTIFY startupChanged)
@@ -50,6 +55,8 @@ public:
     QString restoreError() const { return restoreError_; }
     bool restorable() const { return !summary_.isEmpty(); }
     bool canUndoRestore() const { return canUndoRestore_; }
+    QString storedFolder() const { return storedFolder_; }
+    int storedKeep() const { return storedKeep_; }
 
     // A folder picked in a dialog arrives as a file URL; a typed one as a path.
     Q_INVOKABLE static QString localPath(const QString &pathOrUrl);
@@ -88,4 +95,6 @@ private:
     QString checkedFile_, checkedPassphrase_;
     bool canUndoRestore_ = false;
     QPointer<StartupController> startup_;
+    QString storedFolder_;
+    int storedKeep_ = BackupService::kDefaultKeep;
 };

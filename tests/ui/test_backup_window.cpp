@@ -93,12 +93,24 @@ private Q_SLOTS:
         QVERIFY(!state->backups().status().configured);
 
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase);
+        inDialog(QStringLiteral("backupKeep"))->setProperty("value", 7);
         tap(inDialog(QStringLiteral("backupSave")));
         QTRY_COMPARE_WITH_TIMEOUT(feedback.snackText(), QStringLiteral("تم حفظ أول نسخة احتياطية"), 20000);
         QTRY_VERIFY(!window->findChild<QObject *>(QStringLiteral("backupSetupDialog"))->property("visible").toBool());
         QTRY_COMPARE(panelTitle(), QStringLiteral("النسخ الاحتياطي التلقائي يعمل"));
         const QString file = state->backups().status().lastFile;
         QVERIFY(QFile::exists(file));
+        QCOMPARE(state->backups().status().keep, 7);
+
+        // "تغيير" opens on the stored folder and count, the passphrase empty.
+        tap(item(QStringLiteral("backupSetUp")));
+        QObject *setup = window->findChild<QObject *>(QStringLiteral("backupSetupDialog"));
+        QTRY_VERIFY(setup->property("opened").toBool());
+        QCOMPARE(inDialog(QStringLiteral("backupFolder"))->property("text").toString(), dir.filePath(QStringLiteral("usb")));
+        QCOMPARE(inDialog(QStringLiteral("backupKeep"))->property("value").toInt(), 7);
+        QCOMPARE(inDialog(QStringLiteral("backupPassphrase"))->property("text").toString(), QString());
+        QMetaObject::invokeMethod(setup, "close");
+        QTRY_VERIFY(!setup->property("visible").toBool());
 
         tap(item(QStringLiteral("restoreOpen")));
         QTRY_VERIFY(inDialog(QStringLiteral("restoreFile")) && inDialog(QStringLiteral("restoreFile"))->isVisible());

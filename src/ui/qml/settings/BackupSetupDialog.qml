@@ -23,8 +23,12 @@ Dialog {
     onAboutToShow: {
         passField.text = ""
         againField.text = ""
-        if (panel)
+        if (panel) {
             panel.openForm()
+            // "تغيير" opens on what is stored, not on the defaults.
+            folderField.text = panel.storedFolder
+            keepBox.value = panel.storedKeep
+        }
     }
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
@@ -68,12 +72,16 @@ Dialog {
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
         }
-        SpinBox {
-            id: keepBox
-            objectName: "backupKeep"
-            from: 1
-            to: 365
-            value: 14
+        RowLayout {
+            spacing: 8
+            Label { text: "عدد النسخ المحفوظة (تُحذف الأقدم)"; color: Theme.slate; Layout.fillWidth: true }
+            SpinBox {
+                id: keepBox
+                objectName: "backupKeep"
+                from: 1
+                to: 365
+                value: 14
+            }
         }
         Label {
             text: "احفظ كلمة المرور في مكان آمن: لا تُحفظ في التطبيق، ولا يمكن استعادة النسخ بدونها."
