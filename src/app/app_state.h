@@ -7,6 +7,7 @@
 // Everything runs on the one event loop; nothing here blocks it.
 
 #include "about/about.h"
+#include "app/startup.h"
 #include "vocabulary/domain_error.h"
 #include "domain/engine.h"
 #include "vocabulary/vocabulary.h"
@@ -15,8 +16,6 @@
 #include "update/update_service.h"
 
 #include <QFuture>
-#include "app/startup.h"
-
 #include <QObject>
 #include <QString>
 

@@ -191,10 +191,12 @@ RestoreOutcome applyPendingRestore(const QString &dbPath, const QString &key, qi
         if (given.reached)
             given.reached(step);
     };
+    const auto tryRename = [&](const QString &from, const QString &to, QString *error) {
+        return given.rename ? given.rename(from, to, error) : renameFile(from, to, error);
+    };
     const auto rename = [&](const QString &from, const QString &to) {
         QString error;
-        const bool done = given.rename ? given.rename(from, to, &error) : renameFile(from, to, &error);
-        if (!done)
+        if (!tryRename(from, to, &error))
             throw std::runtime_error(("could not rename " + from + " to " + to + ": " + error).toStdString());
     };
 
@@ -209,7 +211,7 @@ RestoreOutcome applyPendingRestore(const QString &dbPath, const QString &key, qi
         qCWarning(lcStorage).noquote() << "restore dropped: " + out.detail;
         QString error;
         const QString unusable = dbPath + QStringLiteral(".restore-unusable-") + QString::number(nowMs);
-        if (!(given.rename ? given.rename(pending, unusable, &error) : renameFile(pending, unusable, &error)))
+        if (!tryRename(pending, unusable, &error))
             qCWarning(lcStorage).noquote() << "restore dropped: could not set the file aside: " + error;
         return out;
     }

@@ -21,10 +21,6 @@ struct DataFiles {
 // The per-user application data folder, created when missing.
 QString ensureDataFolder();
 
-// Converts a plain database, obtains the key, puts a pending restore in place and
-// opens the database, copying the file before any upgrade. `now` stamps the upgrade copies and the catalogue items
-// a creation or upgrade adds.
-// `keyOut`, when given, receives the key (the backups open a second connection).
 // The key was had but the shop's file would not open as our database (damaged,
 // cut short, keyed otherwise): the start-up error page offers a restore.
 class ShopFileUnreadable : public std::runtime_error {
@@ -33,7 +29,12 @@ public:
 };
 
 struct RestoreOutcome;
-// `restoreOut`, when given, receives what became of a prepared restore.
+
+// Converts a plain database, obtains the key, puts a pending restore in place and
+// opens the database, copying the file before any upgrade. `now` stamps the upgrade copies and the catalogue items
+// a creation or upgrade adds. A file that will not open raises ShopFileUnreadable.
+// `keyOut`, when given, receives the key (the backups open a second connection);
+// `restoreOut` what became of a prepared restore.
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
                     const std::function<qint64()> &now, QString *keyOut = nullptr,
                     RestoreOutcome *restoreOut = nullptr);
