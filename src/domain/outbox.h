@@ -13,6 +13,11 @@
 // Every run of whitespace becomes one space; leading and trailing space is dropped.
 QString cleanText(const QString &text);
 
+// On a row of message_outbox (named so, not aliased): its order was cancelled.
+// Such a message is failed for good: never sent, retried or counted as failed.
+inline const QString kOutboxOfCancelledOrder = QStringLiteral(
+    "exists (select 1 from orders o where o.id = message_outbox.order_id and o.status = 'cancelled')");
+
 // The international number of a nine-digit Saudi mobile number.
 QString internationalPhone(const QString &nineDigits);
 

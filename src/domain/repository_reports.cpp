@@ -1,5 +1,6 @@
 // The home page's day summary and alert counts, the outbox list and the tax report.
 
+#include "domain/outbox.h"
 #include "domain/repository.h"
 
 #include "vocabulary/vocabulary.h"
@@ -36,13 +37,12 @@ DaySummary Repository::today()
 
 AlertCounts Repository::alertCounts(qint64 now)
 {
-    // Each count is read from its index alone (outbox_status, orders_status_ready).
+    // Each count is read from its index (outbox_status, orders_status_ready); the
+    // failed rows look up their order, since a cancelled order's are nothing to retry.
     AlertCounts counts;
-    // Messages of cancelled orders are failed for good: nothing for the clerk to retry.
-    counts.failed = db_.scalar(QStringLiteral("select count(*) from message_outbox m where m.status = 'failed' and not "
-                                              "exists (select 1 from orders o where o.id = m.order_id and "
-                                              "o.status = 'cancelled')"))
-                        .toLongLong();
+    static const QString failed =
+        QStringLiteral("select count(*) from message_outbox where status = 'failed' and not ") + kOutboxOfCancelledOrder;
+    counts.failed = db_.scalar(failed).toLongLong();
     counts.queued =
         db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'queued'")).toLongLong();
     counts.staleReady = db_.scalar(QStringLiteral("select count(*) from orders where status = 'ready' and ready_at < ?"),
@@ -68,9 +68,10 @@ QList<OutboxView> Repository::outbox()
 qint64 Repository::retryFailedMessages()
 {
     // Never the messages of a cancelled order: the customer must not hear of it again.
-    db_.run(QStringLiteral("update message_outbox set status = 'queued', attempts = 0, error = null, sent_at = null "
-                           "where status = 'failed' and not exists (select 1 from orders o where "
-                           "o.id = message_outbox.order_id and o.status = 'cancelled')"));
+    static const QString retry = QStringLiteral("update message_outbox set status = 'queued', attempts = 0, "
+                                                "error = null, sent_at = null where status = 'failed' and not ")
+                                 + kOutboxOfCancelledOrder;
+    db_.run(retry);
     return db_.changes();
 }
 

@@ -150,7 +150,20 @@ public:
 
     QFuture<FlushReport> future() { return promise_.future(); }
 
-    void start() { guarded([this] { sendNext(); }); }
+    void start()
+    {
+        guarded([this] {
+            // A queued row of a cancelled order (retried by hand, say) is failed as
+            // cancelling fails it, never sent; cancelling during the flush fails
+            // its rows itself.
+            static const QString cancelled = QStringLiteral("update message_outbox set status = 'failed', "
+                                                            "error = 'order_cancelled', sent_at = null "
+                                                            "where status = 'queued' and ")
+                                             + kOutboxOfCancelledOrder;
+            engine_.db().run(cancelled);
+            sendNext();
+        });
+    }
 
 private:
     using Answer = std::function<void(const HttpAnswer &)>;
@@ -225,12 +238,6 @@ private:
         // waiting out a back-off stay queued for a later flush.
         const qint64 now = engine_.clock();
         Db &db = engine_.db();
-        // A queued row of a cancelled order (cancelled while its row was being
-        // retried, say) is failed as cancelling fails it, never sent.
-        db.run(QStringLiteral("update message_outbox set status = 'failed', error = 'order_cancelled', sent_at = null "
-                              "where status = 'queued' and id > ? and exists (select 1 from orders o where "
-                              "o.id = message_outbox.order_id and o.status = 'cancelled')"),
-               {lastId_});
         std::optional<Row> row;
         do {
             row = engine_.db().first(
