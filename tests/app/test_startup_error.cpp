@@ -119,12 +119,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    // The application finds its data folder through the platform's standard paths.
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit()); // owner-only, as the platform wants
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    run.folder = home.filePath(QStringLiteral("Lumara/LumaraLaundry"));
-    QDir().mkpath(run.folder);
+    run.folder = testsupport::useHomeForTheApplication(home.path());
     {
         // An encrypted shop database whose key file is gone.
         Db db = Db::open(QDir(run.folder).filePath(QStringLiteral("laundry.db")));

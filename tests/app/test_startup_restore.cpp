@@ -10,6 +10,7 @@
 #include "storage/schema.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
+#include "support/test_support.h"
 #include "vocabulary/settings.h"
 #include "window_setup.h"
 
@@ -111,11 +112,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", home.path().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    run.folder = home.filePath(QStringLiteral("Lumara/LumaraLaundry"));
-    QDir().mkpath(run.folder);
+    run.folder = testsupport::useHomeForTheApplication(home.path());
     const QString dbPath = QDir(run.folder).filePath(QStringLiteral("laundry.db"));
     {
         // The shop as this machine keeps it: its key sealed for this user.

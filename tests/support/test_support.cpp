@@ -40,3 +40,14 @@ QMap<QString, QByteArray> folderSnapshot(const QString &dir)
 }
 
 } // namespace testsupport
+
+QString testsupport::useHomeForTheApplication(const QString &home)
+{
+    // The application finds its data folder through the platform's standard paths.
+    qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", home.toLocal8Bit()); // owner-only, as the platform wants
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QString folder = QDir(home).filePath(QStringLiteral("Lumara/LumaraLaundry"));
+    QDir().mkpath(folder);
+    return folder;
+}

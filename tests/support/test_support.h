@@ -27,4 +27,9 @@ qint64 count(Db &db, const QString &table, const QString &where = QString());
 // left the folder exactly as it was.
 QMap<QString, QByteArray> folderSnapshot(const QString &dir);
 
+// For a test that runs the application as main() does: the platform's standard
+// paths under `home` (a temporary folder), headless. Gives the application's
+// data folder there, created.
+QString useHomeForTheApplication(const QString &home);
+
 } // namespace testsupport

@@ -52,6 +52,19 @@ class TestBackupWindow : public QObject {
         tapItem(window, target);
     }
     QString panelTitle() { return item(QStringLiteral("backupTitle"))->property("text").toString(); }
+    // The home page's alert lines, as read (without the marks that keep numbers in order).
+    QString homeAlerts()
+    {
+        QStringList texts;
+        QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
+        while (!pending.isEmpty()) {
+            QQuickItem *i = pending.takeFirst();
+            if (i->objectName() == QLatin1String("alertLine"))
+                texts << i->property("text").toString();
+            pending << i->childItems();
+        }
+        return texts.join(u'\n').remove(QChar(0x200E)).remove(QChar(0x200F));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -155,17 +168,6 @@ private Q_SLOTS:
         now += 86400000;
         failOnce();
         QTRY_COMPARE(panelTitle(), QStringLiteral("تعذّر النسخ الاحتياطي"));
-        auto homeAlerts = [&] {
-            QStringList texts;
-            QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
-            while (!pending.isEmpty()) {
-                QQuickItem *i = pending.takeFirst();
-                if (i->objectName() == QLatin1String("alertLine"))
-                    texts << i->property("text").toString();
-                pending << i->childItems();
-            }
-            return texts.join(u'\n').remove(QChar(0x200E)).remove(QChar(0x200F));
-        };
         QVERIFY(!homeAlerts().contains(QStringLiteral("النسخ الاحتياطي")));
         now += 86400000;
         failOnce();
@@ -224,17 +226,6 @@ private Q_SLOTS:
         state->setRestoreOutcome({RestoreOutcome::Kind::Kept, QStringLiteral("the file is in use"), {}});
         window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
         state->notify();
-        auto homeAlerts = [&] {
-            QStringList texts;
-            QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
-            while (!pending.isEmpty()) {
-                QQuickItem *i = pending.takeFirst();
-                if (i->objectName() == QLatin1String("alertLine"))
-                    texts << i->property("text").toString();
-                pending << i->childItems();
-            }
-            return texts.join(u'\n');
-        };
         QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("لم تُستعد النسخة الاحتياطية بعد")), qPrintable(homeAlerts()));
         QVERIFY(homeAlerts().contains(QStringLiteral("the file is in use")));
         QVERIFY(homeAlerts().contains(QStringLiteral("أعد تشغيله")));
