@@ -1,6 +1,6 @@
 // Renders the window in each start-up phase to PNG files, for people to look at:
 //   window_shots <output folder> [width height]
-// Writes splash.png and startup-error.png; the root screens are page_shots' work.
+// Writes splash.png, startup-error.png and startup-error-restore.png; the root screens are page_shots' work.
 
 #include "startup_controller.h"
 #include "window_setup.h"
@@ -47,5 +47,9 @@ int main(int argc, char *argv[])
     shoot(QStringLiteral("splash.png"));
     startup.setFailed(QStringLiteral("the database key is missing from the key store"));
     shoot(QStringLiteral("startup-error.png"));
+    // A shop file that will not open though its key was had: the restore is offered.
+    startup.setFailed(QStringLiteral("the shop's database file is damaged: database disk image is malformed"));
+    startup.setRestorable(out.filePath(QStringLiteral("laundry.db")), QString(64, QLatin1Char('0')));
+    shoot(QStringLiteral("startup-error-restore.png"));
     return 0;
 }
