@@ -452,7 +452,7 @@ void OrderDesk::chooseSpecial(const QString &group, const QString &option)
 void OrderDesk::create()
 {
     submit([&] {
-        if (!state() || cart_.isEmpty())
+        if (!state())
             return false;
         OrderDraft draft;
         if (!customer_.isEmpty())
@@ -460,7 +460,7 @@ void OrderDesk::create()
         for (const CartEntry &e : cart_.entries())
             if (entryAvailable(e, index_, disabled_))
                 draft.lines.append({e.itemId, e.type, e.qty});
-        if (draft.lines.isEmpty())
+        if (draft.lines.isEmpty()) // an empty cart, or nothing in it that can be ordered
             return false;
         // A discount that does not parse is sent as none, as the screen shows it.
         draft.discount = parseMoney(discountText_).value_or(0);
