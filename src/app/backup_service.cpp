@@ -172,10 +172,22 @@ void BackupService::tick()
         backupNow(); // the outcome is recorded; nobody waits for it
 }
 
+QFuture<BackupSummary> inspectBackupBeside(const QString &dbPath, const QString &path, const QString &passphrase)
+{
+    const QString work = QFileInfo(dbPath).absolutePath();
+    return offThread([=] { return inspectBackup(path, passphrase, work); });
+}
+
+QFuture<BackupSummary> prepareRestoreOf(const QString &dbPath, const QString &key, const QString &path,
+                                        const QString &passphrase)
+{
+    const QString target = pendingRestoreFile(dbPath);
+    return offThread([=] { return ::prepareRestore(path, passphrase, key, target); });
+}
+
 QFuture<BackupSummary> BackupService::inspect(const QString &path, const QString &passphrase)
 {
-    const QString work = QFileInfo(dbPath_).absolutePath();
-    return offThread([=] { return inspectBackup(path, passphrase, work); });
+    return inspectBackupBeside(dbPath_, path, passphrase);
 }
 
 QString BackupService::pendingRestorePath() const
@@ -200,8 +212,7 @@ QFuture<BackupSummary> BackupService::prepareRestore(const QString &path, const 
     if (dbPath_.isEmpty())
         return QtFuture::makeExceptionalFuture<BackupSummary>(
             std::make_exception_ptr(std::runtime_error("الاستعادة غير متاحة")));
-    const QString target = pendingRestorePath(), liveKey = dbKey_;
-    return offThread([=] { return ::prepareRestore(path, passphrase, liveKey, target); });
+    return prepareRestoreOf(dbPath_, dbKey_, path, passphrase);
 }
 
 QString BackupService::refusalText(const QString &code)

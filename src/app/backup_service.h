@@ -23,6 +23,14 @@
 
 class Engine;
 
+// The summary of a backup file (or its refusal), checked in the folder of the
+// shop's database `dbPath`, off the counter's thread.
+QFuture<BackupSummary> inspectBackupBeside(const QString &dbPath, const QString &path, const QString &passphrase);
+// The backup checked and written as the prepared restore of `dbPath`, keyed with
+// this machine's `key`, off the counter's thread; the caller starts again.
+QFuture<BackupSummary> prepareRestoreOf(const QString &dbPath, const QString &key, const QString &path,
+                                        const QString &passphrase);
+
 class BackupService : public QObject {
     Q_OBJECT
 

@@ -1,9 +1,7 @@
 #include "startup_controller.h"
 
-#include "app/off_thread.h"
-#include "app/startup.h"
+#include "app/backup_service.h"
 
-#include <QFileInfo>
 #include <QTimer>
 
 void StartupController::setReady()
@@ -32,14 +30,12 @@ void StartupController::setRestorable(const QString &dbPath, const QString &key)
 
 QFuture<BackupSummary> StartupController::inspect(const QString &path, const QString &passphrase)
 {
-    const QString work = QFileInfo(dbPath_).absolutePath();
-    return offThread([=] { return inspectBackup(path, passphrase, work); });
+    return inspectBackupBeside(dbPath_, path, passphrase);
 }
 
 QFuture<BackupSummary> StartupController::prepareRestore(const QString &path, const QString &passphrase)
 {
-    const QString target = pendingRestoreFile(dbPath_), key = key_;
-    return offThread([=] { return ::prepareRestore(path, passphrase, key, target); });
+    return prepareRestoreOf(dbPath_, key_, path, passphrase);
 }
 
 void StartupController::startAgain()
