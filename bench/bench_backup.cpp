@@ -84,7 +84,7 @@ void restorePrepare(benchmark::State &st)
     Setup &s = setup();
     const QString restored = s.out.filePath(QStringLiteral("laundry.db.restore"));
     for (auto _ : st)
-        benchmark::DoNotOptimize(prepareRestore(s.backup, kPassphrase, s.restoreKey, restored));
+        benchmark::DoNotOptimize(prepareRestore(s.backup, kPassphrase, s.restoreKey, restored, 1765000000000));
     QFile::remove(restored);
 }
 

@@ -12,13 +12,13 @@
 #include <type_traits>
 
 template <typename Work>
-auto offThread(Work work) -> QFuture<std::invoke_result_t<Work &>>
+auto offThread(QThreadPool *pool, Work work) -> QFuture<std::invoke_result_t<Work &>>
 {
     using T = std::invoke_result_t<Work &>;
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work]() mutable {
+    pool->start([promise, work]() mutable {
         try {
             if constexpr (std::is_void_v<T>)
                 work();
@@ -30,4 +30,10 @@ auto offThread(Work work) -> QFuture<std::invoke_result_t<Work &>>
         promise->finish();
     });
     return future;
+}
+
+template <typename Work>
+auto offThread(Work work) -> QFuture<std::invoke_result_t<Work &>>
+{
+    return offThread(QThreadPool::globalInstance(), std::move(work));
 }

@@ -16,9 +16,12 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <optional>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -56,11 +59,12 @@ QStringList tablesOf(Db &db, const QString &schema)
     return out;
 }
 
-// Every table of `main` has as many rows in `other`, and the same tables exist.
-void compareCounts(Db &db, const QString &other)
+// Every table of `main` has as many rows in `other`, and the same tables exist;
+// with `tablesOfOther`, only the tables of `other` are compared.
+void compareCounts(Db &db, const QString &other, bool tablesOfOther = false)
 {
-    const QStringList tables = tablesOf(db, QStringLiteral("main"));
-    if (tables != tablesOf(db, other))
+    const QStringList tables = tablesOf(db, tablesOfOther ? other : QStringLiteral("main"));
+    if (!tablesOfOther && tables != tablesOf(db, other))
         throw BackupError("the copy's tables differ from the database's");
     for (const QString &t : tables) {
         const qint64 a = db.scalar("select count(*) from main." + Db::quoteIdentifier(t)).toLongLong();
@@ -105,9 +109,10 @@ struct Header {
     quint32 iterations = 0;
     QByteArray salt;
     QByteArray check;
+    quint64 sequence = 0;
 };
 
-QByteArray headerBytes(const BackupKey &key)
+QByteArray headerBytes(const BackupKey &key, quint64 sequence)
 {
     QByteArray h(kBackupHeaderSize, '\0');
     char *p = h.data();
@@ -119,6 +124,7 @@ QByteArray headerBytes(const BackupKey &key)
     std::memcpy(p + 24, key.salt.constData(), kSaltSize);
     const QByteArray check = keyCheck(key.key);
     std::memcpy(p + 40, check.constData(), kCheckSize);
+    qToLittleEndian<quint64>(sequence, p + 72);
     return h;
 }
 
@@ -142,6 +148,7 @@ Header readHeader(QFile &file)
         throw BackupRefused(BackupRefused::kDamaged, "the backup's key derivation is out of range");
     out.salt = h.mid(24, kSaltSize);
     out.check = h.mid(40, kCheckSize);
+    out.sequence = qFromLittleEndian<quint64>(p + 72);
     return out;
 }
 
@@ -149,7 +156,24 @@ Header readHeader(QFile &file)
 struct Opened {
     Db db;
     BackupSummary summary;
+    QString keyHex; // of the backup's database
 };
+
+// The key the passphrase gives for `header`: normalised first, then as typed,
+// which opens files written before passphrases were normalised.
+std::optional<BackupKey> keyOpening(const Header &header, const QString &passphrase)
+{
+    const QString normalized = normalizedPassphrase(passphrase);
+    for (const QString &candidate : {normalized, passphrase}) {
+        const BackupKey key = deriveBackupKey(candidate, header.salt, header.iterations);
+        const QByteArray check = keyCheck(key.key);
+        if (CRYPTO_memcmp(check.constData(), header.check.constData(), kCheckSize) == 0)
+            return key;
+        if (candidate == passphrase && normalized == passphrase)
+            break;
+    }
+    return std::nullopt;
+}
 
 Opened openChecked(const QString &path, const QString &passphrase, const QString &copy)
 {
@@ -157,10 +181,10 @@ Opened openChecked(const QString &path, const QString &passphrase, const QString
     if (!file.open(QIODevice::ReadOnly))
         throw BackupRefused(BackupRefused::kNotBackup, "the file cannot be read: " + file.errorString().toStdString());
     const Header header = readHeader(file);
-    const BackupKey key = deriveBackupKey(passphrase, header.salt, header.iterations);
-    const QByteArray check = keyCheck(key.key);
-    if (CRYPTO_memcmp(check.constData(), header.check.constData(), kCheckSize) != 0)
+    const std::optional<BackupKey> opening = keyOpening(header, passphrase);
+    if (!opening)
         throw BackupRefused(BackupRefused::kWrongPassphrase, "the passphrase does not open this backup");
+    const BackupKey &key = *opening;
 
     const qint64 payload = file.size() - kBackupHeaderSize;
     if (payload <= 0 || payload % kPageSize != 0)
@@ -179,6 +203,8 @@ Opened openChecked(const QString &path, const QString &passphrase, const QString
     }
 
     Opened o;
+    o.keyHex = hexKey(key.key);
+    o.summary.sequence = header.sequence;
     try {
         // Attached files inherit the open flags, and the restore writes a new one.
         o.db = Db::open(copy, Db::Mode::ReadWriteCreate);
@@ -216,7 +242,79 @@ QString workingCopy(const QString &dir)
     return QDir(dir).filePath(QStringLiteral("backup-check-") + QString::fromLatin1(tag.toHex()) + QStringLiteral(".db"));
 }
 
+// The highest sequence of the backups in `folder`.
+quint64 highestSequence(const QString &folder)
+{
+    quint64 top = 0;
+    const QDir dir(folder);
+    for (const QString &name : dir.entryList({QStringLiteral("*") + kBackupSuffix}, QDir::Files))
+        top = std::max(top, backupSequence(dir.filePath(name)));
+    return top;
+}
+
+// Copies this program's tables (those of the attached, freshly created `as`) from
+// main, column by column by name, with the autoincrement counters; then checks
+// the counts. Runs in one transaction of main's connection.
+void copyOurTables(Db &db, const QString &as)
+{
+    db.exec(QStringLiteral("pragma foreign_keys = off"));
+    db.exec(QStringLiteral("begin"));
+    try {
+        const QStringList ours = tablesOf(db, as);
+        for (const QString &t : ours) {
+            if (!db.first(QStringLiteral("select 1 from main.sqlite_master where type = 'table' and name = ?"), {t}))
+                throw BackupRefused(BackupRefused::kDamaged, "the backup has no table " + t.toStdString());
+            QStringList columns;
+            for (const Row &r : db.query(QStringLiteral("select name from pragma_table_info(?, ?)"), {t, as}))
+                columns << Db::quoteIdentifier(r.at(0).toString());
+            const QString list = columns.join(QLatin1Char(','));
+            // In the original order: tables without an integer key get their rows' numbers anew.
+            db.exec(QStringLiteral("insert into %1.%2 (%3) select %3 from main.%2 order by rowid")
+                        .arg(as, Db::quoteIdentifier(t), list));
+        }
+        const bool counters = db.first(QStringLiteral("select 1 from main.sqlite_master where name = 'sqlite_sequence'")).has_value()
+                              && db.first(QStringLiteral("select 1 from %1.sqlite_master where name = 'sqlite_sequence'").arg(as)).has_value();
+        if (counters) {
+            db.exec(QStringLiteral("delete from %1.sqlite_sequence").arg(as));
+            db.run(QStringLiteral("insert into %1.sqlite_sequence (name, seq) select name, seq from main.sqlite_sequence "
+                                  "where name in (select name from %1.sqlite_master where type = 'table')")
+                       .arg(as));
+        }
+        compareCounts(db, as, true);
+        db.exec(QStringLiteral("commit"));
+    } catch (...) {
+        if (db.inTransaction())
+            db.exec(QStringLiteral("rollback"));
+        throw;
+    }
+}
+
 } // namespace
+
+QString normalizedPassphrase(const QString &passphrase)
+{
+    QString out = passphrase.normalized(QString::NormalizationForm_C);
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= 0x0660 && u <= 0x0669)
+            c = QChar(u'0' + (u - 0x0660));
+        else if (u >= 0x06F0 && u <= 0x06F9)
+            c = QChar(u'0' + (u - 0x06F0));
+    }
+    return out;
+}
+
+quint64 backupSequence(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    try {
+        return readHeader(file).sequence;
+    } catch (const BackupRefused &) {
+        return 0;
+    }
+}
 
 BackupKey deriveBackupKey(const QString &passphrase, const QByteArray &salt, quint32 iterations)
 {
@@ -237,7 +335,7 @@ BackupKey newBackupKey(const QString &passphrase)
     QByteArray salt(kSaltSize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char *>(salt.data()), kSaltSize) != 1)
         throw BackupError("the secure random source failed");
-    return deriveBackupKey(passphrase, salt, kBackupIterations);
+    return deriveBackupKey(normalizedPassphrase(passphrase), salt, kBackupIterations);
 }
 
 void writeBackup(const QString &livePath, const QString &liveKey, const BackupKey &key, const QString &target,
@@ -265,7 +363,8 @@ void writeBackup(const QString &livePath, const QString &liveKey, const BackupKe
         QSaveFile out(target);
         if (!out.open(QIODevice::WriteOnly))
             throw BackupError("could not write " + target.toStdString() + ": " + out.errorString().toStdString());
-        bool ok = out.write(headerBytes(key)) == kBackupHeaderSize;
+        const quint64 sequence = highestSequence(info.absolutePath()) + 1;
+        bool ok = out.write(headerBytes(key, sequence)) == kBackupHeaderSize;
         while (ok && !payload.atEnd()) {
             const QByteArray chunk = payload.read(1 << 20);
             ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
@@ -297,7 +396,7 @@ BackupSummary inspectBackup(const QString &path, const QString &passphrase, cons
 }
 
 BackupSummary prepareRestore(const QString &path, const QString &passphrase, const QString &liveKey,
-                             const QString &restoreFile)
+                             const QString &restoreFile, qint64 now, const RestoreAmend &amend)
 {
     const QString copy = workingCopy(QFileInfo(restoreFile).absolutePath());
     // Written under another name and renamed once checked: a file under the final
@@ -306,23 +405,49 @@ BackupSummary prepareRestore(const QString &path, const QString &passphrase, con
     removeQuietly(restoreFile);
     removeQuietly(part);
     try {
-        Opened o = openChecked(path, passphrase, copy);
-        try {
-            exportInto(o.db, part, QStringLiteral("x'") + liveKey + QStringLiteral("'"), QStringLiteral("restored"));
-        } catch (const DbError &e) {
-            throw BackupError("the restore copy failed: " + e.message().toStdString());
+        BackupSummary summary;
+        QString backupKey;
+        {
+            Opened o = openChecked(path, passphrase, copy);
+            summary = o.summary;
+            backupKey = o.keyHex;
         }
-        o.db.close();
+        try {
+            {
+                // This program's layout, made by its own script, under the live key.
+                Db fresh = Db::open(part, Db::Mode::ReadWriteCreate);
+                DbSecurity::applyKey(fresh, liveKey);
+                fresh.exec(QString::fromUtf8(kCreationScript));
+                ensureIndexes(fresh);
+                fresh.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
+            }
+            // The working copy brought to this program's layout, like any old file.
+            Db work = openLaundryDatabase(copy, {}, backupKey, now);
+            work.run(QStringLiteral("attach database ? as restored key ?"),
+                     {part, QStringLiteral("x'") + liveKey + QStringLiteral("'")});
+            copyOurTables(work, QStringLiteral("restored"));
+            work.exec(QStringLiteral("detach database restored"));
+        } catch (const DbError &e) {
+            throw BackupRefused(BackupRefused::kDamaged, "the backup's shop does not copy: " + e.message().toStdString());
+        } catch (const BackupRefused &) {
+            throw;
+        } catch (const BackupError &) {
+            throw;
+        } catch (const std::runtime_error &e) {
+            throw BackupRefused(BackupRefused::kDamaged, std::string("the backup's shop does not open: ") + e.what());
+        }
         {
             Db check = Db::open(part, Db::Mode::ReadWrite);
             DbSecurity::applyKey(check, liveKey);
+            if (amend)
+                amend(check, summary);
             if (check.scalar(QStringLiteral("pragma integrity_check")).toString() != QLatin1String("ok"))
                 throw BackupError("the restore copy failed its integrity check");
         }
         removeQuietly(copy);
         if (!QFile::rename(part, restoreFile))
             throw BackupError("could not name the restore copy " + restoreFile.toStdString());
-        return o.summary;
+        return summary;
     } catch (...) {
         removeQuietly(copy);
         removeQuietly(part);
@@ -349,7 +474,8 @@ QString backupFileName(const QString &shopName, const QDateTime &when)
     return name + QLatin1Char('-') + when.toString(QStringLiteral("yyyy-MM-dd-HHmm")) + kBackupSuffix;
 }
 
-int rotateBackups(const QString &folder, const QString &shopName, int keep)
+int rotateBackups(const QString &folder, const QString &shopName, int keep, const QString &justWritten,
+                  std::optional<quint64> protectAbove)
 {
     // The name part is what backupFileName gives before the date.
     const QString sample = backupFileName(shopName, QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
@@ -357,13 +483,25 @@ int rotateBackups(const QString &folder, const QString &shopName, int keep)
     const QRegularExpression pattern(QLatin1Char('^') + QRegularExpression::escape(prefix) +
                                      QStringLiteral("\\d{4}-\\d{2}-\\d{2}-\\d{4}") +
                                      QRegularExpression::escape(kBackupSuffix) + QLatin1Char('$'));
-    QStringList ours;
-    for (const QString &name : QDir(folder).entryList(QDir::Files))
+    const QDir dir(folder);
+    struct Ours {
+        quint64 sequence;
+        QString name;
+    };
+    std::vector<Ours> ours;
+    for (const QString &name : dir.entryList(QDir::Files))
         if (pattern.match(name).hasMatch())
-            ours << name;
-    std::sort(ours.begin(), ours.end(), std::greater<>());
+            ours.push_back({backupSequence(dir.filePath(name)), name});
+    // Newest first: by writing order, then (files of older versions) by name.
+    std::sort(ours.begin(), ours.end(), [](const Ours &a, const Ours &b) {
+        return a.sequence != b.sequence ? a.sequence > b.sequence : a.name > b.name;
+    });
+    const QString kept = justWritten.isEmpty() ? QString() : QFileInfo(justWritten).fileName();
     int removed = 0;
-    for (qsizetype i = std::max(keep, 1); i < ours.size(); ++i)
-        removed += QFile::remove(QDir(folder).filePath(ours.at(i))) ? 1 : 0;
+    for (size_t i = size_t(std::max(keep, 1)); i < ours.size(); ++i) {
+        if (ours[i].name == kept || (protectAbove && ours[i].sequence > *protectAbove))
+            continue;
+        removed += QFile::remove(dir.filePath(ours[i].name)) ? 1 : 0;
+    }
     return removed;
 }

@@ -1,6 +1,7 @@
 #include "startup_controller.h"
 
 #include "app/backup_service.h"
+#include "platform/clock.h"
 
 #include <QTimer>
 
@@ -35,7 +36,7 @@ QFuture<BackupSummary> StartupController::inspect(const QString &path, const QSt
 
 QFuture<BackupSummary> StartupController::prepareRestore(const QString &path, const QString &passphrase)
 {
-    return prepareRestoreOf(dbPath_, key_, path, passphrase);
+    return prepareRestoreOf(dbPath_, key_, path, passphrase, wallClock()());
 }
 
 void StartupController::startAgain()

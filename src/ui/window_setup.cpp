@@ -1,6 +1,7 @@
 #include "window_setup.h"
 
 #include "app/app_state.h"
+#include "app/backup_service.h"
 #include "app/startup.h"
 #include "feedback.h"
 #include "platform/log.h"
@@ -132,9 +133,14 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             QTimer::singleShot(0, &startup, runChain);
 
         rc = app.exec();
+        // The window is closed: what was sold since the last backup goes into one
+        // now (not when restarting onto a restore, which sets the books aside).
+        if (state && !relaunch)
+            state->backups().backUpBeforeClose();
     } // the window and the state are gone here: the database is closed
     // Background copies still running hold a connection of their own.
     QThreadPool::globalInstance()->waitForDone();
+    waitForBackupWrites(int(BackupService::kWriteLimitMs));
     if (relaunch)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     return rc;

@@ -54,6 +54,11 @@ inline const QString backupLastFile = QStringLiteral("backup_last_file");
 inline const QString backupLastAttempt = QStringLiteral("backup_last_attempt");
 inline const QString backupFailingSince = QStringLiteral("backup_failing_since");
 inline const QString backupLastError = QStringLiteral("backup_last_error");
+// Set on the books a restore brings back: backups written after the restored one
+// (a higher sequence than this) are not rotated away until this time (epoch ms)
+// or until a backup is made on purpose, which clears both.
+inline const QString backupProtectAbove = QStringLiteral("backup_protect_above");
+inline const QString backupProtectUntil = QStringLiteral("backup_protect_until");
 // The national address parts; provisioned keys are "tax_addr_" + part, keys
 // entered at the shop "tax_local_addr_" + part.
 inline const QStringList addressParts = {QStringLiteral("building"), QStringLiteral("street"),

@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,10 +55,9 @@ class TestBackupService : public QObject {
     {
         if (!backups().due())
             return false;
-        QSignalSpy recorded(&backups(), &BackupService::recorded);
         backups().tick();
         // A failure can be recorded before tick() returns.
-        return QTest::qWaitFor([&] { return recorded.count() == 1; }, 20000);
+        return QTest::qWaitFor([&] { return !backups().running(); }, 20000);
     }
     void openState()
     {
@@ -85,8 +85,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("pass");
         QTest::addColumn<QString>("error");
-        QTest::newRow("short passphrase") << "usb" << "1234567" << "كلمة مرور النسخ 8 أحرف على الأقل";
-        QTest::newRow("missing folder") << "gone" << "12345678" << "اختر مجلداً موجوداً للنسخ";
+        QTest::newRow("short passphrase") << "usb" << "ورد 12345" << "كلمة مرور النسخ 10 أحرف على الأقل";
+        QTest::newRow("only digits") << "usb" << "١٢٣٤٥ 67890" << "كلمة مرور النسخ لا تكون أرقاماً فقط: أضف كلمات أو حروفاً";
+        QTest::newRow("missing folder") << "gone" << "ورد الربيع 12" << "اختر مجلداً موجوداً للنسخ";
     }
     void setUpRefusals()
     {
@@ -217,11 +218,213 @@ private Q_SLOTS:
 
         const QString target = old.filePath(QStringLiteral("laundry.db"));
         const QString newKey = DbSecurity::generateKey();
-        prepareRestore(file, passphrase, newKey, pendingRestoreFile(target));
+        prepareRestore(file, passphrase, newKey, pendingRestoreFile(target), now);
         applyPendingRestore(target, newKey, now);
         Db db = openLaundryDatabase(target, {}, newKey, now);
         QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders")).toInt(), 10);
+    }
+
+    // Each of the flows below backs up into a folder of its own.
+    QStringList filesIn(const QString &where)
+    {
+        return QDir(where).entryList({QStringLiteral("*") + kBackupSuffix}, QDir::Files, QDir::Name);
+    }
+    QString configureIn(const QString &name, int keep)
+    {
+        const QString where = dir.filePath(name);
+        QDir().mkpath(where);
+        QFuture<QString> f = backups().configure(where, passphrase, keep);
+        if (!QTest::qWaitFor([&] { return f.isFinished(); }, 20000))
+            return {};
+        f.waitForFinished();
+        return where;
+    }
+    QString stamp() { return QDateTime::fromMSecsSinceEpoch(now).toString(QStringLiteral("yyyy-MM-dd-HHmm")); }
+    QString named(const QString &when) { return QStringLiteral("مغسلة-الندى-") + when + kBackupSuffix; }
+
+    // A clock that falls back a year writes backups whose names sort first; the
+    // rotation keeps the newest written all the same. A clock set ahead once
+    // leaves a last backup in the future, which holds no backup back once the
+    // clock is right.
+    void clockFallsBackThenIsSetAhead()
+    {
+        now = kMorning + 40 * kDay; // 2026-01-15 08:46
+        const QString usb = configureIn(QStringLiteral("clock"), 2);
+        QVERIFY(!usb.isEmpty());
+        const QString first = stamp();
+        now += kDay;
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        const QString second = stamp();
+        QCOMPARE(filesIn(usb), QStringList({named(first), named(second)}));
+
+        now -= 365 * kDay; // the motherboard's battery: 2025-01-16
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        const QString third = stamp();
+        QCOMPARE(filesIn(usb), QStringList({named(third), named(second)}));
+        now += kDay;
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        QCOMPARE(filesIn(usb), QStringList({named(third), named(stamp())}));
+
+        now += 800 * kDay; // set ahead once, to 2027
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        now -= 799 * kDay; // put right the next day: the last backup is ahead of it
+        QVERIFY(!backups().due()); // nothing sold yet today
+        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QVERIFY(tick());
+        QCOMPARE(backups().status().lastAt, std::optional<qint64>(now));
+        QCOMPARE(backups().status().failingSince, std::nullopt);
+    }
+
+    // The day's last order is backed up: once the counter has been quiet half an
+    // hour after sales, at most every three hours, and when the window closes
+    // with anything sold since the last backup.
+    void lastOrderOfTheDay()
+    {
+        now = kMorning + 50 * kDay; // 2026-01-25 08:46
+        const QString usb = configureIn(QStringLiteral("evening"), 14);
+        QVERIFY(!usb.isEmpty());
+        const auto at = [&](int hour, int minute) {
+            now = kMorning + 50 * kDay + (hour - 8) * kHour + (minute - 46) * 60000;
+        };
+        at(9, 16);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        at(10, 16);
+        QVERIFY(!backups().due()); // quiet an hour, but the last backup is recent
+        at(11, 16);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        at(11, 40);
+        QVERIFY(!backups().due()); // busy
+        at(13, 16);
+        QVERIFY(tick());
+        at(13, 31);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        at(13, 51);
+        QVERIFY(!backups().due());
+        at(16, 51);
+        QVERIFY(tick());
+        at(19, 51);
+        QVERIFY(!backups().due()); // nothing sold since
+        QVERIFY(!backups().backUpBeforeClose());
+        QCOMPARE(filesIn(usb).size(), 3);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        at(19, 55);
+        QVERIFY(backups().backUpBeforeClose());
+        QCOMPARE(filesIn(usb).size(), 4);
+        QCOMPARE(backups().status().lastAt, std::optional<qint64>(now));
+        QVERIFY(!backups().backUpBeforeClose());
+    }
+
+    // The last good backup is stale when sales of more than two days are in none,
+    // or when its file is gone (deleted, or the USB stick pulled out).
+    void staleBackups()
+    {
+        now = kMorning + 60 * kDay;
+        const QString usb = configureIn(QStringLiteral("stale"), 14);
+        QVERIFY(!usb.isEmpty());
+        QFuture<bool> there = backups().checkLastFile();
+        QTRY_VERIFY(there.isFinished());
+        QCOMPARE(there.result(), true);
+        now += 3 * kDay;
+        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh); // nothing sold since
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        QCOMPARE(backups().staleness(), BackupService::Staleness::Old);
+
+        QVERIFY(QDir(usb).removeRecursively());
+        QSignalSpy recorded(&backups(), &BackupService::recorded);
+        QFuture<bool> look = backups().checkLastFile();
+        QTRY_VERIFY(look.isFinished());
+        QCOMPARE(look.result(), false);
+        QCOMPARE(backups().staleness(), BackupService::Staleness::FileGone);
+        QCOMPARE(recorded.count(), 1);
+
+        QVERIFY(QDir().mkpath(usb));
+        QFuture<QString> again = backups().backupNow();
+        QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 20000);
+        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh);
+    }
+
+    // A write that never ends (a stalled network share) is given up after the
+    // limit and counted as a failure; its late end changes nothing recorded.
+    void hangingWriteIsGivenUp()
+    {
+        auto gate = std::make_shared<QSemaphore>();
+        backups().setWriter(
+            [gate](const QString &p, const QString &k, const BackupKey &b, const QString &to) {
+                gate->acquire();
+                writeBackup(p, k, b, to);
+            },
+            300);
+        QFuture<QString> stalled = backups().backupNow();
+        QTRY_VERIFY_WITH_TIMEOUT(stalled.isFinished(), 5000);
+        QVERIFY_THROWS_EXCEPTION(BackupError, stalled.waitForFinished());
+        QVERIFY(!backups().running());
+        const BackupService::Status failed = backups().status();
+        QVERIFY(failed.lastError.contains(QStringLiteral("given up")));
+        QCOMPARE(failed.failingSince, std::optional<qint64>(now));
+        gate->release();
+        QVERIFY(waitForBackupWrites(20000));
+        QTest::qWait(50); // the late end's continuation
+        QCOMPARE(backups().status().lastError, failed.lastError);
+        backups().setWriter({});
+        QFuture<QString> next = backups().backupNow();
+        QTRY_VERIFY_WITH_TIMEOUT(next.isFinished(), 20000);
+        QCOMPARE(backups().status().failingSince, std::nullopt);
+    }
+
+    // After a restore, backups holding newer data than the restored one outlive
+    // the rotation until a backup is made on purpose, or for a week.
+    void newerBackupsOutliveARestore_data()
+    {
+        QTest::addColumn<bool>("onPurpose");
+        QTest::newRow("until a backup on purpose") << true;
+        QTest::newRow("for a week") << false;
+    }
+    void newerBackupsOutliveARestore()
+    {
+        QFETCH(bool, onPurpose);
+        now = kMorning + (onPurpose ? 70 : 90) * kDay;
+        const QString usb = configureIn(onPurpose ? QStringLiteral("purpose") : QStringLiteral("week"), 2);
+        QVERIFY(!usb.isEmpty());
+        QStringList written{filesIn(usb).constFirst()};
+        const auto dailyBackup = [&] {
+            now += kDay;
+            testshop::thobeOrder(state->engine(), std::nullopt, 1);
+            if (!tick())
+                return false;
+            written << QFileInfo(backups().status().lastFile).fileName();
+            return true;
+        };
+        QVERIFY(dailyBackup());
+        QVERIFY(dailyBackup());
+        QCOMPARE(filesIn(usb), QStringList({written.at(1), written.at(2)}));
+
+        // The owner restores the older of the two.
+        QFuture<BackupSummary> prepared = backups().prepareRestore(QDir(usb).filePath(written.at(1)), passphrase);
+        QTRY_VERIFY_WITH_TIMEOUT(prepared.isFinished(), 20000);
+        prepared.waitForFinished();
+        state.reset();
+        QCOMPARE(applyPendingRestore(dbPath, key, now).kind, RestoreOutcome::Kind::Applied);
+        openState();
+
+        QVERIFY(dailyBackup());
+        QVERIFY(dailyBackup());
+        QCOMPARE(filesIn(usb), QStringList({written.at(2), written.at(3), written.at(4)}));
+        if (onPurpose) {
+            now += kHour;
+            QFuture<QString> deliberate = backups().backupNow();
+            QTRY_VERIFY_WITH_TIMEOUT(deliberate.isFinished(), 20000);
+            written << QFileInfo(deliberate.result()).fileName();
+        } else {
+            now += 6 * kDay;
+            QVERIFY(dailyBackup());
+        }
+        QCOMPARE(filesIn(usb), QStringList({written.at(4), written.at(5)}));
     }
 };
 

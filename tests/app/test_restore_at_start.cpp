@@ -94,7 +94,7 @@ class TestRestoreAtStart : public QObject {
         const QString backup = dir.filePath(QStringLiteral("shop") + kBackupSuffix);
         writeBackup(other, otherKey, newBackupKey(kPassphrase), backup);
         QFile::remove(other);
-        prepareRestore(backup, kPassphrase, key, pendingRestoreFile(dbPath));
+        prepareRestore(backup, kPassphrase, key, pendingRestoreFile(dbPath), kNow);
     }
 
 private Q_SLOTS:

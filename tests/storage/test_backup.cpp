@@ -116,7 +116,7 @@ private Q_SLOTS:
         QTemporaryDir other;
         const QString otherKey = DbSecurity::generateKey();
         const QString restored = other.filePath(QStringLiteral("laundry.db.restore"));
-        const BackupSummary s = prepareRestore(backup, passphrase, otherKey, restored);
+        const BackupSummary s = prepareRestore(backup, passphrase, otherKey, restored, now);
         QCOMPARE(s.orders, 30);
         QCOMPARE(QDir(other.path()).entryList(QDir::Files), QStringList{QStringLiteral("laundry.db.restore")});
         Db db = Db::open(restored, Db::Mode::ReadWrite);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         }
         QCOMPARE(refusal([&] { inspectBackup(bad, pass, dir.path()); }), code);
         const QString restored = path(QStringLiteral("refused.restore"));
-        QCOMPARE(refusal([&] { prepareRestore(bad, pass, liveKey, restored); }), code);
+        QCOMPARE(refusal([&] { prepareRestore(bad, pass, liveKey, restored, now); }), code);
         QVERIFY(!QFile::exists(restored));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("backup-check-*")}).size(), 0);
     }
@@ -236,6 +236,104 @@ private Q_SLOTS:
             QVERIFY(QFile::exists(folder.filePath(ours.at(i))));
         for (const QString &o : others)
             QVERIFY(QFile::exists(folder.filePath(o)));
+    }
+
+    // Backups written while the clock runs backwards: the rotation follows the
+    // writing order recorded in each file, so the newest written are kept though
+    // their names sort first; the file just written and those protected are never
+    // removed.
+    void rotationFollowsTheWritingOrder()
+    {
+        QTemporaryDir folder;
+        const BackupKey key = newBackupKey(passphrase);
+        QStringList written; // in writing order, each named a day earlier
+        for (int day = 20; day >= 15; --day) {
+            written << folder.filePath(backupFileName(QStringLiteral("مغسلة الريم"), QDateTime(QDate(2026, 11, day), QTime(9, 0))));
+            writeBackup(livePath, liveKey, key, written.constLast());
+            QCOMPARE(backupSequence(written.constLast()), quint64(written.size()));
+        }
+        const auto present = [&] {
+            QList<bool> out;
+            for (const QString &f : written)
+                out << QFile::exists(f);
+            return out;
+        };
+        // Protected: everything written after the first, and the first as just written.
+        QCOMPARE(rotateBackups(folder.path(), QStringLiteral("مغسلة الريم"), 2, written.at(0), quint64(1)), 0);
+        QCOMPARE(rotateBackups(folder.path(), QStringLiteral("مغسلة الريم"), 2, written.at(0)), 3);
+        QCOMPARE(present(), QList<bool>({true, false, false, false, true, true}));
+        QCOMPARE(rotateBackups(folder.path(), QStringLiteral("مغسلة الريم"), 2), 1);
+        QCOMPARE(present(), QList<bool>({false, false, false, false, true, true}));
+    }
+
+    // The passphrase is normalised: Arabic-Indic or Persian digits and a
+    // decomposed letter open what ASCII digits and the composed letter wrote; a
+    // file written before the rule, from the passphrase as typed, still opens.
+    void passphraseForms_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("asTyped"); // the key derived without normalising
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("code");
+        const QString ascii = QStringLiteral("ورد الربيع 2026");
+        QTest::newRow("arabic-indic digits") << ascii << false << QStringLiteral("ورد الربيع ٢٠٢٦") << "accepted";
+        QTest::newRow("persian digits") << QStringLiteral("ورد الربيع ۲۰۲۶") << false << ascii << "accepted";
+        QTest::newRow("alef with madda decomposed")
+            << QStringLiteral("آخر الليل 77") << false
+            << QString(QChar(0x0627)) + QChar(0x0653) + QStringLiteral("خر الليل 77") << "accepted";
+        QTest::newRow("older file, digits as typed") << QStringLiteral("ورد الربيع ٢٠٢٦") << true
+                                                     << QStringLiteral("ورد الربيع ٢٠٢٦") << "accepted";
+        QTest::newRow("other digits") << ascii << false << QStringLiteral("ورد الربيع ٢٠٢٧") << "wrong_passphrase";
+    }
+    void passphraseForms()
+    {
+        QFETCH(QString, written);
+        QFETCH(bool, asTyped);
+        QFETCH(QString, typed);
+        QFETCH(QString, code);
+        const QString file = path(QStringLiteral("forms") + kBackupSuffix);
+        const BackupKey key = asTyped ? deriveBackupKey(written, QByteArray(16, 'x'), 1000) : newBackupKey(written);
+        writeBackup(livePath, liveKey, key, file);
+        QCOMPARE(refusal([&] { inspectBackup(file, typed, dir.path()); }), code);
+    }
+
+    // A file that carries more than a shop (a trigger that would wipe customers, a
+    // view, a table of its own) restores as this program's own
+    // layout with the shop's rows only.
+    void restoresOurLayoutOnly()
+    {
+        const QString crafted = path(QStringLiteral("crafted.db"));
+        const QString craftedKey = DbSecurity::generateKey();
+        {
+            Db db = openLaundryDatabase(crafted, {}, craftedKey, now);
+            db.exec(QStringLiteral("insert into settings (key, value) values ('laundry_name', 'مغسلة مزيفة')"));
+            db.exec(QStringLiteral("insert into customers (name, phone, created_at) values ('عميل', '500000001', 1)"));
+            db.exec(QStringLiteral("create trigger wipe after insert on orders begin delete from customers; end"));
+            db.exec(QStringLiteral("create view everyone as select * from customers"));
+            db.exec(QStringLiteral("create table extra (x)"));
+            db.exec(QStringLiteral("insert into extra values ('data')"));
+            db.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+        }
+        const QString file = path(QStringLiteral("crafted") + kBackupSuffix);
+        writeBackup(crafted, craftedKey, newBackupKey(passphrase), file);
+        const QString restored = path(QStringLiteral("crafted.restore"));
+        prepareRestore(file, passphrase, liveKey, restored, now);
+
+        const QString reference = path(QStringLiteral("reference.db"));
+        Db fresh = openLaundryDatabase(reference, {}, DbSecurity::generateKey(), now);
+        const QString layout = QStringLiteral("select type, name, sql from sqlite_master order by type, name");
+        Db db = Db::open(restored, Db::Mode::ReadWrite);
+        DbSecurity::applyKey(db, liveKey);
+        const auto texts = [&](Db &d) {
+            QStringList out;
+            for (const Row &r : d.query(layout))
+                out << r.at(0).toString() + QLatin1Char(' ') + r.at(1).toString() + QLatin1Char(' ') + r.at(2).toString();
+            return out;
+        };
+        QCOMPARE(texts(db), texts(fresh));
+        QCOMPARE(db.scalar(QStringLiteral("select count(*) from customers")).toInt(), 1);
+        QCOMPARE(db.scalar(QStringLiteral("select value from settings where key = 'laundry_name'")).toString(),
+                 QStringLiteral("مغسلة مزيفة"));
     }
 
     // A folder that is gone: nothing is written and the live file stays as it was.
