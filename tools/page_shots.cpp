@@ -179,8 +179,8 @@ int main(int argc, char *argv[])
     if (!QTest::qWaitFor([&] { return released; }, 5000))
         qWarning("the fake release service did not answer; the update banner may be missing");
 
-    // The backup card in its three bodies (backup-none, backup-working,
-    // backup-failed) and the restore dialog with a file's summary and with each
+    // The backup card in its four bodies (backup-none, backup-working,
+    // backup-failed, backup-stale), the set-up dialog (backup-setup) and the restore dialog with a file's summary and with each
     // refusal (restore-summary, restore-wrong, restore-damaged, restore-newer,
     // restore-not-backup), the card scrolled into view; made at the first width,
     // the bodies set again from the stored outcome at the second.
@@ -232,7 +232,24 @@ int main(int argc, char *argv[])
         showCard();
         shoot(QStringLiteral("backup-failed"));
         engine.setSetting(SettingKey::backupFailingSince, QString());
+        // Stale: the last good backup three days old with orders since.
+        const QString lastAt = engine.setting(SettingKey::backupLastAt).value_or(QString());
+        engine.setSetting(SettingKey::backupLastAt, QString::number(engine.clock() - 3 * 86400000LL));
         state->notify();
+        showCard();
+        shoot(QStringLiteral("backup-stale"));
+        engine.setSetting(SettingKey::backupLastAt, lastAt);
+        state->notify();
+        // The set-up dialog with a passphrase typed: its strength line.
+        if (auto *setUp = window->findChild<QObject *>(QStringLiteral("backupSetUp")))
+            QMetaObject::invokeMethod(setUp, "clicked");
+        QTest::qWait(300);
+        if (auto *field = window->findChild<QObject *>(QStringLiteral("backupPassphrase")))
+            field->setProperty("text", QStringLiteral("نخلة الدار"));
+        shoot(QStringLiteral("backup-setup"));
+        if (auto *dialog = window->findChild<QObject *>(QStringLiteral("backupSetupDialog")))
+            QMetaObject::invokeMethod(dialog, "close");
+        QTest::qWait(300);
 
         // The files each refusal is shown for.
         const QString damaged = work.filePath(QStringLiteral("damaged") + kBackupSuffix);
@@ -269,10 +286,15 @@ int main(int argc, char *argv[])
                 field->setProperty("text", file);
             if (auto *field = window->findChild<QObject *>(QStringLiteral("restorePassphrase")))
                 field->setProperty("text", passphrase);
+            // The summary beside books of another name: the red warning.
+            const QString shopName = engine.setting(SettingKey::laundryName).value_or(QString());
+            if (name == QLatin1String("restore-summary"))
+                engine.setSetting(SettingKey::laundryName, QStringLiteral("مغسلة أخرى"));
             if (panel) {
                 QMetaObject::invokeMethod(panel, "inspect", Q_ARG(QString, file), Q_ARG(QString, passphrase));
                 settle([&] { return !panel->property("busy").toBool(); });
             }
+            engine.setSetting(SettingKey::laundryName, shopName);
             shoot(name);
             if (auto *dialog = window->findChild<QObject *>(QStringLiteral("restoreDialog")))
                 QMetaObject::invokeMethod(dialog, "close");

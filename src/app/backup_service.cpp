@@ -15,6 +15,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -122,9 +123,11 @@ QString BackupService::passphraseStrength(const QString &passphrase)
 {
     if (passphrase.isEmpty())
         return {};
-    if (const std::optional<QString> problem = passphraseProblem(passphrase))
-        return *problem;
     const QString p = normalizedPassphrase(passphrase);
+    if (p.size() < kMinPassphrase)
+        return QStringLiteral("ضعيفة: %1 أحرف على الأقل").arg(kMinPassphrase);
+    if (passphraseProblem(passphrase))
+        return QStringLiteral("ضعيفة: أرقام فقط، أضف كلمات أو حروفاً");
     const bool letters = std::any_of(p.cbegin(), p.cend(), [](QChar c) { return c.isLetter(); });
     const bool digits = std::any_of(p.cbegin(), p.cend(), [](QChar c) { return c.isDigit(); });
     const bool others = std::any_of(p.cbegin(), p.cend(), [](QChar c) { return !c.isLetterOrNumber(); });
@@ -408,6 +411,20 @@ QFuture<BackupSummary> BackupService::prepareRestore(const QString &path, const 
         return QtFuture::makeExceptionalFuture<BackupSummary>(
             std::make_exception_ptr(std::runtime_error("الاستعادة غير متاحة")));
     return prepareRestoreOf(dbPath_, dbKey_, path, passphrase, now_());
+}
+
+BackupService::Books BackupService::booksBeside(std::optional<qint64> than)
+{
+    Books b;
+    b.shopName = engine_.setting(SettingKey::laundryName).value_or(QString());
+    const QVariant last = engine_.db().scalar(QStringLiteral("select max(created_at) from orders"));
+    if (!last.isNull())
+        b.lastOrderAt = last.toLongLong();
+    b.newerOrders = engine_.db()
+                        .scalar(QStringLiteral("select count(*) from orders where created_at > ?"),
+                                {than.value_or(std::numeric_limits<qint64>::min())})
+                        .toLongLong();
+    return b;
 }
 
 QString BackupService::refusalText(const QString &code)

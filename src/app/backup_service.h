@@ -132,6 +132,16 @@ public:
     // caller restarts. Fails with the reason as a std::runtime_error.
     void prepareUndoRestore();
 
+    // The current books, to set beside a backup before it replaces them: the
+    // shop's name, its newest order and how many orders are newer than `than`
+    // (all of them when the backup has none).
+    struct Books {
+        QString shopName;
+        std::optional<qint64> lastOrderAt;
+        qint64 newerOrders = 0;
+    };
+    Books booksBeside(std::optional<qint64> than);
+
     // The Arabic text of a refusal code or of a failure.
     static QString refusalText(const QString &code);
 

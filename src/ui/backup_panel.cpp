@@ -29,6 +29,9 @@ QString BackupPanel::title() const
         return QStringLiteral("النسخ الاحتياطي التلقائي يعمل");
     case Failing:
         return QStringLiteral("تعذّر النسخ الاحتياطي");
+    case Stale:
+        return staleness_ == BackupService::Staleness::FileGone ? QStringLiteral("ملف آخر نسخة احتياطية غير موجود")
+                                                                 : QStringLiteral("النسخة الاحتياطية قديمة");
     }
     return {};
 }
@@ -44,7 +47,35 @@ QStringList BackupPanel::summaryLines(const BackupSummary &s)
     return {QStringLiteral("المغسلة: ") + (s.shopName.isEmpty() ? QStringLiteral("—") : s.shopName),
             QStringLiteral("الطلبات: ") + QString::number(s.orders),
             QStringLiteral("العملاء: ") + QString::number(s.customers),
-            QStringLiteral("آخر طلب: ") + (s.lastOrderAt ? dateTime(*s.lastOrderAt) : QStringLiteral("لا يوجد"))};
+            QStringLiteral("آخر طلب في النسخة: ") + (s.lastOrderAt ? dateTime(*s.lastOrderAt) : QStringLiteral("لا يوجد"))};
+}
+
+BackupPanel::Comparison BackupPanel::compare(const BackupSummary &backup, const BackupService::Books &books)
+{
+    Comparison c;
+    const auto last = [](const std::optional<qint64> &at) { return at ? dateTime(*at) : QStringLiteral("لا يوجد"); };
+    c.lines << QStringLiteral("آخر طلب على هذا الجهاز: ") + last(books.lastOrderAt);
+    if (books.newerOrders > 0)
+        c.lines << QStringLiteral("%1 طلب على هذا الجهاز أحدث من النسخة: تُحفظ جانباً مع البيانات الحالية ولا تظهر بعد "
+                                  "الاستعادة")
+                       .arg(books.newerOrders);
+    else
+        c.lines << QStringLiteral("لا توجد على هذا الجهاز طلبات أحدث من النسخة");
+    const QString theirs = backup.shopName.trimmed(), ours = books.shopName.trimmed();
+    if (!theirs.isEmpty() && !ours.isEmpty() && theirs != ours)
+        c.otherShop = QStringLiteral("تنبيه: هذه النسخة لمغسلة «%1»، وبيانات هذا الجهاز لمغسلة «%2»").arg(theirs, ours);
+    c.question = QStringLiteral("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة");
+    if (books.newerOrders > 0)
+        c.question += QStringLiteral("، ويُحفظ جانباً %1 طلب أحدث منها").arg(books.newerOrders);
+    if (!c.otherShop.isEmpty())
+        c.question += QStringLiteral("، والنسخة لمغسلة أخرى «%1»").arg(theirs);
+    c.question += QStringLiteral(". متابعة؟");
+    return c;
+}
+
+QString BackupPanel::passphraseStrength(const QString &passphrase)
+{
+    return BackupService::passphraseStrength(passphrase);
 }
 
 void BackupPanel::connectService()
@@ -66,6 +97,7 @@ void BackupPanel::refresh()
 {
     connectService();
     const BackupService::Status s = guard([&] { return state()->backups().status(); });
+    staleness_ = s.staleness;
     canUndoRestore_ = guard([&] { return state()->backups().undoRestoreAvailable(); }, false);
     storedFolder_ = s.configured ? s.folder : QString();
     storedKeep_ = s.keep;
@@ -80,6 +112,18 @@ void BackupPanel::refresh()
                << QStringLiteral("تأكد أن المجلد أو وحدة التخزين موصولة وبها مساحة فارغة.");
         if (s.lastAt)
             lines_ << QStringLiteral("آخر نسخة ناجحة: ") + dateTime(*s.lastAt);
+    } else if (s.staleness != BackupService::Staleness::Fresh) {
+        body_ = Stale;
+        if (s.staleness == BackupService::Staleness::FileGone)
+            lines_ << QStringLiteral("لم يُعثر على ملف آخر نسخة (") + (s.lastAt ? dateTime(*s.lastAt) : QString()) +
+                          QStringLiteral(") في المجلد: هل فُصلت وحدة التخزين أو حُذف الملف؟")
+                   << QStringLiteral("المجلد: ") + isolatedPath(s.folder)
+                   << QStringLiteral("أعد توصيل وحدة التخزين أو اختر مجلداً آخر من «تغيير»، ثم اضغط «نسخ الآن».");
+        else
+            lines_ << QStringLiteral("آخر نسخة ناجحة: ") + (s.lastAt ? dateTime(*s.lastAt) : QString()) +
+                          QStringLiteral("، وبعدها طلبات ليست في أي نسخة.")
+                   << QStringLiteral("المجلد: ") + isolatedPath(s.folder)
+                   << QStringLiteral("اضغط «نسخ الآن» لحفظ نسخة حديثة.");
     } else {
         body_ = Working;
         lines_ << (s.lastAt ? QStringLiteral("آخر نسخة: ") + dateTime(*s.lastAt) : QStringLiteral("لم تُحفظ نسخة بعد"))
@@ -142,6 +186,9 @@ void BackupPanel::backupNow()
 void BackupPanel::clearRestore()
 {
     summary_.clear();
+    comparison_.clear();
+    otherShop_.clear();
+    restoreQuestion_.clear();
     restoreError_.clear();
     checkedFile_.clear();
     checkedPassphrase_.clear();
@@ -166,9 +213,20 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
     checked.then(this, [this, path, passphrase](QFuture<BackupSummary> f) {
         finishSubmit(false);
         try {
-            summary_ = summaryLines(f.result());
+            const BackupSummary backup = f.result();
+            summary_ = summaryLines(backup);
             for (QString &line : summary_)
                 line = keepWrittenOrder(line);
+            // Beside the current books, when they are open (not on the start-up error page).
+            Comparison c;
+            c.question = QStringLiteral("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة. متابعة؟");
+            if (state())
+                c = guard([&] { return compare(backup, state()->backups().booksBeside(backup.lastOrderAt)); }, c);
+            comparison_ = c.lines;
+            for (QString &line : comparison_)
+                line = keepWrittenOrder(line);
+            otherShop_ = c.otherShop;
+            restoreQuestion_ = keepWrittenOrder(c.question);
             checkedFile_ = path;
             checkedPassphrase_ = passphrase;
         } catch (const std::exception &e) {

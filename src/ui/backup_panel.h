@@ -31,6 +31,12 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(QStringList summary READ summary NOTIFY restoreChanged)
     Q_PROPERTY(QString restoreError READ restoreError NOTIFY restoreChanged)
     Q_PROPERTY(bool restorable READ restorable NOTIFY restoreChanged)
+    // The checked file beside the current books: newest orders, how many newer
+    // ones would be set aside; a warning when it is another shop's; the question
+    // asked before "استعادة".
+    Q_PROPERTY(QStringList comparison READ comparison NOTIFY restoreChanged)
+    Q_PROPERTY(QString otherShop READ otherShop NOTIFY restoreChanged)
+    Q_PROPERTY(QString restoreQuestion READ restoreQuestion NOTIFY restoreChanged)
     // Books a restore replaced are kept aside: "تراجع عن الاستعادة" is offered.
     Q_PROPERTY(bool canUndoRestore READ canUndoRestore NOTIFY changed)
     // The stored set-up, which "تغيير" opens the set-up dialog with (a new
@@ -42,7 +48,8 @@ class BackupPanel : public ScreenBackend {
     Q_PROPERTY(StartupController *startup MEMBER startup_ NOTIFY startupChanged)
 
 public:
-    enum Body { NotSetUp, Working, Failing };
+    // Stale: no failure, but the last backup no longer protects the shop.
+    enum Body { NotSetUp, Working, Failing, Stale };
     Q_ENUM(Body)
 
     using ScreenBackend::ScreenBackend;
@@ -54,6 +61,9 @@ public:
     QStringList summary() const { return summary_; }
     QString restoreError() const { return restoreError_; }
     bool restorable() const { return !summary_.isEmpty(); }
+    QStringList comparison() const { return comparison_; }
+    QString otherShop() const { return otherShop_; }
+    QString restoreQuestion() const { return restoreQuestion_; }
     bool canUndoRestore() const { return canUndoRestore_; }
     QString storedFolder() const { return storedFolder_; }
     int storedKeep() const { return storedKeep_; }
@@ -61,6 +71,16 @@ public:
     // A folder picked in a dialog arrives as a file URL; a typed one as a path.
     Q_INVOKABLE static QString localPath(const QString &pathOrUrl);
     static QStringList summaryLines(const BackupSummary &summary);
+    // The comparison lines, the other-shop warning (empty when the same shop or
+    // a name is missing) and the question, for `backup` beside `books`.
+    struct Comparison {
+        QStringList lines;
+        QString otherShop;
+        QString question;
+    };
+    static Comparison compare(const BackupSummary &backup, const BackupService::Books &books);
+    // A plain line on the strength of a passphrase being typed.
+    Q_INVOKABLE static QString passphraseStrength(const QString &passphrase);
 
     // "تم حفظ أول نسخة احتياطية" through `done`, or a refusal through `failed`.
     Q_INVOKABLE void setUp(const QString &folder, const QString &passphrase, const QString &again, int keep);
@@ -91,6 +111,9 @@ private:
     QStringList lines_;
     bool connected_ = false;
     QStringList summary_;
+    QStringList comparison_;
+    QString otherShop_, restoreQuestion_;
+    BackupService::Staleness staleness_ = BackupService::Staleness::Fresh;
     QString restoreError_;
     QString checkedFile_, checkedPassphrase_;
     bool canUndoRestore_ = false;

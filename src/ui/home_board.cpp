@@ -38,11 +38,11 @@ std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome)
         return AlertLine{QStringLiteral("لم تُستعد النسخة الاحتياطية بعد: تعذّر وضعها مكان البيانات الحالية") + detail +
                              QStringLiteral(". البيانات الحالية كما هي. أغلق أي نسخة أخرى من البرنامج ثم أعد تشغيله لتُعاد "
                                             "المحاولة تلقائياً."),
-                         QStringLiteral("sync_problem"), QStringLiteral("error")};
+                         QStringLiteral("restore"), QStringLiteral("error")};
     case RestoreOutcome::Kind::Dropped:
         return AlertLine{QStringLiteral("لم تُستعد النسخة الاحتياطية: الملف المجهّز للاستعادة لا يُقرأ") + detail +
                              QStringLiteral(" فحُفظ جانباً، والبيانات الحالية كما هي. استعد النسخة مرة أخرى من الإعدادات."),
-                         QStringLiteral("sync_problem"), QStringLiteral("error")};
+                         QStringLiteral("restore"), QStringLiteral("error")};
     case RestoreOutcome::Kind::None:
         break;
     }
@@ -54,6 +54,24 @@ AlertLine backupAlert(qint64 failingSince)
     return {QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ ") + dateOnly(failingSince) +
                 QStringLiteral(" — تحقق من مجلد النسخ (الإعدادات ← المغسلة والفاتورة)"),
             QStringLiteral("sync_problem"), QStringLiteral("error")};
+}
+
+std::optional<AlertLine> staleBackupAlert(int staleness, qint64 lastAt)
+{
+    switch (BackupService::Staleness(staleness)) {
+    case BackupService::Staleness::Old:
+        return AlertLine{QStringLiteral("آخر نسخة احتياطية ناجحة بتاريخ ") + dateOnly(lastAt) +
+                             QStringLiteral("، وبعدها طلبات ليست في أي نسخة — احفظ نسخة الآن (الإعدادات ← المغسلة "
+                                            "والفاتورة ← نسخ الآن)"),
+                         QStringLiteral("history"), QStringLiteral("error")};
+    case BackupService::Staleness::FileGone:
+        return AlertLine{QStringLiteral("ملف آخر نسخة احتياطية غير موجود في مجلد النسخ — أعد توصيل وحدة التخزين أو "
+                                        "اختر مجلداً آخر (الإعدادات ← المغسلة والفاتورة)"),
+                         QStringLiteral("history"), QStringLiteral("error")};
+    case BackupService::Staleness::Fresh:
+        break;
+    }
+    return std::nullopt;
 }
 
 QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit, qint64 now)
@@ -76,7 +94,13 @@ void HomeBoard::refresh()
     taxIncomplete_ = guard([&] { return app.engine().tax().incomplete(); }, false);
 
     // Read apart: a failed read of one leaves the other lines shown.
+    if (!backupsHeard_) {
+        // A look at the backup folder (each tick) changes no data, and notifies nobody.
+        backupsHeard_ = true;
+        connect(&app.backups(), &BackupService::recorded, this, [this] { reread(); });
+    }
     const std::optional<qint64> backupFailing = guard([&] { return app.backups().alertSince(); });
+    const BackupService::Status backup = guard([&] { return app.backups().status(); });
     alerts_.replace(guard([&] {
         QList<RecordListModel::Row> rows;
         QList<AlertLine> lines = alertLines(repo.alertCounts(now), app.lastFlushError());
@@ -84,6 +108,8 @@ void HomeBoard::refresh()
             lines.prepend(*restored);
         if (backupFailing)
             lines.append(backupAlert(*backupFailing));
+        else if (const auto stale = staleBackupAlert(int(backup.staleness), backup.lastAt.value_or(0)))
+            lines.append(*stale);
         for (const AlertLine &line : lines)
             rows.append({line.icon, keepWrittenOrder(line.text), line.severity});
         return rows;

@@ -34,6 +34,9 @@ QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QStri
 std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome);
 // The automatic backups have failed on two days in a row, the first on `failingSince`.
 AlertLine backupAlert(qint64 failingSince);
+// The last good backup, of `lastAt`, no longer protects the shop (too old with
+// sales since, or its file gone); nothing when it does.
+std::optional<AlertLine> staleBackupAlert(int staleness, qint64 lastAt);
 // Customers (with credit, in the given order) whose next expiry is within seven days.
 QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit, qint64 now);
 
@@ -69,4 +72,5 @@ private:
     RecordListModel alerts_{{"icon", "text", "severity"}, this};
     RecordListModel tiles_{{"label", "value", "icon", "toneName"}, this};
     RecordListModel expiring_{{"customerId", "name", "subtitle"}, this};
+    bool backupsHeard_ = false;
 };

@@ -1,8 +1,9 @@
 // The backup card in the real window over a shop kept in a file: the warning
 // while nothing is set up, setting up (a passphrase typed differently twice is
-// refused) with the first backup written, then the restore dialog refusing a
-// wrong passphrase, showing what the file holds, and after the question
-// preparing the restore and asking the application to start again.
+// refused, its strength said as it is typed) with the first backup written, then
+// the restore dialog refusing a wrong passphrase, showing what the file holds
+// beside the current books (newer orders, another shop's name in red), and after
+// the question preparing the restore and asking the application to start again.
 
 #include "app/app_state.h"
 #include "app/startup.h"
@@ -99,7 +100,14 @@ private Q_SLOTS:
         tap(item(QStringLiteral("backupSetUp")));
         QTRY_VERIFY(inDialog(QStringLiteral("backupFolder")) && inDialog(QStringLiteral("backupFolder"))->isVisible());
         inDialog(QStringLiteral("backupFolder"))->setProperty("text", dir.filePath(QStringLiteral("usb")));
+        const auto strength = [&] { return inDialog(QStringLiteral("backupStrength"))->property("text").toString(); };
+        QVERIFY(!inDialog(QStringLiteral("backupStrength"))->isVisible());
+        inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", QStringLiteral("١٢٣٤٥٦٧٨٩٠١"));
+        QTRY_COMPARE(strength(), QStringLiteral("قوة كلمة المرور: ضعيفة: أرقام فقط، أضف كلمات أو حروفاً"));
+        inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", QStringLiteral("سدرة 12"));
+        QTRY_COMPARE(strength(), QStringLiteral("قوة كلمة المرور: ضعيفة: 10 أحرف على الأقل"));
         inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", passphrase);
+        QTRY_COMPARE(strength(), QStringLiteral("قوة كلمة المرور: قوية"));
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase + QStringLiteral("x"));
         tap(inDialog(QStringLiteral("backupSave")));
         QTRY_COMPARE(feedback.snackText(), QStringLiteral("كلمتا المرور غير متطابقتين"));
@@ -134,16 +142,31 @@ private Q_SLOTS:
                                   QStringLiteral("كلمة مرور النسخة غير صحيحة"), 20000);
         QVERIFY(!inDialog(QStringLiteral("restoreConfirm"))->isVisible());
 
+        // Since the backup: two orders, and the shop renamed.
+        now += 60000;
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        testshop::thobeOrder(state->engine(), std::nullopt, 1);
+        state->engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الغيمة"));
         inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", passphrase);
         tap(inDialog(QStringLiteral("restoreCheck")));
         QTRY_VERIFY_WITH_TIMEOUT(inDialog(QStringLiteral("restoreSummary"))->isVisible(), 20000);
         const QStringList summary = window->findChild<QObject *>(QStringLiteral("backupPanel"))->property("summary").toStringList();
         QVERIFY2(summary.join(u'\n').contains(QStringLiteral("الطلبات: 3")), qPrintable(summary.join(u'\n')));
         QVERIFY(summary.join(u'\n').contains(QStringLiteral("مغسلة السحاب")));
+        QObject *panel = window->findChild<QObject *>(QStringLiteral("backupPanel"));
+        const QString comparison = panel->property("comparison").toStringList().join(u'\n');
+        QVERIFY2(comparison.contains(QStringLiteral("2 طلب على هذا الجهاز أحدث من النسخة")), qPrintable(comparison));
+        QQuickItem *otherShop = inDialog(QStringLiteral("restoreOtherShop"));
+        QTRY_VERIFY(otherShop->isVisible());
+        QCOMPARE(otherShop->property("text").toString(),
+                 QStringLiteral("تنبيه: هذه النسخة لمغسلة «مغسلة السحاب»، وبيانات هذا الجهاز لمغسلة «مغسلة الغيمة»"));
 
         QSignalSpy restart(state.get(), &AppState::restartRequested);
         tap(inDialog(QStringLiteral("restoreConfirm")));
         QTRY_VERIFY(feedback.confirmOpen());
+        const QString question = feedback.confirmMessage().remove(QChar(0x200E)).remove(QChar(0x200F));
+        QVERIFY2(question.contains(QStringLiteral("ويُحفظ جانباً 2 طلب أحدث منها")), qPrintable(question));
+        QVERIFY(question.contains(QStringLiteral("والنسخة لمغسلة أخرى «مغسلة السحاب»")));
         feedback.answer(true);
         QTRY_COMPARE_WITH_TIMEOUT(restart.count(), 1, 20000);
         QVERIFY(QFile::exists(state->backups().pendingRestorePath()));
@@ -230,6 +253,21 @@ private Q_SLOTS:
         QVERIFY(homeAlerts().contains(QStringLiteral("the file is in use")));
         QVERIFY(homeAlerts().contains(QStringLiteral("أعد تشغيله")));
         state->setRestoreOutcome({});
+    }
+
+    // The last backup's file is gone (the USB stick pulled out): the card and the
+    // home page say so at the next look at the folder, with no write in between.
+    void goneBackupFileOnTheCardAndHome()
+    {
+        state->engine().setSetting(SettingKey::backupFolder, dir.filePath(QStringLiteral("usb")));
+        QFuture<QString> written = state->backups().backupNow();
+        QTRY_VERIFY_WITH_TIMEOUT(written.isFinished(), 20000);
+        QVERIFY(!homeAlerts().contains(QStringLiteral("ملف آخر نسخة")));
+        QVERIFY(QFile::remove(written.result()));
+        state->backups().tick();
+        QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("ملف آخر نسخة احتياطية غير موجود في مجلد النسخ")),
+                     qPrintable(homeAlerts()));
+        QTRY_COMPARE(panelTitle(), QStringLiteral("ملف آخر نسخة احتياطية غير موجود"));
     }
 };
 

@@ -8,7 +8,8 @@ import Lumara
 Rectangle {
     id: card
     objectName: "backupCard"
-    readonly property bool failing: panel.body === BackupPanel.Failing
+    // Stale (the last backup too old, or its file gone) shows as a failure.
+    readonly property bool failing: panel.body === BackupPanel.Failing || panel.body === BackupPanel.Stale
     readonly property bool working: panel.body === BackupPanel.Working
 
     implicitHeight: column.implicitHeight + 32

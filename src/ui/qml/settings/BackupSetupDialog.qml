@@ -61,9 +61,21 @@ Dialog {
         FormField {
             id: passField
             objectName: "backupPassphrase"
-            label: "كلمة مرور النسخ (8 أحرف على الأقل)"
+            label: "كلمة مرور النسخ (10 أحرف على الأقل، لا أرقام فقط)"
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
+        }
+        Label {
+            objectName: "backupStrength"
+            visible: text !== ""
+            text: {
+                const strength = dialog.panel ? dialog.panel.passphraseStrength(passField.text) : ""
+                return strength === "" ? "" : "قوة كلمة المرور: " + strength
+            }
+            color: Theme.slate
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
         }
         FormField {
             id: againField
@@ -84,8 +96,8 @@ Dialog {
             }
         }
         Label {
-            text: "احفظ كلمة المرور في مكان آمن: لا تُحفظ في التطبيق، ولا يمكن استعادة النسخ بدونها."
-            color: Theme.mutedText
+            text: "اكتب كلمة المرور على ورقة واحفظها في مكان آمن: لا تُحفظ في التطبيق ولا يمكن استرجاعها إن نُسيت، ولا تُستعاد النسخ بدونها."
+            color: Theme.error
             wrapMode: Text.Wrap
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignLeft

@@ -5,8 +5,10 @@ import QtQuick.Layouts
 import Lumara
 
 // "استعادة نسخة": a backup file and its passphrase; "فحص" shows what the file
-// holds, or why it is refused. "استعادة" asks first, then replaces this PC's data
-// with the backup's (the current data is copied aside) and starts again.
+// holds beside the current books (newest orders, how many newer ones would be set
+// aside, a red warning when it is another shop's), or why it is refused.
+// "استعادة" asks first, then replaces this PC's data with the backup's (the
+// current data is set aside) and starts again.
 Dialog {
     id: dialog
     objectName: "restoreDialog"
@@ -103,6 +105,28 @@ Dialog {
                 }
             }
         }
+        Repeater {
+            objectName: "restoreComparison"
+            model: dialog.panel && dialog.panel.restorable ? dialog.panel.comparison : []
+            Label {
+                required property string modelData
+                text: modelData
+                color: Theme.textPrimary
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
+            }
+        }
+        Label {
+            objectName: "restoreOtherShop"
+            visible: dialog.panel ? dialog.panel.restorable && text !== "" : false
+            text: dialog.panel ? dialog.panel.otherShop : ""
+            color: Theme.error
+            font.bold: true
+            wrapMode: Text.Wrap
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignLeft
+        }
         Label {
             visible: dialog.panel ? dialog.panel.restorable : false
             text: "ستحل بيانات النسخة محل كل بيانات هذا الجهاز، وتُحفظ البيانات الحالية جانباً، ثم يُعاد تشغيل التطبيق."
@@ -131,7 +155,7 @@ Dialog {
                 text: "استعادة"
                 fill: Theme.error
                 enabled: dialog.panel ? dialog.panel.canSubmit : false
-                onClicked: Feedback.confirm("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة. متابعة؟", "استعادة",
+                onClicked: Feedback.confirm(dialog.panel.restoreQuestion, "استعادة",
                                             yes => { if (yes) dialog.panel.restore() })
             }
         }
