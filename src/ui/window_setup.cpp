@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/backup_service.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "feedback.h"
 #include "platform/log.h"
@@ -59,6 +60,22 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
     // Widgets for the system print dialog.
     QApplication app(argc, argv);
     configureApplication();
+    // One copy per data folder: a second start shows the running window and ends.
+    // (Without a data folder the start-up chain says why.)
+    std::unique_ptr<SingleInstance> instance;
+    try {
+        instance = std::make_unique<SingleInstance>(ensureDataFolder());
+    } catch (const std::exception &) {
+    }
+    if (instance && !instance->claim()) {
+        if (instance->askRunningToShow() == SingleInstance::Answer::Shown)
+            return 0;
+        // Closing (a last backup being written), or not answering: wait for it to end.
+        if (!instance->claim(int(BackupService::kWriteLimitMs))) {
+            qCWarning(lcApp) << "another copy holds the data folder and does not end";
+            return 1;
+        }
+    }
     bool relaunch = false;
     int rc = 0;
     {
@@ -70,7 +87,16 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         if (!loadMainWindow(qml, startup))
             return 1;
         auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
+        if (instance && window)
+            QObject::connect(instance.get(), &SingleInstance::showRequested, window, [window] {
+                window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
+                window->show();
+                window->raise();
+                window->requestActivate();
+            });
         QObject::connect(&app, &QCoreApplication::aboutToQuit, &startup, [&] {
+            if (instance)
+                instance->setClosing();
             if (state)
                 state->dispose();
         });
@@ -141,6 +167,8 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
     // Background copies still running hold a connection of their own.
     QThreadPool::globalInstance()->waitForDone();
     waitForBackupWrites(int(BackupService::kWriteLimitMs));
+    // The new copy must find the data folder free.
+    instance.reset();
     if (relaunch)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     return rc;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real application headless twice on a prepared data folder: it must
-# stay up, print no QML or other warnings, convert the plain database it finds
+# stay up, print no QML or other warnings, send a third start made beside the
+# second back at once (it shows the running window), convert the plain database it finds
 # into an encrypted one with its key, and never leave the loopback.
 #   app_starts.sh <lumara-laundry> <plain_shop>
 #
@@ -40,9 +41,28 @@ fi
 relayed=no
 for run in first second; do
   rm -f "$data/net.txt"
+  if [ "$run" = second ]; then
+    # A start beside the running copy asks it to show its window and ends at once.
+    ( sleep 3; timeout 8 "$app" >"$data/beside.txt" 2>&1; echo $? >"$data/beside.rc" ) &
+    beside=$!
+  fi
   # Long enough for the first tick after the first frame on a loaded machine.
   "${tracer[@]}" timeout 8 "$app" >"$data/out.txt" 2>&1
   rc=$?
+  if [ "$run" = second ]; then
+    # The running copy raised its window, which the headless platform says it cannot do.
+    grep -qx 'This plugin does not support raise()' "$data/out.txt" || {
+      echo "the running copy was not asked to show its window"; cat "$data/out.txt"; exit 1; }
+    grep -vx 'This plugin does not support raise()' "$data/out.txt" >"$data/rest.txt"
+    mv "$data/rest.txt" "$data/out.txt"
+    wait "$beside"
+    if [ "$(cat "$data/beside.rc")" != 0 ]; then
+      echo "a start beside the running copy exited with $(cat "$data/beside.rc")"; cat "$data/beside.txt"; exit 1
+    fi
+    if [ -s "$data/beside.txt" ]; then
+      echo "a start beside the running copy printed:"; cat "$data/beside.txt"; exit 1
+    fi
+  fi
   if [ "$rc" -ne 124 ]; then
     echo "$run start: the application exited with $rc"; cat "$data/out.txt"; exit 1
   fi
