@@ -68,7 +68,9 @@ private Q_SLOTS:
 
     void nothingWasDeletedOrChanged()
     {
-        const QMap<QString, QByteArray> after = testsupport::folderSnapshot(folder_);
+        QMap<QString, QByteArray> after = testsupport::folderSnapshot(folder_);
+        // The running copy's lock on the folder, gone when it ends.
+        QVERIFY(after.remove(QStringLiteral("laundry.lock")) == 1);
         // No key made, no copy, no file removed.
         QCOMPARE(after.keys(), QStringList{QStringLiteral("laundry.db")});
         QVERIFY2(after.value(QStringLiteral("laundry.db")) == before_.value(QStringLiteral("laundry.db")),
