@@ -1,11 +1,14 @@
 // Checks a backup file the way a restore would and says what it holds, for
 // support staff helping a shop on the telephone:
 //   backup_check <backup file>   (the passphrase is the first line of standard input)
-// It reads the passphrase from a pipe rather than the command line, so it never
-// shows in the process list or the shell's history, and never prints it.
+// It reads the passphrase from standard input rather than the command line, so
+// it never shows in the process list or the shell's history, and never prints
+// it: typed at a console (no echo; on Windows in the console's own characters, so
+// Arabic letters and digits arrive whatever the code page) or piped in as UTF-8.
 // Exit codes: 0 the file is good, 1 a usage error or a file that cannot be read,
 // 2 the file was refused (one line "refused: <code>: <detail>" on standard error).
 
+#include "platform/secret_line.h"
 #include "storage/backup.h"
 
 #include <QCoreApplication>
@@ -15,7 +18,6 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 
 namespace {
@@ -54,13 +56,10 @@ int main(int argc, char *argv[])
             return fail("cannot read " + path.toStdString() + ": " + probe.errorString().toStdString());
     }
 
-    std::string line;
-    if (!std::getline(std::cin, line))
-        return fail("no passphrase on standard input (pipe it in as the first line)");
-    // A line typed or saved on Windows ends in CR LF; the CR is not the passphrase's.
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    const QString passphrase = QString::fromStdString(line);
+    const std::optional<std::string> line = platform::readSecretLine();
+    if (!line)
+        return fail("no passphrase on standard input (type it, or pipe it in as the first line)");
+    const QString passphrase = QString::fromStdString(*line);
 
     // The checked copy of the database goes to a folder of our own, removed on exit.
     QTemporaryDir work;

@@ -5,6 +5,7 @@
 
 #include "platform/desktop.h"
 #include "platform/file_names.h"
+#include "platform/secret_line.h"
 #include "platform/windows_dpapi.h"
 
 #include <windows.h>
@@ -15,8 +16,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::Bytes;
@@ -207,6 +210,64 @@ void explorerByFullPath()
     fs::remove_all(planted, ignored);
 }
 
+// A passphrase with Arabic letters and Arabic-Indic digits reaches the tools as
+// UTF-8: piped in as UTF-8 bytes, and typed at a console (its own UTF-16 keys,
+// whatever the code page), without the line's CR LF.
+void secretLines()
+{
+    const std::u16string typed = u"ورد الربيع ٢٠٢٦";
+    const std::string expected = utf8(typed);
+    HANDLE savedIn = GetStdHandle(STD_INPUT_HANDLE);
+
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    check(CreatePipe(&readEnd, &writeEnd, nullptr, 0), "a pipe for standard input");
+    const std::string piped = expected + "\r\nthe next line\r\n";
+    DWORD written = 0;
+    WriteFile(writeEnd, piped.data(), DWORD(piped.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    SetStdHandle(STD_INPUT_HANDLE, readEnd);
+    const std::optional<std::string> fromPipe = platform::readSecretLine();
+    check(fromPipe == expected, "the first line of a pipe, as UTF-8 without CR LF");
+    CloseHandle(readEnd);
+
+    // The console's input buffer, filled with key presses as a keyboard would.
+    HANDLE console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE && AllocConsole())
+        console = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) {
+        std::printf("skipped: no console to type into here\n");
+        SetStdHandle(STD_INPUT_HANDLE, savedIn);
+        return;
+    }
+    std::u16string keys = typed + u"\r";
+    std::vector<INPUT_RECORD> records;
+    for (char16_t c : keys) {
+        for (BOOL down : {TRUE, FALSE}) {
+            INPUT_RECORD r{};
+            r.EventType = KEY_EVENT;
+            r.Event.KeyEvent.bKeyDown = down;
+            r.Event.KeyEvent.wRepeatCount = 1;
+            r.Event.KeyEvent.wVirtualKeyCode = c == u'\r' ? VK_RETURN : 0;
+            r.Event.KeyEvent.uChar.UnicodeChar = wchar_t(c);
+            records.push_back(r);
+        }
+    }
+    DWORD queued = 0;
+    check(WriteConsoleInputW(console, records.data(), DWORD(records.size()), &queued) && queued == records.size(),
+          "the key presses are queued at the console");
+    SetStdHandle(STD_INPUT_HANDLE, console);
+    const std::optional<std::string> fromConsole = platform::readSecretLine();
+    check(fromConsole == expected, "a line typed at the console, as UTF-8 without CR LF");
+    DWORD after = 0;
+    GetConsoleMode(console, &after);
+    check(after == mode, "the console's echo is back as it was");
+    SetStdHandle(STD_INPUT_HANDLE, savedIn);
+    CloseHandle(console);
+}
+
 int main(int argc, char **argv)
 {
     // Started as the planted "explorer.exe": leave the mark and go.
@@ -221,6 +282,7 @@ int main(int argc, char **argv)
         downloadsFolder();
         releaseFileNames();
         explorerByFullPath();
+        secretLines();
     } catch (const std::exception &e) {
         check(false, std::string("unexpected failure: ") + e.what());
     }
