@@ -37,7 +37,8 @@ QString ensureDataFolder()
 }
 
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
-                    const std::function<qint64()> &now, QString *keyOut, RestoreOutcome *restoreOut)
+                    const std::function<qint64()> &now, QString *keyOut, RestoreOutcome *restoreOut,
+                    FileCheck check)
 {
     const bool exists = QFileInfo::exists(files.database);
     const bool plain = exists && DbSecurity::isPlain(files.database);
@@ -53,7 +54,7 @@ Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protec
         return openLaundryDatabase(
             files.database,
             [&](Db &db, int fromVersion) { backupBeforeUpgrade(db, files.database, fromVersion, now()); },
-            key, now());
+            key, now(), check);
     } catch (const std::exception &e) {
         throw ShopFileUnreadable(e.what());
     }

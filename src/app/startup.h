@@ -4,6 +4,7 @@
 
 #include "platform/key_protector.h"
 #include "storage/db.h"
+#include "storage/schema.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,10 +35,11 @@ struct RestoreOutcome;
 // opens the database, copying the file before any upgrade. `now` stamps the upgrade copies and the catalogue items
 // a creation or upgrade adds. A file that will not open raises ShopFileUnreadable.
 // `keyOut`, when given, receives the key (the backups open a second connection);
-// `restoreOut` what became of a prepared restore.
+// `restoreOut` what became of a prepared restore. With FileCheck::KeyOnly the
+// caller runs wholeFileDamage() on the file itself (schema.h).
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
                     const std::function<qint64()> &now, QString *keyOut = nullptr,
-                    RestoreOutcome *restoreOut = nullptr);
+                    RestoreOutcome *restoreOut = nullptr, FileCheck check = FileCheck::Whole);
 
 // Copies the database before a migration, keeping the three copies whose names
 // sort last. Never raises: a failure is logged and the upgrade goes on.

@@ -259,7 +259,39 @@ void migrateV10(Db &db)
     addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("seller_address"), QStringLiteral("text"));
 }
 
-Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now)
+namespace {
+
+// The first page that fails its authentication, as the engine words it; empty
+// when every page reads.
+QString pageDamage(Db &db)
+{
+    const auto rows = db.query(QStringLiteral("pragma cipher_integrity_check"));
+    return rows.isEmpty() ? QString() : rows.first().at(0).toString();
+}
+
+QString damagedText(const QString &damage)
+{
+    return QStringLiteral("the shop's database file is damaged: ") + damage;
+}
+
+} // namespace
+
+std::optional<QString> wholeFileDamage(const QString &dbPath, const QString &key)
+{
+    QString damage;
+    try {
+        Db db = Db::open(dbPath, Db::Mode::ReadOnly);
+        DbSecurity::applyKey(db, key);
+        db.scalar(QStringLiteral("select count(*) from sqlite_master"));
+        damage = pageDamage(db);
+    } catch (const DbError &e) {
+        damage = QString::fromUtf8(e.what());
+    }
+    return damage.isEmpty() ? std::nullopt : std::optional<QString>(damagedText(damage));
+}
+
+Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now,
+                       FileCheck check)
 {
     Db db = Db::open(dbPath, Db::Mode::ReadWriteCreate);
     DbSecurity::applyKey(db, key);
@@ -267,20 +299,21 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
     // with the engine's "file is not a database", and the connection closes as
     // `db` goes out of scope. Then every page must pass its authentication check,
     // so a file cut short or overwritten anywhere stops here, before anything is
-    // written to it, instead of failing later in the middle of the counter's work.
+    // written to it, instead of failing later in the middle of the counter's work
+    // (with KeyOnly the caller checks later, but an upgrade never writes unchecked).
     QString damage;
     try {
         db.scalar(QStringLiteral("select count(*) from sqlite_master"));
-        const auto rows = db.query(QStringLiteral("pragma cipher_integrity_check"));
-        if (!rows.isEmpty())
-            damage = rows.first().at(0).toString();
+        const qint64 stored = db.scalar(QStringLiteral("pragma user_version")).toLongLong();
+        if (check == FileCheck::Whole || (stored >= 1 && stored < kSchemaVersion))
+            damage = pageDamage(db);
     } catch (const DbError &e) {
         if (e.code() == SQLITE_NOTADB)
             throw;
         damage = QString::fromUtf8(e.what());
     }
     if (!damage.isEmpty())
-        throw std::runtime_error(("the shop's database file is damaged: " + damage).toStdString());
+        throw std::runtime_error(damagedText(damage).toStdString());
     db.exec(QStringLiteral("pragma foreign_keys = on"));
     // Write-ahead logging: a commit is one append and one sync of the log instead
     // of a rollback journal's several syncs, which keeps counter writes fast.

@@ -5,6 +5,7 @@
 #include "storage/db.h"
 
 #include <functional>
+#include <optional>
 
 inline constexpr int kSchemaVersion = 10;
 
@@ -14,12 +15,26 @@ extern const char *const kCreationScript;
 // Called once, outside any transaction, before an older file is migrated.
 using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 
+// How much of the file is read before it is handed out. `Whole`: every page's
+// authentication (a file cut short or overwritten anywhere stops the open).
+// `KeyOnly`: the key is proved on the first page, and the caller runs
+// wholeFileDamage() itself (the application does, off its thread, once the
+// window is drawn); a file that needs an upgrade is still checked whole first,
+// since the upgrade writes.
+enum class FileCheck { Whole, KeyOnly };
+
 // Opens (or creates) the file, keys it, proves the key, and brings the layout to
 // version 10; a file of a newer version is opened as it is, with nothing added.
 // `now` (epoch milliseconds) stamps the catalogue items a creation or upgrade
 // adds. Raises DbError when the file cannot be read with the key, and any failure
 // of the creation or migration (which then leaves the file untouched).
-Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now);
+Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgrade, const QString &key, qint64 now,
+                       FileCheck check = FileCheck::Whole);
+
+// What is damaged in the shop's file (every page's authentication checked on a
+// read-only connection of its own), worded as the open words it; nothing when
+// the whole file reads.
+std::optional<QString> wholeFileDamage(const QString &dbPath, const QString &key);
 
 // Indexes beyond the original layout, created when missing (run at every open of
 // a file of version 10 or older).

@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/backup_service.h"
+#include "app/off_thread.h"
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "feedback.h"
@@ -55,7 +56,8 @@ void publishFeedback(Feedback &feedback)
     FeedbackService::published = &feedback;
 }
 
-int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown)
+int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown,
+               const std::function<void()> &startAgain)
 {
     // Widgets for the system print dialog.
     QApplication app(argc, argv);
@@ -77,6 +79,11 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         }
     }
     bool relaunch = false;
+    // The QML engine keeps the first state it was given as its singleton: once a
+    // state was published, starting again means a new process.
+    bool published = false;
+    // The whole-file check after the first frame failed: nothing more is written.
+    bool damaged = false;
     int rc = 0;
     {
         StartupController startup;
@@ -110,8 +117,9 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 database = files.database;
                 const auto protector = platform::systemKeyProtector();
                 RestoreOutcome restored;
-                state = std::make_unique<AppState>(openShopDatabase(files, *protector, wallClock(), &key, &restored),
-                                                   QCoreApplication::applicationVersion());
+                state = std::make_unique<AppState>(
+                    openShopDatabase(files, *protector, wallClock(), &key, &restored, FileCheck::KeyOnly),
+                    QCoreApplication::applicationVersion());
                 state->setDatabaseFile(files.database, key);
                 state->setRestoreOutcome(restored);
                 // A prepared restore is put in place by the next start.
@@ -121,6 +129,7 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 });
                 publishAppState(*state);
                 publishFeedback(feedback);
+                published = true;
                 startup.setReady();
             } catch (const ShopFileUnreadable &e) {
                 startup.setFailed(QString::fromUtf8(e.what()));
@@ -133,12 +142,26 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             }
             if (startup.phase() != StartupController::Ready)
                 return;
-            // What can wait until the root screen is drawn: the background tick with
-            // its version stamp and network requests, and the expiry of lots that came
-            // due since the last run (the home page's figures leave them out anyway).
-            auto afterFirstFrame = [&] {
-                state->startBackground();
-                state->housekeeping();
+            // What can wait until the root screen is drawn: the check of the whole file
+            // (on a connection of its own, off this thread), then, when it reads, the
+            // background tick with its version stamp and network requests and the
+            // expiry of lots that came due since the last run (the home page's figures
+            // leave them out anyway). A damaged file goes to the error page instead,
+            // with the restore offered, before any of them writes.
+            auto afterFirstFrame = [&, database, key] {
+                offThread([database, key] { return wholeFileDamage(database, key); })
+                    .then(&startup, [&, database, key](const std::optional<QString> &damage) {
+                        if (!damage) {
+                            state->startBackground();
+                            state->housekeeping();
+                            return;
+                        }
+                        damaged = true;
+                        qCWarning(lcStorage).noquote() << *damage;
+                        state->dispose();
+                        startup.setFailed(*damage);
+                        startup.setRestorable(database, key);
+                    });
             };
             if (window)
                 QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
@@ -150,7 +173,12 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 onRootShown(*window);
         };
 
-        QObject::connect(&startup, &StartupController::startRequested, &startup, [&] { runChain(); });
+        QObject::connect(&startup, &StartupController::startRequested, &startup, [&] {
+            if (!published)
+                return runChain();
+            relaunch = true;
+            QCoreApplication::quit();
+        });
         // Let the splash reach the screen before the synchronous database work starts.
         if (window)
             QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
@@ -161,7 +189,7 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         rc = app.exec();
         // The window is closed: what was sold since the last backup goes into one
         // now (not when restarting onto a restore, which sets the books aside).
-        if (state && !relaunch)
+        if (state && !relaunch && !damaged)
             state->backups().backUpBeforeClose();
     } // the window and the state are gone here: the database is closed
     // Background copies still running hold a connection of their own.
@@ -169,7 +197,9 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
     waitForBackupWrites(int(BackupService::kWriteLimitMs));
     // The new copy must find the data folder free.
     instance.reset();
-    if (relaunch)
+    if (relaunch && startAgain)
+        startAgain();
+    else if (relaunch)
         QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     return rc;
 }

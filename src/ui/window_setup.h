@@ -31,8 +31,14 @@ void publishAppState(AppState &state);
 void publishFeedback(Feedback &feedback);
 
 // The whole application, as main() runs it: the window with the splash at once,
-// the start-up chain after its first frame, then the root screen or the start-up
-// error, and only once the root screen is drawn the background tick and the
-// state's housekeeping; returns the exit code. `onRootShown` is for the start-up benchmark: it is
-// called with the window right after the root screen replaced the splash.
-int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown = {});
+// the start-up chain after its first frame (the shop's key proved, not yet the
+// whole file), then the root screen or the start-up error. Once the root screen
+// is drawn the whole file is checked off the counter's thread; only when it reads
+// do the background tick and the state's housekeeping start, and when it does not
+// the window goes to the start-up error page with the restore offered, and
+// nothing more is written. Returns the exit code. `onRootShown` is for the
+// start-up benchmark: it is called with the window right after the root screen
+// replaced the splash. `startAgain` starts the program anew after it closed for
+// a restore (a new process; tests record the request instead).
+int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)> &onRootShown = {},
+               const std::function<void()> &startAgain = {});

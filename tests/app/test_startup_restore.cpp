@@ -1,7 +1,10 @@
-// The application as main() runs it, over a data folder whose shop file was cut
-// short: the start-up error page offers a restore, the backup is checked and
-// put in place, the application starts on it, and the damaged file is kept
-// beside it byte for byte.
+// The application as main() runs it, over a data folder whose shop file has a
+// page overwritten where the first screen never reads (inside an invoice kept
+// for sending): the home page is drawn on the key's proof alone, then the check
+// of the whole file finds the damage, the window goes to the start-up error page
+// before anything is written, and offers a restore. The backup is checked and
+// prepared there, and the program asks to start anew; the next start puts it in
+// place, and the damaged file is kept beside it byte for byte.
 #include "app/startup.h"
 #include "domain/engine.h"
 #include "platform/key_protector.h"
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,8 +40,15 @@ struct Run {
     char **argv = nullptr;
     QString folder, backup, key;
     QByteArray damaged;
+    bool rootShown = false;
+    bool startedAgain = false;
     int result = -1;
 } run;
+
+QString shopFile()
+{
+    return QDir(run.folder).filePath(QStringLiteral("laundry.db"));
+}
 
 QQuickItem *findInWindows(const QString &name)
 {
@@ -62,12 +73,26 @@ class TestStartupRestore : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void restoreFromTheErrorPage()
+    void damageFoundAfterTheFirstScreen()
     {
         QQuickItem *offer = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((offer = findInWindows(QStringLiteral("startupRestore"))) && offer->isVisible(), 20000);
         QVERIFY(findInWindows(QStringLiteral("failureText"))
                     ->property("text").toString().startsWith(QStringLiteral("the shop's database file is damaged")));
+        // The root screen was shown first: the key was proved, the damaged page unread.
+        QVERIFY(run.rootShown);
+        QVERIFY(!findInWindows(QStringLiteral("shell")));
+        // Nothing was written: the file as it was, its log without a frame.
+        QFile file(shopFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY2(file.readAll() == run.damaged, "the damaged file changed");
+        QVERIFY(QFileInfo(shopFile() + QStringLiteral("-wal")).size() == 0);
+    }
+
+    void restoreFromTheErrorPage()
+    {
+        QQuickItem *offer = findInWindows(QStringLiteral("startupRestore"));
+        QVERIFY(offer);
         QVERIFY(waitForFrame(offer->window()));
         tapItem(offer->window(), offer);
 
@@ -77,18 +102,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(panel->property("restorable").toBool(), 20000);
         QVERIFY(panel->property("summary").toStringList().join(u'\n').contains(QStringLiteral("الطلبات: 4")));
         QVERIFY(QMetaObject::invokeMethod(panel, "restore"));
-
-        // The chain runs again and the window reaches the shop.
-        QTRY_VERIFY_WITH_TIMEOUT(findInWindows(QStringLiteral("shell")), 20000);
-        const QString db = QDir(run.folder).filePath(QStringLiteral("laundry.db"));
-        const QStringList asides = restoreAsideFiles(db);
-        QCOMPARE(asides.size(), 1);
-        QFile aside(asides.first());
-        QVERIFY(aside.open(QIODevice::ReadOnly));
-        QVERIFY2(aside.readAll() == run.damaged, "the damaged file was not kept byte for byte");
-        Db restored = Db::open(db, Db::Mode::ReadWrite);
-        DbSecurity::applyKey(restored, run.key);
-        QCOMPARE(restored.scalar(QStringLiteral("select count(*) from orders")).toLongLong(), 4);
+        // Prepared; the program then closes to start anew (checked once it returned).
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pendingRestoreFile(shopFile())), 20000);
     }
 };
 
@@ -106,6 +121,29 @@ void scheduleChecks()
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(scheduleChecks)
+
+// The start after the restore: the backup's books in place, the damaged file
+// beside them byte for byte.
+class TestNextStart : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void restoredBooksInPlace()
+    {
+        QVERIFY(run.startedAgain);
+        const DataFiles files(run.folder);
+        RestoreOutcome outcome;
+        {
+            Db db = openShopDatabase(files, *platform::systemKeyProtector(), [] { return kNow + 60000; }, nullptr,
+                                     &outcome);
+            QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders")).toLongLong(), 4);
+        }
+        QCOMPARE(outcome.kind, RestoreOutcome::Kind::Applied);
+        QFile aside(outcome.aside);
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QVERIFY2(aside.readAll() == run.damaged, "the damaged file was not kept byte for byte");
+    }
+};
 
 int main(int argc, char *argv[])
 {
@@ -128,11 +166,26 @@ int main(int argc, char *argv[])
     }
     run.backup = home.filePath(QStringLiteral("shop") + kBackupSuffix);
     writeBackup(dbPath, run.key, newBackupKey(kPassphrase), run.backup);
+    qint64 before = 0, after = 0;
     {
-        // The disk cut the file short.
+        // Then an invoice kept for sending: its PDF fills pages no screen reads.
+        Engine engine(openLaundryDatabase(dbPath, {}, run.key, kNow), [] { return kNow; });
+        before = engine.db().scalar(QStringLiteral("pragma page_count")).toLongLong();
+        engine.db().run(QStringLiteral("insert into message_outbox (template, to_phone, status, created_at, attachment, "
+                                       "attachment_name) values ('invoice', '966500000001', 'delivered', ?, ?, 'x.pdf')"),
+                        {kNow, QByteArray(200000, 'p')});
+        after = engine.db().scalar(QStringLiteral("pragma page_count")).toLongLong();
+        engine.db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
+    }
+    {
+        // The disk overwrote one page in the middle of it.
         QFile file(dbPath);
         file.open(QIODevice::ReadWrite);
-        file.resize(file.size() / 2 + 100);
+        file.seek(((before + after) / 2 - 1) * 4096);
+        QByteArray noise(4096, '\0');
+        for (char &c : noise)
+            c = char(QRandomGenerator::global()->bounded(256));
+        file.write(noise);
     }
     QFile file(dbPath);
     file.open(QIODevice::ReadOnly);
@@ -141,8 +194,12 @@ int main(int argc, char *argv[])
     run.argc = argc;
     run.argv = argv;
 
-    runCashier(argc, argv);
-    return run.result;
+    runCashier(argc, argv, [](QQuickWindow &) { run.rootShown = true; }, [] { run.startedAgain = true; });
+    if (run.result != 0)
+        return run.result;
+    QCoreApplication next(argc, argv);
+    TestNextStart test;
+    return QTest::qExec(&test, argc, argv);
 }
 
 #include "test_startup_restore.moc"
