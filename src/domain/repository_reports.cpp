@@ -37,12 +37,12 @@ DaySummary Repository::today()
 
 AlertCounts Repository::alertCounts(qint64 now)
 {
-    // Each count is read from its index (outbox_status, orders_status_ready); the
-    // failed rows look up their order, since a cancelled order's are nothing to retry.
+    // Each count is read from its index (outbox_status, orders_status_ready); a
+    // cancelled order's failed messages, nothing to retry, are taken off.
     AlertCounts counts;
-    static const QString failed =
-        QStringLiteral("select count(*) from message_outbox where status = 'failed' and not ") + kOutboxOfCancelledOrder;
-    counts.failed = db_.scalar(failed).toLongLong();
+    counts.failed =
+        db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'failed'")).toLongLong()
+        - db_.scalar(kFailedOfCancelledOrders).toLongLong();
     counts.queued =
         db_.scalar(QStringLiteral("select count(*) from message_outbox where status = 'queued'")).toLongLong();
     counts.staleReady = db_.scalar(QStringLiteral("select count(*) from orders where status = 'ready' and ready_at < ?"),
