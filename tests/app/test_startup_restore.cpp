@@ -15,6 +15,8 @@
 #include "support/shop.h"
 #include "support/test_support.h"
 #include "vocabulary/settings.h"
+#include "services.h"
+#include "startup_controller.h"
 #include "window_setup.h"
 
 #include <QDir>
@@ -23,10 +25,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
@@ -101,9 +106,11 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(panel, "inspect", Q_ARG(QString, run.backup), Q_ARG(QString, kPassphrase)));
         QTRY_VERIFY_WITH_TIMEOUT(panel->property("restorable").toBool(), 20000);
         QVERIFY(panel->property("summary").toStringList().join(u'\n').contains(QStringLiteral("الطلبات: 4")));
+        QSignalSpy again(StartupService::published.data(), &StartupController::startRequested);
         QVERIFY(QMetaObject::invokeMethod(panel, "restore"));
         // Prepared; the program then closes to start anew (checked once it returned).
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pendingRestoreFile(shopFile())), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 1, 20000);
+        QVERIFY(QFile::exists(pendingRestoreFile(shopFile())));
     }
 };
 
@@ -111,7 +118,11 @@ namespace {
 
 void scheduleChecks()
 {
-    QTimer::singleShot(0, qApp, [] {
+    // For the application's run only, not for the next start's checks after it.
+    static bool scheduled = false;
+    if (std::exchange(scheduled, true))
+        return;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
         TestStartupRestore test;
         run.result = QTest::qExec(&test, run.argc, run.argv);
         QCoreApplication::exit(0);
