@@ -1,4 +1,5 @@
-// Start-up of the real application on the 100 000-order demo shop next to a bare
+// Start-up of the real application on the 100 000-order demo shop (or the size in
+// LAUNDRY_BENCH_ORDERS) next to a bare
 // Qt Quick Material window: each iteration starts a fresh process and times it
 // from the start until it reports its first frame (startup_probe: the first frame
 // that shows the home page; bare_window: its first frame at all). The process
@@ -34,14 +35,21 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+// The shop's size: 100 000 orders, or LAUNDRY_BENCH_ORDERS (300000 for ten years
+// of a busy counter).
+int shopOrders()
+{
+    bool ok = false;
+    const int orders = qEnvironmentVariableIntValue("LAUNDRY_BENCH_ORDERS", &ok);
+    return ok && orders > 0 ? orders : 100000;
+}
 
 // `xdgDataHome` as the user's data folder root, holding the shop where the
 // application looks for it.
 void prepare(const QString &xdgDataHome)
 {
     const QString folder = xdgDataHome + QStringLiteral("/Lumara/LumaraLaundry");
-    copyShopForThisMachine(kOrders, folder);
+    copyShopForThisMachine(shopOrders(), folder);
     Engine engine(openShopDatabase(DataFiles(folder), *platform::systemKeyProtector(), wallClock()), wallClock());
     engine.setSetting(SettingKey::relayUrl, QStringLiteral("http://127.0.0.1:9"));
 }
