@@ -93,6 +93,8 @@ Dialog {
                 from: 1
                 to: 365
                 value: 14
+                // Western digits, like every other number on the card.
+                textFromValue: value => String(value)
             }
         }
         Label {
