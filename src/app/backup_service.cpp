@@ -47,9 +47,16 @@ QThreadPool *backupPool()
 }
 
 template <typename T>
-QFuture<T> failedWith(const char *text)
+QFuture<T> failedWith(const std::string &text)
 {
     return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error(text)));
+}
+
+// Failures on two different local days in a row: the first of them.
+std::optional<qint64> failingAlert(std::optional<qint64> failingSince, std::optional<qint64> lastAttempt)
+{
+    return failingSince && lastAttempt && localDay(*lastAttempt) > localDay(*failingSince) ? failingSince
+                                                                                         : std::nullopt;
 }
 
 } // namespace
@@ -76,7 +83,8 @@ BackupService::Status BackupService::status()
     s.lastAttempt = msSetting(engine_, SettingKey::backupLastAttempt);
     s.failingSince = msSetting(engine_, SettingKey::backupFailingSince);
     s.lastError = engine_.setting(SettingKey::backupLastError).value_or(QString());
-    s.staleness = staleness();
+    s.alertSince = failingAlert(s.failingSince, s.lastAttempt);
+    s.staleness = stalenessOf(s.lastAt, s.folder);
     return s;
 }
 
@@ -94,8 +102,13 @@ std::optional<qint64> BackupService::lastSaleAt()
 
 BackupService::Staleness BackupService::staleness()
 {
-    const std::optional<qint64> lastAt = msSetting(engine_, SettingKey::backupLastAt);
-    if (!lastAt || engine_.setting(SettingKey::backupFolder).value_or(QString()).isEmpty())
+    return stalenessOf(msSetting(engine_, SettingKey::backupLastAt),
+                       engine_.setting(SettingKey::backupFolder).value_or(QString()));
+}
+
+BackupService::Staleness BackupService::stalenessOf(std::optional<qint64> lastAt, const QString &folder)
+{
+    if (!lastAt || folder.isEmpty())
         return Staleness::Fresh;
     if (lastFileMissing_)
         return Staleness::FileGone;
@@ -150,19 +163,18 @@ bool BackupService::alertDue()
 
 std::optional<qint64> BackupService::alertSince()
 {
-    const std::optional<qint64> since = msSetting(engine_, SettingKey::backupFailingSince);
-    const std::optional<qint64> attempt = msSetting(engine_, SettingKey::backupLastAttempt);
-    return since && attempt && localDay(*attempt) > localDay(*since) ? since : std::nullopt;
+    return failingAlert(msSetting(engine_, SettingKey::backupFailingSince),
+                        msSetting(engine_, SettingKey::backupLastAttempt));
 }
 
 QFuture<QString> BackupService::configure(const QString &folder, const QString &passphrase, int keep)
 {
     if (dbPath_.isEmpty())
-        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("النسخ الاحتياطي غير متاح")));
+        return failedWith<QString>("النسخ الاحتياطي غير متاح");
     if (folder.trimmed().isEmpty() || !QFileInfo(folder).isDir())
-        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error("اختر مجلداً موجوداً للنسخ")));
+        return failedWith<QString>("اختر مجلداً موجوداً للنسخ");
     if (const std::optional<QString> problem = passphraseProblem(passphrase))
-        return QtFuture::makeExceptionalFuture<QString>(std::make_exception_ptr(std::runtime_error(problem->toStdString())));
+        return failedWith<QString>(problem->toStdString());
     const int kept = std::clamp(keep, 1, 365);
     return offThread([passphrase] { return newBackupKey(passphrase); })
         .then(this, [this, folder, kept](const BackupKey &key) {
@@ -408,8 +420,7 @@ void BackupService::prepareUndoRestore()
 QFuture<BackupSummary> BackupService::prepareRestore(const QString &path, const QString &passphrase)
 {
     if (dbPath_.isEmpty())
-        return QtFuture::makeExceptionalFuture<BackupSummary>(
-            std::make_exception_ptr(std::runtime_error("الاستعادة غير متاحة")));
+        return failedWith<BackupSummary>("الاستعادة غير متاحة");
     return prepareRestoreOf(dbPath_, dbKey_, path, passphrase, now_());
 }
 

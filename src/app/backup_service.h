@@ -74,6 +74,7 @@ public:
         std::optional<qint64> lastAttempt;
         std::optional<qint64> failingSince;
         QString lastError;
+        std::optional<qint64> alertSince; // as alertSince()
         Staleness staleness = Staleness::Fresh;
     };
 
@@ -154,6 +155,7 @@ private:
     void record(bool ok, const QString &fileOrError, bool deliberate);
     // The newest order's or payment's time, up to now.
     std::optional<qint64> lastSaleAt();
+    Staleness stalenessOf(std::optional<qint64> lastAt, const QString &folder);
 
     Engine &engine_;
     std::function<qint64()> now_;

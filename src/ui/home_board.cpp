@@ -1,6 +1,5 @@
 #include "home_board.h"
 
-#include "app/backup_service.h"
 #include "domain/repository.h"
 #include "messaging/message_sender.h"
 #include "vocabulary/vocabulary.h"
@@ -56,11 +55,11 @@ AlertLine backupAlert(qint64 failingSince)
             QStringLiteral("sync_problem"), QStringLiteral("error")};
 }
 
-std::optional<AlertLine> staleBackupAlert(int staleness, qint64 lastAt)
+std::optional<AlertLine> staleBackupAlert(const BackupService::Status &backup)
 {
-    switch (BackupService::Staleness(staleness)) {
+    switch (backup.staleness) {
     case BackupService::Staleness::Old:
-        return AlertLine{QStringLiteral("آخر نسخة احتياطية ناجحة بتاريخ ") + dateOnly(lastAt) +
+        return AlertLine{QStringLiteral("آخر نسخة احتياطية ناجحة بتاريخ ") + dateOnly(backup.lastAt.value_or(0)) +
                              QStringLiteral("، وبعدها طلبات ليست في أي نسخة — احفظ نسخة الآن (الإعدادات ← المغسلة "
                                             "والفاتورة ← نسخ الآن)"),
                          QStringLiteral("history"), QStringLiteral("error")};
@@ -99,16 +98,15 @@ void HomeBoard::refresh()
         backupsHeard_ = true;
         connect(&app.backups(), &BackupService::recorded, this, [this] { reread(); });
     }
-    const std::optional<qint64> backupFailing = guard([&] { return app.backups().alertSince(); });
     const BackupService::Status backup = guard([&] { return app.backups().status(); });
     alerts_.replace(guard([&] {
         QList<RecordListModel::Row> rows;
         QList<AlertLine> lines = alertLines(repo.alertCounts(now), app.lastFlushError());
         if (const auto restored = restoreAlert(app.restoreOutcome()))
             lines.prepend(*restored);
-        if (backupFailing)
-            lines.append(backupAlert(*backupFailing));
-        else if (const auto stale = staleBackupAlert(int(backup.staleness), backup.lastAt.value_or(0)))
+        if (backup.alertSince)
+            lines.append(backupAlert(*backup.alertSince));
+        else if (const auto stale = staleBackupAlert(backup))
             lines.append(*stale);
         for (const AlertLine &line : lines)
             rows.append({line.icon, keepWrittenOrder(line.text), line.severity});

@@ -6,6 +6,7 @@
 // Arabic with dates, amounts or numbers come marked by keepWrittenOrder, so the
 // screen reads them as written, like the printed invoices.
 
+#include "app/backup_service.h"
 #include "domain/models.h"
 #include "record_list_model.h"
 #include "screen_backend.h"
@@ -34,9 +35,9 @@ QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QStri
 std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome);
 // The automatic backups have failed on two days in a row, the first on `failingSince`.
 AlertLine backupAlert(qint64 failingSince);
-// The last good backup, of `lastAt`, no longer protects the shop (too old with
-// sales since, or its file gone); nothing when it does.
-std::optional<AlertLine> staleBackupAlert(int staleness, qint64 lastAt);
+// The last good backup no longer protects the shop (too old with sales since, or
+// its file gone); nothing when it does.
+std::optional<AlertLine> staleBackupAlert(const BackupService::Status &backup);
 // Customers (with credit, in the given order) whose next expiry is within seven days.
 QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit, qint64 now);
 
