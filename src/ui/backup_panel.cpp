@@ -50,9 +50,15 @@ QStringList BackupPanel::summaryLines(const BackupSummary &s)
             QStringLiteral("آخر طلب في النسخة: ") + (s.lastOrderAt ? dateTime(*s.lastOrderAt) : QStringLiteral("لا يوجد"))};
 }
 
-BackupPanel::Comparison BackupPanel::compare(const BackupSummary &backup, const BackupService::Books &books)
+BackupPanel::Comparison BackupPanel::compare(const BackupSummary &backup,
+                                             const std::optional<BackupService::Books> &current)
 {
     Comparison c;
+    if (!current) {
+        c.question = QStringLiteral("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة. متابعة؟");
+        return c;
+    }
+    const BackupService::Books &books = *current;
     const auto last = [](const std::optional<qint64> &at) { return at ? dateTime(*at) : QStringLiteral("لا يوجد"); };
     c.lines << QStringLiteral("آخر طلب على هذا الجهاز: ") + last(books.lastOrderAt);
     if (books.newerOrders > 0)
@@ -75,7 +81,8 @@ BackupPanel::Comparison BackupPanel::compare(const BackupSummary &backup, const 
 
 QString BackupPanel::passphraseStrength(const QString &passphrase)
 {
-    return BackupService::passphraseStrength(passphrase);
+    const QString strength = BackupService::passphraseStrength(passphrase);
+    return strength.isEmpty() ? QString() : QStringLiteral("قوة كلمة المرور: ") + strength;
 }
 
 void BackupPanel::connectService()
@@ -218,10 +225,10 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
             for (QString &line : summary_)
                 line = keepWrittenOrder(line);
             // Beside the current books, when they are open (not on the start-up error page).
-            Comparison c;
-            c.question = QStringLiteral("ستُستبدل كل بيانات هذا الجهاز ببيانات النسخة. متابعة؟");
-            if (state())
-                c = guard([&] { return compare(backup, state()->backups().booksBeside(backup.lastOrderAt)); }, c);
+            const Comparison plain = compare(backup, std::nullopt);
+            const Comparison c =
+                state() ? guard([&] { return compare(backup, state()->backups().booksBeside(backup.lastOrderAt)); }, plain)
+                        : plain;
             comparison_ = c.lines;
             for (QString &line : comparison_)
                 line = keepWrittenOrder(line);

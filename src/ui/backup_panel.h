@@ -72,14 +72,15 @@ public:
     Q_INVOKABLE static QString localPath(const QString &pathOrUrl);
     static QStringList summaryLines(const BackupSummary &summary);
     // The comparison lines, the other-shop warning (empty when the same shop or
-    // a name is missing) and the question, for `backup` beside `books`.
+    // a name is missing) and the question, for `backup` beside `books`; without
+    // books (none open) only the plain question.
     struct Comparison {
         QStringList lines;
         QString otherShop;
         QString question;
     };
-    static Comparison compare(const BackupSummary &backup, const BackupService::Books &books);
-    // A plain line on the strength of a passphrase being typed.
+    static Comparison compare(const BackupSummary &backup, const std::optional<BackupService::Books> &books);
+    // "قوة كلمة المرور: …" for a passphrase being typed; empty for nothing typed.
     Q_INVOKABLE static QString passphraseStrength(const QString &passphrase);
 
     // "تم حفظ أول نسخة احتياطية" through `done`, or a refusal through `failed`.

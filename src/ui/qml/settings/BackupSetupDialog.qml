@@ -68,10 +68,7 @@ Dialog {
         Label {
             objectName: "backupStrength"
             visible: text !== ""
-            text: {
-                const strength = dialog.panel ? dialog.panel.passphraseStrength(passField.text) : ""
-                return strength === "" ? "" : "قوة كلمة المرور: " + strength
-            }
+            text: dialog.panel ? dialog.panel.passphraseStrength(passField.text) : ""
             color: Theme.slate
             wrapMode: Text.Wrap
             Layout.fillWidth: true
