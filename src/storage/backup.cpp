@@ -163,14 +163,14 @@ struct Opened {
 // which opens files written before passphrases were normalised.
 std::optional<BackupKey> keyOpening(const Header &header, const QString &passphrase)
 {
-    const QString normalized = normalizedPassphrase(passphrase);
-    for (const QString &candidate : {normalized, passphrase}) {
+    QStringList candidates{normalizedPassphrase(passphrase)};
+    if (candidates.constFirst() != passphrase)
+        candidates << passphrase;
+    for (const QString &candidate : candidates) {
         const BackupKey key = deriveBackupKey(candidate, header.salt, header.iterations);
         const QByteArray check = keyCheck(key.key);
         if (CRYPTO_memcmp(check.constData(), header.check.constData(), kCheckSize) == 0)
             return key;
-        if (candidate == passphrase && normalized == passphrase)
-            break;
     }
     return std::nullopt;
 }
