@@ -79,11 +79,6 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         }
     }
     bool relaunch = false;
-    // The QML engine keeps the first state it was given as its singleton: once a
-    // state was published, starting again means a new process.
-    bool published = false;
-    // The whole-file check after the first frame failed: nothing more is written.
-    bool damaged = false;
     int rc = 0;
     {
         StartupController startup;
@@ -129,7 +124,6 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 });
                 publishAppState(*state);
                 publishFeedback(feedback);
-                published = true;
                 startup.setReady();
             } catch (const ShopFileUnreadable &e) {
                 startup.setFailed(QString::fromUtf8(e.what()));
@@ -156,7 +150,6 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                             state->housekeeping();
                             return;
                         }
-                        damaged = true;
                         qCWarning(lcStorage).noquote() << *damage;
                         state->dispose();
                         startup.setFailed(*damage);
@@ -174,7 +167,9 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         };
 
         QObject::connect(&startup, &StartupController::startRequested, &startup, [&] {
-            if (!published)
+            // The QML engine keeps the first state it was given as its singleton:
+            // once a state was made (and published), starting again is a new process.
+            if (!state)
                 return runChain();
             relaunch = true;
             QCoreApplication::quit();
@@ -189,7 +184,8 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         rc = app.exec();
         // The window is closed: what was sold since the last backup goes into one
         // now (not when restarting onto a restore, which sets the books aside).
-        if (state && !relaunch && !damaged)
+        // Nor on a file the check after the first frame found damaged (the error page).
+        if (state && !relaunch && startup.phase() == StartupController::Ready)
             state->backups().backUpBeforeClose();
     } // the window and the state are gone here: the database is closed
     // Background copies still running hold a connection of their own.
