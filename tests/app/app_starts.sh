@@ -47,7 +47,10 @@ for run in first second; do
     beside=$!
   fi
   # Long enough for the first tick after the first frame on a loaded machine.
-  "${tracer[@]}" timeout 8 "$app" >"$data/out.txt" 2>&1
+  # --foreground: at the end only the application gets SIGTERM; the group-wide
+  # SIGTERM and SIGCONT of the default mode race strace's handling of the exiting
+  # threads ("ptrace(PTRACE_LISTEN...): Input/output error").
+  "${tracer[@]}" timeout --foreground 8 "$app" >"$data/out.txt" 2>&1
   rc=$?
   if [ "$run" = second ]; then
     # The running copy raised its window, which the headless platform says it cannot do.
