@@ -19,12 +19,12 @@ inline const QString kOutboxOfCancelledOrder = QStringLiteral(
     "exists (select 1 from orders o where o.id = message_outbox.order_id and o.status = 'cancelled')");
 // The same rule counted from the other side, for figures read on every screen
 // update: the failed messages of cancelled orders, found through the few
-// cancelled orders (orders_status) and their messages (the order_id, template
-// key; the unary plus keeps the planner off the status index) instead of
-// looking up the order of every failed message.
+// cancelled orders (orders_status_ready) and one probe each of the outbox's
+// (status, order_id) index, which answers without reading a message row,
+// instead of looking up the order of every failed message.
 inline const QString kFailedOfCancelledOrders = QStringLiteral(
     "select count(*) from orders o cross join message_outbox m "
-    "where o.status = 'cancelled' and m.order_id = o.id and +m.status = 'failed'");
+    "where o.status = 'cancelled' and m.status = 'failed' and m.order_id = o.id");
 
 // The international number of a nine-digit Saudi mobile number.
 QString internationalPhone(const QString &nineDigits);

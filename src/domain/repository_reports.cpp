@@ -37,7 +37,7 @@ DaySummary Repository::today()
 
 AlertCounts Repository::alertCounts(qint64 now)
 {
-    // Each count is read from its index (outbox_status, orders_status_ready); a
+    // Each count is read from its index (outbox_status_order, orders_status_ready); a
     // cancelled order's failed messages, nothing to retry, are taken off.
     AlertCounts counts;
     counts.failed =

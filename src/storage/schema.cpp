@@ -394,9 +394,12 @@ void ensureIndexes(Db &db)
         "create index if not exists orders_owing on orders(customer_id, status, total, paid_amount, credit_applied) "
         "where status = 'delivered' and total > paid_amount + credit_applied;"
         // The home page's alert counts, each from its index alone: messages by
-        // status (failed, queued) and ready orders by the time they became ready.
-        // Without them a freshly started program read the whole outbox and every
-        // ready order from disk before it could show the home page.
-        "create index if not exists outbox_status on message_outbox(status);"
+        // status (failed, queued), the failed ones of each cancelled order, and
+        // ready orders by the time they became ready. Without them a freshly
+        // started program read the whole outbox and every ready order from disk
+        // before it could show the home page. (outbox_status, on the status alone,
+        // is the first column of outbox_status_order, which takes its place.)
+        "create index if not exists outbox_status_order on message_outbox(status, order_id);"
+        "drop index if exists outbox_status;"
         "create index if not exists orders_status_ready on orders(status, ready_at);"));
 }

@@ -1,4 +1,5 @@
 // Creating the layout, upgrading every older version, and what the layout refuses.
+#include "domain/outbox.h"
 #include "storage/db_security.h"
 #include "storage/schema.h"
 #include "support/fixtures.h"
@@ -155,7 +156,9 @@ private Q_SLOTS:
         QTest::newRow("lots due for expiry") << "select * from credit_lots where status = 'active' and expires_at <= 5"
                                              << "lots_status_expiry";
         QTest::newRow("failed messages") << "select count(*) from message_outbox where status = 'failed'"
-                                         << "COVERING INDEX outbox_status";
+                                         << "COVERING INDEX outbox_status_order";
+        QTest::newRow("failed messages of cancelled orders") << kFailedOfCancelledOrders
+                                                             << "COVERING INDEX outbox_status_order (status=? AND order_id=?)";
         QTest::newRow("stale ready orders") << "select count(*) from orders where status = 'ready' and ready_at < 5"
                                             << "COVERING INDEX orders_status_ready";
     }
@@ -213,7 +216,7 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 10));
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
-                                  "orders_owing", "outbox_status", "orders_status_ready"}) {
+                                  "orders_owing", "outbox_status_order", "orders_status_ready"}) {
             QVERIFY2(!before.contains(QLatin1String(index)), index);
             QVERIFY2(after.contains(QLatin1String(index)) == indexed, index);
         }
