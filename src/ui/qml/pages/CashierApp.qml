@@ -10,13 +10,11 @@ Item {
     Loader {
         objectName: "rootScreen"
         anchors.fill: parent
-        sourceComponent: root.screen === RootChoice.UpdateRequired ? updateRequired
-                       : root.screen === RootChoice.Shell ? shell
-                       : setup
+        // Named by file, so that only the screen shown is loaded.
+        source: root.screen === RootChoice.UpdateRequired ? "UpdateRequiredPage.qml"
+              : root.screen === RootChoice.Shell ? "Shell.qml"
+              : "SetupPage.qml"
     }
-    Component { id: updateRequired; UpdateRequiredPage {} }
-    Component { id: setup; SetupPage {} }
-    Component { id: shell; Shell {} }
 
     SnackBar {}
     ConfirmDialog {}

@@ -7,6 +7,8 @@ import Lumara
 // stack, the side rail from 840 wide (extended from 1100) or the bottom bar with
 // the "المزيد" sheet below that, and the scan button in both.
 // Anchors are written for left to right; the root's mirroring puts the rail on the right.
+// Every page but the home page, and every dialog, is named by its file and loaded
+// on first use: the window's first frame waits for the home page's types alone.
 Item {
     id: shell
     objectName: "shell"
@@ -19,7 +21,14 @@ Item {
     readonly property bool wide: shellNav.layout !== Navigation.BottomBar
     readonly property bool extended: shellNav.layout === Navigation.ExtendedRail
 
-    function openScan() { stack.push(scanPage) }
+    // A page pushed above the frame, its signals wired to the shell's actions.
+    function pushPage(file: string, properties: var): Item {
+        return stack.push(Qt.resolvedUrl(file), properties)
+    }
+    function openScan() {
+        const page = pushPage("ScanPage.qml", { objectName: "scanPage" })
+        page.openOrder.connect(shell.openOrder) // qmllint disable type
+    }
     // The settings destination, the one settings page there is: a second copy
     // pushed from the tax banner would hold its own fields and could save stale
     // ones over what the destination saved meanwhile.
@@ -27,18 +36,26 @@ Item {
         stack.pop(null)
         shellNav.currentIndex = 6
     }
-    function openCustomer(customerId) { stack.push(customerPage, { customerId: customerId }) }
-    function openOrder(orderId) { stack.push(orderPage, { orderId: orderId }) }
-    function openAbout(tab) { stack.push(aboutPage, { initialTab: tab }) }
+    function openCustomer(customerId) {
+        const page = pushPage("CustomerDetailPage.qml", { objectName: "customerPage", customerId: customerId })
+        page.openOrder.connect(shell.openOrder) // qmllint disable type
+        page.activatePlanRequested.connect(shell.activatePlan)
+        page.settleRequested.connect(shell.settleDebt)
+    }
+    function openOrder(orderId) {
+        const page = pushPage("OrderDetailPage.qml", { objectName: "orderDetail", orderId: orderId })
+        page.settleRequested.connect(shell.settleDebt) // qmllint disable type
+    }
+    function openAbout(tab) { pushPage("AboutPage.qml", { objectName: "aboutPage", initialTab: tab }) }
     // The settlement and activation dialogs, made on their first use. 0 as the
     // activation's customer asks for one with the picker first.
     function settleDebt(customerId) {
-        settleHost.active = true;
-        (settleHost.item as SettleDialog).openFor(customerId)
+        settleHost.active = true
+        settleHost.item.openFor(customerId) // qmllint disable type
     }
     function activatePlan(customerId) {
-        activationHost.active = true;
-        (activationHost.item as ActivatePlanDialog).openFor(customerId)
+        activationHost.active = true
+        activationHost.item.openFor(customerId) // qmllint disable type
     }
 
     // The guided tour over the frame's own pages: anything pushed above them goes
@@ -48,8 +65,8 @@ Item {
             return
         stack.pop(null)
         if (withIntro) {
-            introHost.active = true;
-            (introHost.item as TourIntro).open()
+            introHost.active = true
+            introHost.item.open() // qmllint disable type
         } else {
             // The layout is decided once, for the whole tour.
             shellTour.run(shellNav.tourSteps(shell.wide))
@@ -58,9 +75,9 @@ Item {
     // The control a tour step points at, wherever the layout draws it (the bar
     // only exists while the window is narrow); null when it is not on screen, and
     // the tour then centres its card.
-    function tourAnchor(key: string, wide: bool, barItem: NavBottomBar): Item {
+    function tourAnchor(key: string, wide: bool, barItem: Item): Item {
         if (key === "scan")
-            return wide ? rail.scanButton : (barItem ? barItem.scanButton : null)
+            return wide ? rail.scanButton : (barItem ? barItem.scanButton : null) // qmllint disable type
         if (key === "more")
             return !wide && barItem ? barItem.iconOf(-1) : null
         const index = Number(key.slice("dest_".length))
@@ -89,9 +106,16 @@ Item {
     // search survives switching away.
     component Destination: Loader {
         property bool visited: false
+        // The page's file beside this one and its object name ("page_<index>").
+        property string file
+        property string pageName
         // Made the current destination (again).
         signal chosen()
+        // The page was just made: the place to wire its signals.
+        signal made(QtObject page)
         active: visited || StackLayout.isCurrentItem
+        Component.onCompleted: if (file) setSource(Qt.resolvedUrl(file), { objectName: pageName })
+        onLoaded: made(item)
         StackLayout.onIsCurrentItemChanged: {
             if (!StackLayout.isCurrentItem)
                 return
@@ -156,15 +180,44 @@ Item {
             // Qt 6.4 does not follow it through the inline component (and binding the
             // components to their context instead stops the Loader from making them).
             Destination { sourceComponent: HomePage { objectName: "page_0"; onOpenSettings: shell.openSettingsPage() } } // qmllint disable unqualified
-            Destination { sourceComponent: NewOrderPage { objectName: "page_1" } }
-            Destination { sourceComponent: OrdersPage { objectName: "page_2"; onOpenOrder: orderId => shell.openOrder(orderId) } } // qmllint disable unqualified
-            Destination { sourceComponent: CustomersPage { objectName: "page_3"; onOpenCustomer: customerId => shell.openCustomer(customerId) } } // qmllint disable unqualified
-            Destination { sourceComponent: SubscriptionsPage { objectName: "page_4"; onOpenCustomer: customerId => shell.openCustomer(customerId); onActivateRequested: shell.activatePlan(0) } } // qmllint disable unqualified
-            Destination { sourceComponent: DebtsPage { objectName: "page_5"; onOpenCustomer: customerId => shell.openCustomer(customerId); onSettleRequested: customerId => shell.settleDebt(customerId) } } // qmllint disable unqualified
+            // The other pages' signals (untyped here, so that naming a page's type does not
+            // load it with the shell).
+            Destination { file: "NewOrderPage.qml"; pageName: "page_1" }
             Destination {
-                sourceComponent: SettingsPage { objectName: "page_6"; onHelpRequested: shell.openAbout(0); onTourRequested: shell.startTour(false) } // qmllint disable unqualified
+                file: "OrdersPage.qml"
+                pageName: "page_2"
+                onMade: page => page.openOrder.connect(shell.openOrder)
+            }
+            Destination {
+                file: "CustomersPage.qml"
+                pageName: "page_3"
+                onMade: page => page.openCustomer.connect(shell.openCustomer)
+            }
+            Destination {
+                file: "SubscriptionsPage.qml"
+                pageName: "page_4"
+                onMade: page => {
+                    page.openCustomer.connect(shell.openCustomer)
+                    page.activateRequested.connect(() => shell.activatePlan(0))
+                }
+            }
+            Destination {
+                file: "DebtsPage.qml"
+                pageName: "page_5"
+                onMade: page => {
+                    page.openCustomer.connect(shell.openCustomer)
+                    page.settleRequested.connect(shell.settleDebt)
+                }
+            }
+            Destination {
+                file: "SettingsPage.qml"
+                pageName: "page_6"
+                onMade: page => {
+                    page.helpRequested.connect(() => shell.openAbout(0))
+                    page.tourRequested.connect(() => shell.startTour(false))
+                }
                 // Chosen again: its forms read what is stored now (made the first time, they just did).
-                onChosen: if (item) (item as SettingsPage).reload()
+                onChosen: if (item) item.reload() // qmllint disable type
             }
         }
 
@@ -177,10 +230,10 @@ Item {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            sourceComponent: NavBottomBar { // qmllint disable unqualified
-                nav: shellNav // qmllint disable unqualified
-                onScanRequested: shell.openScan() // qmllint disable unqualified
-                onMoreRequested: moreSheet.open() // qmllint disable unqualified
+            Component.onCompleted: setSource(Qt.resolvedUrl("../components/NavBottomBar.qml"), { nav: shellNav })
+            onLoaded: {
+                item.scanRequested.connect(shell.openScan) // qmllint disable type
+                item.moreRequested.connect(moreSheet.open)
             }
         }
     }
@@ -188,64 +241,50 @@ Item {
     Loader {
         id: moreSheet
         function open() {
-            active = true;
-            (item as MoreSheet).open()
+            active = true
+            item.open() // qmllint disable type
         }
         active: false
-        sourceComponent: MoreSheet {
-            destinations: shellNav.moreDestinations // qmllint disable unqualified
-            onChosen: index => shellNav.currentIndex = index // qmllint disable unqualified
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("../components/MoreSheet.qml"),
+                                         { destinations: shellNav.moreDestinations })
+        onLoaded: item.chosen.connect(index => shellNav.currentIndex = index) // qmllint disable type
+    }
+    Binding {
+        target: moreSheet.item
+        property: "destinations"
+        value: shellNav.moreDestinations
+        when: moreSheet.item !== null
     }
 
     Loader {
         id: settleHost
         active: false
-        sourceComponent: SettleDialog {}
+        source: "../components/SettleDialog.qml"
     }
     Loader {
         id: activationHost
         active: false
-        sourceComponent: ActivatePlanDialog {}
+        source: "../components/ActivatePlanDialog.qml"
     }
 
     Loader {
         id: introHost
         active: false
-        sourceComponent: TourIntro {
-            onAnswered: start => start ? shellTour.run(shellNav.tourSteps(shell.wide)) : shellTour.decline() // qmllint disable unqualified
-        }
+        source: "../components/TourIntro.qml"
+        onLoaded: item.answered.connect(start => start ? shellTour.run(shellNav.tourSteps(shell.wide)) : shellTour.decline()) // qmllint disable type
     }
     // Above every page of the shell while the tour runs.
     Loader {
+        id: tourHost
         anchors.fill: parent
         active: shellTour.running
-        sourceComponent: TourOverlay {
-            tour: shellTour // qmllint disable unqualified
-            // Follows the step and the layout: the bar's items come and go with the width.
-            target: shell.tourAnchor(shellTour.target, shell.wide, bar.item as NavBottomBar) // qmllint disable unqualified
-        }
+        Component.onCompleted: setSource(Qt.resolvedUrl("../components/TourOverlay.qml"), { tour: shellTour })
     }
-
-    Component {
-        id: scanPage
-        ScanPage { objectName: "scanPage"; onOpenOrder: orderId => shell.openOrder(orderId) } // qmllint disable unqualified
-    }
-    Component {
-        id: customerPage
-        CustomerDetailPage {
-            objectName: "customerPage"
-            onOpenOrder: orderId => shell.openOrder(orderId) // qmllint disable unqualified
-            onActivatePlanRequested: customerId => shell.activatePlan(customerId) // qmllint disable unqualified
-            onSettleRequested: customerId => shell.settleDebt(customerId) // qmllint disable unqualified
-        }
-    }
-    Component {
-        id: orderPage
-        OrderDetailPage { objectName: "orderDetail"; onSettleRequested: customerId => shell.settleDebt(customerId) } // qmllint disable unqualified
-    }
-    Component {
-        id: aboutPage
-        AboutPage { objectName: "aboutPage" }
+    // Follows the step and the layout: the bar's items come and go with the width.
+    Binding {
+        target: tourHost.item
+        property: "target"
+        value: shell.tourAnchor(shellTour.target, shell.wide, bar.item)
+        when: tourHost.item !== null
     }
 }
