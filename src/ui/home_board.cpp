@@ -82,6 +82,21 @@ QList<CustomerView> expiringSubscriptions(const QList<CustomerView> &withCredit,
     return out;
 }
 
+void HomeBoard::readAhead(AppState &app)
+{
+    // As refresh() reads them (the backup status reads files, not the books).
+    try {
+        Repository &repo = app.repo();
+        const qint64 now = app.engine().clock();
+        app.laundryName();
+        app.engine().tax().incomplete();
+        repo.alertCounts(now);
+        repo.today();
+        repo.customersWithCreditEndingBefore(now + kExpiringWithinMs);
+    } catch (const std::exception &) {
+    }
+}
+
 void HomeBoard::refresh()
 {
     AppState &app = *state();

@@ -64,6 +64,12 @@ public:
     RecordListModel *tiles() { return &tiles_; }
     RecordListModel *expiring() { return &expiring_; }
 
+    // The reads of refresh() that go to the books, made ahead on the thread that
+    // opens them (no QML, no model): their answers are dropped, the pages they
+    // decrypted stay in the connection's cache for the home page's first refresh.
+    // A failed read is left for refresh() to report.
+    static void readAhead(AppState &app);
+
 protected:
     void refresh() override;
 

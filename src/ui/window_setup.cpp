@@ -6,6 +6,7 @@
 #include "app/single_instance.h"
 #include "app/startup.h"
 #include "feedback.h"
+#include "home_board.h"
 #include "platform/log.h"
 #include "printing/fonts.h"
 #include "services.h"
@@ -18,24 +19,86 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QProcess>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
-void configureApplication()
+namespace {
+
+void configureBesideFont()
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Lumara"));
     QGuiApplication::setApplicationName(QStringLiteral("LumaraLaundry"));
     QGuiApplication::setApplicationVersion(QStringLiteral(LAUNDRY_APP_VERSION));
     QLocale::setDefault(QLocale(QStringLiteral("ar")));
     QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+// The Cairo family as the application font; `family` registers it.
+void useCairoFont(const std::function<QString()> &family)
+{
     try {
-        QGuiApplication::setFont(QFont(ensureCairoFont()));
+        QGuiApplication::setFont(QFont(family()));
     } catch (const std::exception &e) {
         qCWarning(lcApp).noquote() << QString::fromUtf8(e.what());
     }
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+}
+
+// The shop's books as the start-up chain opens them, off the counter's thread.
+struct OpenedBooks {
+    std::shared_ptr<AppState> state;
+    QString database;
+    QString key;
+    // Empty when the books opened.
+    QString error;
+    // The key was had but the file would not open: a backup can take its place.
+    bool restorable = false;
+};
+
+// Opens the books (the key proved, a prepared restore put in place, an older
+// layout upgraded), makes the state around them and reads what the home page
+// reads first, so that its pages are already decrypted when the window asks;
+// the state is then handed to `home`, the window's thread. Safe to run on any
+// thread: nothing here touches the window.
+OpenedBooks openBooks(QThread *home)
+{
+    OpenedBooks books;
+    try {
+        const DataFiles files(ensureDataFolder());
+        books.database = files.database;
+        const auto protector = platform::systemKeyProtector();
+        RestoreOutcome restored;
+        books.state = std::make_shared<AppState>(
+            openShopDatabase(files, *protector, wallClock(), &books.key, &restored, FileCheck::KeyOnly),
+            QCoreApplication::applicationVersion());
+        books.state->setDatabaseFile(files.database, books.key);
+        books.state->setRestoreOutcome(restored);
+        HomeBoard::readAhead(*books.state);
+        books.state->moveToThread(home);
+    } catch (const ShopFileUnreadable &e) {
+        books.state.reset();
+        books.error = QString::fromUtf8(e.what());
+        books.restorable = true;
+    } catch (const std::exception &e) {
+        books.state.reset();
+        books.error = QString::fromUtf8(e.what());
+    } catch (...) {
+        books.state.reset();
+        books.error = QStringLiteral("unknown failure");
+    }
+    return books;
+}
+
+} // namespace
+
+void configureApplication()
+{
+    configureBesideFont();
+    useCairoFont(ensureCairoFont);
 }
 
 bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
@@ -61,7 +124,7 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
 {
     // Widgets for the system print dialog.
     QApplication app(argc, argv);
-    configureApplication();
+    configureBesideFont();
     // One copy per data folder: a second start shows the running window and ends.
     // (Without a data folder the start-up chain says why.)
     std::unique_ptr<SingleInstance> instance;
@@ -78,16 +141,27 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             return 1;
         }
     }
+    // The font files are read while the QML engine is made.
+    QFuture<QString> cairo = offThread(ensureCairoFont);
+    // The books open while the window's QML loads (once the data folder is ours),
+    // into `opened`, which the window empties when it takes them: the state then
+    // has one owner and closes with the window.
+    const auto opened = std::make_shared<OpenedBooks>();
+    auto open = [&app, opened] { return offThread([home = app.thread(), opened] { *opened = openBooks(home); }); };
+    QFuture<void> opening = open();
     bool relaunch = false;
     int rc = 0;
     {
         StartupController startup;
         // Declared before the QML engine so that it outlives everything QML holds.
-        std::unique_ptr<AppState> state;
+        std::shared_ptr<AppState> state;
         Feedback feedback;
         QQmlApplicationEngine qml;
-        if (!loadMainWindow(qml, startup))
+        useCairoFont([&] { return cairo.result(); });
+        if (!loadMainWindow(qml, startup)) {
+            opening.waitForFinished();
             return 1;
+        }
         auto *window = qobject_cast<QQuickWindow *>(qml.rootObjects().constFirst());
         if (instance && window)
             QObject::connect(instance.get(), &SingleInstance::showRequested, window, [window] {
@@ -103,39 +177,26 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
                 state->dispose();
         });
 
-        std::function<void()> runChain;
-        runChain = [&] {
-            QString key;
-            QString database;
-            try {
-                const DataFiles files(ensureDataFolder());
-                database = files.database;
-                const auto protector = platform::systemKeyProtector();
-                RestoreOutcome restored;
-                state = std::make_unique<AppState>(
-                    openShopDatabase(files, *protector, wallClock(), &key, &restored, FileCheck::KeyOnly),
-                    QCoreApplication::applicationVersion());
-                state->setDatabaseFile(files.database, key);
-                state->setRestoreOutcome(restored);
-                // A prepared restore is put in place by the next start.
-                QObject::connect(state.get(), &AppState::restartRequested, &app, [&] {
-                    relaunch = true;
-                    QCoreApplication::quit();
-                });
-                publishAppState(*state);
-                publishFeedback(feedback);
-                startup.setReady();
-            } catch (const ShopFileUnreadable &e) {
-                startup.setFailed(QString::fromUtf8(e.what()));
+        // The opened books become the window's state (or the start-up error).
+        auto adopt = [&](OpenedBooks books) {
+            if (!books.state) {
+                startup.setFailed(books.error);
                 // The key was had: a backup can take the file's place.
-                startup.setRestorable(database, key);
-            } catch (const std::exception &e) {
-                startup.setFailed(QString::fromUtf8(e.what()));
-            } catch (...) {
-                startup.setFailed(QStringLiteral("unknown failure"));
-            }
-            if (startup.phase() != StartupController::Ready)
+                if (books.restorable)
+                    startup.setRestorable(books.database, books.key);
                 return;
+            }
+            state = std::move(books.state);
+            // A prepared restore is put in place by the next start.
+            QObject::connect(state.get(), &AppState::restartRequested, &app, [&] {
+                relaunch = true;
+                QCoreApplication::quit();
+            });
+            publishAppState(*state);
+            publishFeedback(feedback);
+            startup.setReady();
+            const QString database = books.database;
+            const QString key = books.key;
             // What can wait until the root screen is drawn: the check of the whole file
             // (on a connection of its own, off this thread), then, when it reads, the
             // background tick with its version stamp and network requests and the
@@ -165,21 +226,27 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             if (onRootShown && window)
                 onRootShown(*window);
         };
+        // Books opened by the time the window is loaded go straight in, and the first
+        // frame is the root screen; otherwise (an upgrade, a restore, a slow disk)
+        // the splash is drawn and they go in when they are ready.
+        auto adoptWhenOpen = [&] {
+            if (opening.isFinished())
+                adopt(std::exchange(*opened, {}));
+            else
+                opening.then(&startup, [&] { adopt(std::exchange(*opened, {})); });
+        };
 
         QObject::connect(&startup, &StartupController::startRequested, &startup, [&] {
             // The QML engine keeps the first state it was given as its singleton:
             // once a state was made (and published), starting again is a new process.
-            if (!state)
-                return runChain();
+            if (!state) {
+                opening = open();
+                return adoptWhenOpen();
+            }
             relaunch = true;
             QCoreApplication::quit();
         });
-        // Let the splash reach the screen before the synchronous database work starts.
-        if (window)
-            QObject::connect(window, &QQuickWindow::frameSwapped, &startup,
-                             [&] { QTimer::singleShot(0, &startup, runChain); }, Qt::SingleShotConnection);
-        else
-            QTimer::singleShot(0, &startup, runChain);
+        adoptWhenOpen();
 
         rc = app.exec();
         // The window is closed: what was sold since the last backup goes into one
@@ -188,8 +255,10 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         if (state && !relaunch && startup.phase() == StartupController::Ready)
             state->backups().backUpBeforeClose();
     } // the window and the state are gone here: the database is closed
-    // Background copies still running hold a connection of their own.
+    // Background copies still running hold a connection of their own; books still
+    // opening when the window closed are closed here.
     QThreadPool::globalInstance()->waitForDone();
+    *opened = {};
     waitForBackupWrites(int(BackupService::kWriteLimitMs));
     // The new copy must find the data folder free.
     instance.reset();

@@ -30,9 +30,11 @@ void publishAppState(AppState &state);
 // singleton Feedback, next to the state; it must outlive the QML engine.
 void publishFeedback(Feedback &feedback);
 
-// The whole application, as main() runs it: the window with the splash at once,
-// the start-up chain after its first frame (the shop's key proved, not yet the
-// whole file), then the root screen or the start-up error. Once the root screen
+// The whole application, as main() runs it: the books open off the counter's
+// thread (the shop's key proved, not yet the whole file; the home page's first
+// reads made) while the window's QML loads; books open by then go straight in
+// and the first frame is the root screen, otherwise the splash is drawn until
+// they are (an upgrade, a restore), then the root screen or the start-up error. Once the root screen
 // is drawn the whole file is checked off the counter's thread; only when it reads
 // do the background tick and the state's housekeeping start, and when it does not
 // the window goes to the start-up error page with the restore offered, and

@@ -351,8 +351,10 @@ private Q_SLOTS:
         QPromise<int> work;
         work.start();
         QFuture<int> waited = feedback.withLoader(work.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
-        QObject *overlay = window->findChild<QObject *>(QStringLiteral("waitOverlay"));
-        QTRY_VERIFY(overlay->property("opened").toBool());
+        // Made when first shown.
+        QObject *overlay = nullptr;
+        QTRY_VERIFY((overlay = window->findChild<QObject *>(QStringLiteral("waitOverlay")))
+                    && overlay->property("opened").toBool());
         QTest::qWait(300); // the overlay's dim fully in
         tap(QStringLiteral("tourNext"));
         QTRY_COMPARE(step(), 1);

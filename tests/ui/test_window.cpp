@@ -323,8 +323,8 @@ private Q_SLOTS:
     void snackReadsAboveADialog()
     {
         QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
-        auto *dialog = find(QStringLiteral("confirmDialog"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
         QTest::qWait(300); // the dim fully in
         feedback.snack(QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
         auto *bar = find<QQuickItem>(QStringLiteral("snackBar"));
@@ -343,8 +343,8 @@ private Q_SLOTS:
     void confirmClosedOutsideAnswersNo()
     {
         QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
-        auto *dialog = find(QStringLiteral("confirmDialog"));
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_VERIFY(answer.isFinished());
         QCOMPARE(answer.result(), false);
@@ -362,8 +362,9 @@ private Q_SLOTS:
         QPromise<int> task;
         task.start();
         QFuture<int> result = feedback.withLoader(task.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
-        auto *overlay = find(QStringLiteral("waitOverlay"));
-        QTRY_VERIFY(overlay->property("opened").toBool());
+        // Made when first shown.
+        QObject *overlay = nullptr;
+        QTRY_VERIFY((overlay = find(QStringLiteral("waitOverlay"))) && overlay->property("opened").toBool());
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
         QTest::qWait(50);

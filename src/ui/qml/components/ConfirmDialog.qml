@@ -3,8 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
 
-// The yes/no question before a destructive step. Only the confirming button
-// answers yes; Escape, a tap outside or "إلغاء" answer no.
+// The yes/no question before a destructive step, opened by the root screen when
+// Feedback asks. Only the confirming button answers yes; Escape, a tap outside or
+// "إلغاء" answer no.
 Dialog {
     id: dialog
     objectName: "confirmDialog"
@@ -16,10 +17,6 @@ Dialog {
     y: parent ? (parent.height - height) / 2 : 0
     padding: 24
 
-    Connections {
-        target: Feedback
-        function onConfirmRequested() { dialog.open() }
-    }
     // Any close that is not the confirming button is a no; a later answer is ignored.
     onClosed: Feedback.answer(false)
 

@@ -17,6 +17,23 @@ Item {
     }
 
     SnackBar {}
-    ConfirmDialog {}
-    WaitOverlay {}
+    // The question and the waiting overlay are made when first asked for (and kept).
+    Loader {
+        id: confirmHost
+        active: false
+        source: "../components/ConfirmDialog.qml"
+    }
+    Connections {
+        target: Feedback
+        function onConfirmRequested() {
+            confirmHost.active = true
+            confirmHost.item.open() // qmllint disable type
+        }
+    }
+    Loader {
+        property bool used: false
+        active: used || Feedback.loaderShown
+        source: "../components/WaitOverlay.qml"
+        onLoaded: used = true
+    }
 }
