@@ -28,26 +28,6 @@
 
 namespace {
 
-void configureBesideFont()
-{
-    QGuiApplication::setOrganizationName(QStringLiteral("Lumara"));
-    QGuiApplication::setApplicationName(QStringLiteral("LumaraLaundry"));
-    QGuiApplication::setApplicationVersion(QStringLiteral(LAUNDRY_APP_VERSION));
-    QLocale::setDefault(QLocale(QStringLiteral("ar")));
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-}
-
-// The Cairo family as the application font; `family` registers it.
-void useCairoFont(const std::function<QString()> &family)
-{
-    try {
-        QGuiApplication::setFont(QFont(family()));
-    } catch (const std::exception &e) {
-        qCWarning(lcApp).noquote() << QString::fromUtf8(e.what());
-    }
-}
-
 // The shop's books as the start-up chain opens them, off the counter's thread.
 struct OpenedBooks {
     std::shared_ptr<AppState> state;
@@ -97,8 +77,17 @@ OpenedBooks openBooks(QThread *home)
 
 void configureApplication()
 {
-    configureBesideFont();
-    useCairoFont(ensureCairoFont);
+    QGuiApplication::setOrganizationName(QStringLiteral("Lumara"));
+    QGuiApplication::setApplicationName(QStringLiteral("LumaraLaundry"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(LAUNDRY_APP_VERSION));
+    QLocale::setDefault(QLocale(QStringLiteral("ar")));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    try {
+        QGuiApplication::setFont(QFont(ensureCairoFont()));
+    } catch (const std::exception &e) {
+        qCWarning(lcApp).noquote() << QString::fromUtf8(e.what());
+    }
+    QQuickStyle::setStyle(QStringLiteral("Material"));
 }
 
 bool loadMainWindow(QQmlApplicationEngine &qml, StartupController &startup)
@@ -124,7 +113,7 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
 {
     // Widgets for the system print dialog.
     QApplication app(argc, argv);
-    configureBesideFont();
+    configureApplication();
     // One copy per data folder: a second start shows the running window and ends.
     // (Without a data folder the start-up chain says why.)
     std::unique_ptr<SingleInstance> instance;
@@ -141,8 +130,6 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             return 1;
         }
     }
-    // The font files are read while the QML engine is made.
-    QFuture<QString> cairo = offThread(ensureCairoFont);
     // The books open while the window's QML loads (once the data folder is ours),
     // into `opened`, which the window empties when it takes them: the state then
     // has one owner and closes with the window.
@@ -157,7 +144,6 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
         std::shared_ptr<AppState> state;
         Feedback feedback;
         QQmlApplicationEngine qml;
-        useCairoFont([&] { return cairo.result(); });
         if (!loadMainWindow(qml, startup)) {
             opening.waitForFinished();
             return 1;
