@@ -25,14 +25,12 @@ ApplicationWindow {
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
+    // Named by file: only the screen of the phase is loaded (the error page and
+    // its restore dialog are rare).
     Loader {
         anchors.fill: parent
-        sourceComponent: Startup.phase === Startup.Splash ? splash
-                       : Startup.phase === Startup.Failed ? failure
-                       : root
+        source: Startup.phase === Startup.Splash ? "pages/Splash.qml"
+              : Startup.phase === Startup.Failed ? "pages/StartupErrorPage.qml"
+              : "pages/CashierApp.qml"
     }
-
-    Component { id: splash; Splash {} }
-    Component { id: failure; StartupErrorPage { text: Startup.errorText } }
-    Component { id: root; CashierApp {} }
 }

@@ -144,14 +144,14 @@ Rectangle {
         footer: Item { height: Theme.pageMargin }
     }
 
-    // The dialogs are made when first needed, not with the page.
+    // The dialogs are named by file and made when first needed, not with the page.
     Loader {
         id: updateDialog
         active: false
-        sourceComponent: UpdateDialog { flow: updateFlow } // qmllint disable unqualified
+        Component.onCompleted: setSource(Qt.resolvedUrl("../components/UpdateDialog.qml"), { flow: updateFlow })
     }
     Loader {
         active: updateFlow.downloading
-        sourceComponent: UpdateProgressDialog { flow: updateFlow } // qmllint disable unqualified
+        Component.onCompleted: setSource(Qt.resolvedUrl("../components/UpdateProgressDialog.qml"), { flow: updateFlow })
     }
 }

@@ -10,7 +10,8 @@ import Lumara
 // there is deliberately no button.
 Rectangle {
     id: page
-    property string text
+    // The failure in the start-up's own words.
+    property string text: Startup.errorText
 
     color: Theme.pageBackground
 
