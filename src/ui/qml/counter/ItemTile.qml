@@ -43,7 +43,8 @@ AbstractButton {
                 objectName: "garmentIcon"
                 anchors.centerIn: parent
                 visible: image.status !== Image.Ready && image.status !== Image.Loading
-                glyph: "checkroom"
+                // Drawn only while shown: a tile with a picture never rasterises it.
+                glyph: visible ? "checkroom" : ""
                 size: Math.min(parent.width, parent.height) * 0.6
                 color: Theme.mutedText
             }

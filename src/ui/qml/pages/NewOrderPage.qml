@@ -116,7 +116,9 @@ Rectangle {
             cellHeight: (cellWidth - 12) / Theme.tileAspect + 12
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            model: desk.items
+            // Filled once laid out: at no width the cells would be a few pixels tall
+            // and every item of the catalogue made a tile at once.
+            model: width > 0 && height > 0 ? desk.items : null
             delegate: Item {
                 id: cell
                 required property int itemId
