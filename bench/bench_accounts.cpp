@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = benchOrders();
 
 // A working copy of the generated shop under an application state, as the window has it.
 AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-accounts-work")); }

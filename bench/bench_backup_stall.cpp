@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = benchOrders();
 const QString kFolderName = QStringLiteral("bench-backup-stall");
 
 struct Shop {

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = benchOrders();
 
 AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-counter-work")); }
 

@@ -445,7 +445,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    for (int n : {1000, 100000})
+    for (int n : {1000, benchOrders()})
         registerAll(n);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = benchOrders();
 constexpr int kCodes = 1000;
 
 // The X key codes of the US keyboard's 1 to 9 and 0, and Enter.

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kOrders = 100000;
+const int kOrders = benchOrders();
 
 AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-settings-work")); }
 

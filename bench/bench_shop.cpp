@@ -94,3 +94,10 @@ QString shopKey(int orders)
     const platform::Bytes key = benchProtector().unprotect(platform::Bytes(sealed.constData(), sealed.size()));
     return QString::fromLatin1(key.data(), qsizetype(key.size()));
 }
+
+int benchOrders()
+{
+    bool ok = false;
+    const int orders = qEnvironmentVariableIntValue("LAUNDRY_BENCH_ORDERS", &ok);
+    return ok && orders > 0 ? orders : 100000;
+}

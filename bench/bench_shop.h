@@ -15,6 +15,10 @@ const platform::LinuxKeyProtector &benchProtector();
 // bench-data/ next to the executable, or $LAUNDRY_BENCH_DATA.
 QString benchDataRoot();
 
+// The size of the shop the benchmarks run on: 100 000 orders, or
+// LAUNDRY_BENCH_ORDERS (300000 is ten years of a busy counter).
+int benchOrders();
+
 // The folder of the generated shop of `orders` orders (20 000 customers), made on
 // first use (about four minutes for 100 000 orders).
 QString shopFolder(int orders);

@@ -35,21 +35,12 @@
 
 namespace {
 
-// The shop's size: 100 000 orders, or LAUNDRY_BENCH_ORDERS (300000 for ten years
-// of a busy counter).
-int shopOrders()
-{
-    bool ok = false;
-    const int orders = qEnvironmentVariableIntValue("LAUNDRY_BENCH_ORDERS", &ok);
-    return ok && orders > 0 ? orders : 100000;
-}
-
 // `xdgDataHome` as the user's data folder root, holding the shop where the
 // application looks for it.
 void prepare(const QString &xdgDataHome)
 {
     const QString folder = xdgDataHome + QStringLiteral("/Lumara/LumaraLaundry");
-    copyShopForThisMachine(shopOrders(), folder);
+    copyShopForThisMachine(benchOrders(), folder);
     Engine engine(openShopDatabase(DataFiles(folder), *platform::systemKeyProtector(), wallClock()), wallClock());
     engine.setSetting(SettingKey::relayUrl, QStringLiteral("http://127.0.0.1:9"));
 }
