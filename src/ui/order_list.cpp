@@ -17,6 +17,49 @@ OrderRowTexts orderRowTexts(const OrderRow &order)
     return t;
 }
 
+RecordListModel::Row orderListRow(const OrderRow &o)
+{
+    return {o.id,
+            o.orderNo,
+            o.status,
+            o.customerId ? QVariant(*o.customerId) : QVariant(),
+            o.customerName ? QVariant(*o.customerName) : QVariant(),
+            o.total,
+            o.paidAmount,
+            o.creditApplied,
+            o.pieces,
+            o.createdAt};
+}
+
+QVariant orderRowText(const RecordListModel::Row &row, int derived)
+{
+    OrderRow o;
+    o.id = row.at(0).toLongLong();
+    o.orderNo = row.at(1).toLongLong();
+    o.status = row.at(2).toString();
+    if (!row.at(3).isNull())
+        o.customerId = row.at(3).toLongLong();
+    if (!row.at(4).isNull())
+        o.customerName = row.at(4).toString();
+    o.total = row.at(5).toLongLong();
+    o.paidAmount = row.at(6).toLongLong();
+    o.creditApplied = row.at(7).toLongLong();
+    o.pieces = row.at(8).toLongLong();
+    o.createdAt = row.at(9).toLongLong();
+    const OrderRowTexts t = orderRowTexts(o);
+    switch (derived) {
+    case 0:
+        return t.title;
+    case 1:
+        return t.subtitle;
+    case 2:
+        return t.totalText;
+    case 3:
+        return t.restText;
+    }
+    return {};
+}
+
 void OrderList::setQuery(const QString &query)
 {
     if (query == query_)
@@ -49,10 +92,10 @@ void OrderList::refresh()
     const std::optional<QString> status = status_.isEmpty() ? std::nullopt : std::optional(status_);
     rows_.replace(guard([&] {
         QList<RecordListModel::Row> rows;
-        for (const OrderRow &o : state()->repo().orders(query_, status)) {
-            const OrderRowTexts t = orderRowTexts(o);
-            rows.append({o.id, o.orderNo, o.status, t.title, t.subtitle, t.totalText, t.restText});
-        }
+        const QList<OrderRow> orders = state()->repo().orders(query_, status);
+        rows.reserve(orders.size());
+        for (const OrderRow &o : orders)
+            rows.append(orderListRow(o));
         return rows;
     }));
 }

@@ -19,6 +19,11 @@ struct OrderRowTexts {
 };
 OrderRowTexts orderRowTexts(const OrderRow &order);
 
+// An order's row as the list stores it (its raw values), and back; the texts are
+// derived roles of the model (orderRowText), made only for the rows in view.
+RecordListModel::Row orderListRow(const OrderRow &order);
+QVariant orderRowText(const RecordListModel::Row &row, int derived);
+
 class OrderList : public ScreenBackend {
     Q_OBJECT
     QML_ELEMENT
@@ -52,5 +57,9 @@ private:
     QString query_;
     QString status_;
     RecordListModel chips_{{"code", "label", "selected"}, this};
-    RecordListModel rows_{{"orderId", "orderNo", "status", "title", "subtitle", "totalText", "restText"}, this};
+    RecordListModel rows_{{"orderId", "orderNo", "status", "customerId", "customerName", "total", "paidAmount",
+                           "creditApplied", "pieces", "createdAt"},
+                          {"title", "subtitle", "totalText", "restText"},
+                          orderRowText,
+                          this};
 };

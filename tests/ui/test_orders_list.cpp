@@ -31,11 +31,14 @@ QString plain(QString text)
     return text.remove(QChar(0x200E)).remove(QChar(0x200F));
 }
 
+// Each row's number and title as a delegate reads them (the title is made on reading).
 QStringList titles(RecordListModel *rows)
 {
+    const int orderNo = rows->roleNames().key("orderNo");
+    const int title = rows->roleNames().key("title");
     QStringList out;
-    for (const RecordListModel::Row &row : rows->rows())
-        out << row.at(1).toString() + QLatin1Char(' ') + row.at(3).toString();
+    for (int i = 0; i < rows->count(); ++i)
+        out << rows->data(rows->index(i), orderNo).toString() + QLatin1Char(' ') + rows->data(rows->index(i), title).toString();
     return out;
 }
 
