@@ -9,6 +9,9 @@
 //   ninja -C build-bench bench_startup
 //   build-bench/bench/bench_startup --benchmark_repetitions=5
 //
+// startup/paired starts the two in turn and reports each pair's ratio (ratio), the
+// figure to quote on a machine whose speed drifts.
+//
 // The shop is a copy of bench-data/orders-100000 (see bench_shop.h) in a folder
 // that stands in for the user's data folder (XDG_DATA_HOME), with its key sealed
 // for this machine and the relay pointed at a closed loopback port, so nothing
@@ -110,6 +113,37 @@ void startUp(benchmark::State &state, const char *executable)
     }
 }
 
+// The two in turn, application then bare window, each pair's ratio taken at once:
+// on a machine whose speed drifts (a shared virtual machine) the pairs keep the
+// ratio meaningful where two separate runs would compare different moments.
+void startUpPaired(benchmark::State &state)
+{
+    const QString dir = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString app = dir + QStringLiteral("startup_probe");
+    const QString bare = dir + QStringLiteral("bare_window");
+    const QProcessEnvironment env = setup().env;
+    timeToFirstLine(app, env);
+    timeToFirstLine(bare, env);
+    double appSum = 0, bareSum = 0, ratioSum = 0;
+    for (auto _ : state) {
+        try {
+            const double a = timeToFirstLine(app, env);
+            const double b = timeToFirstLine(bare, env);
+            state.SetIterationTime(a);
+            appSum += a;
+            bareSum += b;
+            ratioSum += a / b;
+        } catch (const std::exception &e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["app_ms"] = appSum / n * 1e3;
+    state.counters["bare_ms"] = bareSum / n * 1e3;
+    state.counters["ratio"] = ratioSum / n;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,6 +159,8 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("startup/app_home_drawn", startUp, "startup_probe")
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RegisterBenchmark("startup/bare_material_window", startUp, "bare_window")
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+    benchmark::RegisterBenchmark("startup/paired", startUpPaired)
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
