@@ -52,13 +52,6 @@ QFuture<T> failedWith(const std::string &text)
     return QtFuture::makeExceptionalFuture<T>(std::make_exception_ptr(std::runtime_error(text)));
 }
 
-// Failures on two different local days in a row: the first of them.
-std::optional<qint64> failingAlert(std::optional<qint64> failingSince, std::optional<qint64> lastAttempt)
-{
-    return failingSince && lastAttempt && localDay(*lastAttempt) > localDay(*failingSince) ? failingSince
-                                                                                         : std::nullopt;
-}
-
 } // namespace
 
 bool waitForBackupWrites(int ms)
@@ -83,7 +76,9 @@ BackupService::Status BackupService::status()
     s.lastAttempt = msSetting(engine_, SettingKey::backupLastAttempt);
     s.failingSince = msSetting(engine_, SettingKey::backupFailingSince);
     s.lastError = engine_.setting(SettingKey::backupLastError).value_or(QString());
-    s.alertSince = failingAlert(s.failingSince, s.lastAttempt);
+    // Failures on two different local days in a row: the first of them.
+    if (s.failingSince && s.lastAttempt && localDay(*s.lastAttempt) > localDay(*s.failingSince))
+        s.alertSince = s.failingSince;
     s.staleness = stalenessOf(s.lastAt, s.folder);
     return s;
 }
@@ -98,12 +93,6 @@ std::optional<qint64> BackupService::lastSaleAt()
                        "union all select max(created_at) from payments where created_at <= ?)"),
         {t, t});
     return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
-}
-
-BackupService::Staleness BackupService::staleness()
-{
-    return stalenessOf(msSetting(engine_, SettingKey::backupLastAt),
-                       engine_.setting(SettingKey::backupFolder).value_or(QString()));
 }
 
 BackupService::Staleness BackupService::stalenessOf(std::optional<qint64> lastAt, const QString &folder)
@@ -154,17 +143,6 @@ void BackupService::setWriter(Writer writer, qint64 limitMs)
 {
     writer_ = std::move(writer);
     writeLimitMs_ = limitMs;
-}
-
-bool BackupService::alertDue()
-{
-    return alertSince().has_value();
-}
-
-std::optional<qint64> BackupService::alertSince()
-{
-    return failingAlert(msSetting(engine_, SettingKey::backupFailingSince),
-                        msSetting(engine_, SettingKey::backupLastAttempt));
 }
 
 QFuture<QString> BackupService::configure(const QString &folder, const QString &passphrase, int keep)

@@ -74,7 +74,13 @@ public:
         std::optional<qint64> lastAttempt;
         std::optional<qint64> failingSince;
         QString lastError;
-        std::optional<qint64> alertSince; // as alertSince()
+        // Failures on two different local days in a row (the home page says so):
+        // the first failure of the run; nothing otherwise.
+        std::optional<qint64> alertSince;
+        // Old when the last good backup is more than kStaleMs old; FileGone when
+        // its file was not found by the last look at the folder (each tick, off
+        // the counter's thread). A last backup in the future (a clock set ahead
+        // once) is not old: a backup is due at once and puts it right.
         Staleness staleness = Staleness::Fresh;
     };
 
@@ -84,15 +90,6 @@ public:
 
     Status status();
     bool running() const { return running_; }
-    // Failures on two different days in a row: the home page says so.
-    bool alertDue();
-    // The first failure of the run when alertDue(), else nothing.
-    std::optional<qint64> alertSince();
-    // Old when the last good backup is more than kStaleMs old; FileGone when its
-    // file was not found by the last look at the folder (each tick, off the
-    // counter's thread). A last backup in the future (a clock set ahead once) is
-    // not old: a backup is due at once and puts it right.
-    Staleness staleness();
 
     // What is wrong with a new passphrase (Arabic), or nothing: at least
     // kMinPassphrase characters, not only digits.

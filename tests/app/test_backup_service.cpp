@@ -151,17 +151,17 @@ private Q_SLOTS:
         BackupService::Status s = backups().status();
         QCOMPARE(s.failingSince, std::optional<qint64>(now));
         QVERIFY(s.lastError.contains(QStringLiteral("folder")));
-        QVERIFY(!backups().alertDue());
+        QVERIFY(!backups().status().alertSince.has_value());
         now += kHour / 2;
         QVERIFY(!backups().due());
         now += kDay;
         testshop::thobeOrder(state->engine(), std::nullopt, 1);
         QVERIFY(tick());
-        QVERIFY(backups().alertDue());
+        QVERIFY(backups().status().alertSince.has_value());
         QVERIFY(QDir().mkpath(folder));
         now += 2 * kHour;
         QVERIFY(tick());
-        QVERIFY(!backups().alertDue());
+        QVERIFY(!backups().status().alertSince.has_value());
         QCOMPARE(backups().status().failingSince, std::nullopt);
         QCOMPARE(files().size(), 1);
     }
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QVERIFY(tick());
         now -= 799 * kDay; // put right the next day: the last backup is ahead of it
         QVERIFY(!backups().due()); // nothing sold yet today
-        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh);
+        QCOMPARE(backups().status().staleness, BackupService::Staleness::Fresh);
         testshop::thobeOrder(state->engine(), std::nullopt, 1);
         QVERIFY(tick());
         QCOMPARE(backups().status().lastAt, std::optional<qint64>(now));
@@ -331,22 +331,22 @@ private Q_SLOTS:
         QTRY_VERIFY(there.isFinished());
         QCOMPARE(there.result(), true);
         now += 3 * kDay;
-        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh); // nothing sold since
+        QCOMPARE(backups().status().staleness, BackupService::Staleness::Fresh); // nothing sold since
         testshop::thobeOrder(state->engine(), std::nullopt, 1);
-        QCOMPARE(backups().staleness(), BackupService::Staleness::Old);
+        QCOMPARE(backups().status().staleness, BackupService::Staleness::Old);
 
         QVERIFY(QDir(usb).removeRecursively());
         QSignalSpy recorded(&backups(), &BackupService::recorded);
         QFuture<bool> look = backups().checkLastFile();
         QTRY_VERIFY(look.isFinished());
         QCOMPARE(look.result(), false);
-        QCOMPARE(backups().staleness(), BackupService::Staleness::FileGone);
+        QCOMPARE(backups().status().staleness, BackupService::Staleness::FileGone);
         QCOMPARE(recorded.count(), 1);
 
         QVERIFY(QDir().mkpath(usb));
         QFuture<QString> again = backups().backupNow();
         QTRY_VERIFY_WITH_TIMEOUT(again.isFinished(), 20000);
-        QCOMPARE(backups().staleness(), BackupService::Staleness::Fresh);
+        QCOMPARE(backups().status().staleness, BackupService::Staleness::Fresh);
     }
 
     // A write that never ends (a stalled network share) is given up after the
