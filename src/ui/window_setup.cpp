@@ -52,22 +52,21 @@ OpenedBooks openBooks(QThread *home)
         books.database = files.database;
         const auto protector = platform::systemKeyProtector();
         RestoreOutcome restored;
-        books.state = std::make_shared<AppState>(
+        auto state = std::make_shared<AppState>(
             openShopDatabase(files, *protector, wallClock(), &books.key, &restored, FileCheck::KeyOnly),
             QCoreApplication::applicationVersion());
-        books.state->setDatabaseFile(files.database, books.key);
-        books.state->setRestoreOutcome(restored);
-        HomeBoard::readAhead(*books.state);
-        books.state->moveToThread(home);
+        state->setDatabaseFile(files.database, books.key);
+        state->setRestoreOutcome(restored);
+        HomeBoard::readAhead(*state);
+        state->moveToThread(home);
+        // Handed over only whole: a failure above leaves no state beside the error.
+        books.state = std::move(state);
     } catch (const ShopFileUnreadable &e) {
-        books.state.reset();
         books.error = QString::fromUtf8(e.what());
         books.restorable = true;
     } catch (const std::exception &e) {
-        books.state.reset();
         books.error = QString::fromUtf8(e.what());
     } catch (...) {
-        books.state.reset();
         books.error = QStringLiteral("unknown failure");
     }
     return books;
