@@ -18,8 +18,41 @@ void ScreenBackend::setState(AppState *state)
 
 void ScreenBackend::stateNotified()
 {
+    if (!shown()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
     refresh();
     Q_EMIT changed();
+}
+
+bool ScreenBackend::shown() const
+{
+    return !view_ || visible_.read(view_).toBool();
+}
+
+void ScreenBackend::componentComplete()
+{
+    for (QObject *o = parent(); o; o = o->parent()) {
+        const int index = o->metaObject()->indexOfProperty("visible");
+        if (index < 0)
+            continue;
+        const QMetaProperty visible = o->metaObject()->property(index);
+        if (!visible.hasNotifySignal())
+            continue;
+        view_ = o;
+        visible_ = visible;
+        const int slot = metaObject()->indexOfSlot("viewVisibilityChanged()");
+        QMetaObject::connect(o, visible.notifySignalIndex(), this, slot);
+        return;
+    }
+}
+
+void ScreenBackend::viewVisibilityChanged()
+{
+    if (stale_ && state_ && shown())
+        stateNotified();
 }
 
 void ScreenBackend::reread()

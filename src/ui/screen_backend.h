@@ -5,14 +5,23 @@
 // state is set and again on every notification of the state, so QML binds to
 // properties and never calls into C++ inside a binding.
 //
+// Only what is on screen reads at once. The backend follows the visibility of the
+// QML object it is declared in (its nearest parent with a `visible` property: the
+// page's item, a dialog's content): while that is hidden (a destination not
+// chosen, a page under a pushed one, a closed dialog) a notification only marks
+// the backend stale, and it reads once when shown again. A write then costs the
+// reads of the screen in view, however many pages are alive.
+//
 // Every read and every write from QML passes one guard: a business or database
 // failure is logged and becomes an empty result or the Arabic text of the state's
 // run(), never an exception through the QML engine, which would end the process.
 
 #include "app/app_state.h"
 
+#include <QMetaProperty>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -20,8 +29,9 @@
 #include <optional>
 #include <type_traits>
 
-class ScreenBackend : public QObject {
+class ScreenBackend : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ANONYMOUS
     Q_PROPERTY(AppState *state READ state WRITE setState NOTIFY stateChanged)
     // The form's single flight (see submit()): a write is running, and whether the
@@ -35,6 +45,10 @@ public:
 
     AppState *state() const { return state_; }
     void setState(AppState *state);
+
+    // Whether the object the backend is declared in is visible; true without one
+    // (a backend made in C++).
+    bool shown() const;
 
     bool submitting() const { return flight_ == Flight::Writing; }
     bool canSubmit() const { return flight_ == Flight::Open; }
@@ -53,6 +67,10 @@ Q_SIGNALS:
     void submitStateChanged();
 
 protected:
+    void classBegin() override {}
+    // Finds the object whose visibility the backend follows.
+    void componentComplete() override;
+
     // Reads what the screen shows; only called with a state. Each read goes
     // through guard(), so one failed read leaves the others shown.
     virtual void refresh() {}
@@ -72,8 +90,8 @@ protected:
         return fallback;
     }
 
-    // Reads again now, when an input of the screen's own (a search, an id) changed;
-    // nothing without a state (setting it reads).
+    // Reads again now, when an input of the screen's own (a search, an id) changed
+    // (once shown, when hidden); nothing without a state (setting it reads).
     void reread();
 
     // A write through the state's run(): nothing on success, otherwise its Arabic
@@ -98,6 +116,9 @@ protected:
     bool startSubmit();
     void finishSubmit(bool succeeded);
 
+private Q_SLOTS:
+    void viewVisibilityChanged();
+
 private:
     enum class Flight { Open, Writing, Done };
     void setFlight(Flight flight);
@@ -106,5 +127,10 @@ private:
 
     QPointer<AppState> state_;
     QMetaObject::Connection notifications_;
+    // The object whose `visible` property says whether the screen is shown.
+    QPointer<QObject> view_;
+    QMetaProperty visible_;
+    // A notification came while hidden: read when shown.
+    bool stale_ = false;
     Flight flight_ = Flight::Open;
 };

@@ -52,10 +52,21 @@ class TestBackupWindow : public QObject {
         QVERIFY(waitForFrame(window));
         tapItem(window, target);
     }
-    QString panelTitle() { return item(QStringLiteral("backupTitle"))->property("text").toString(); }
+    // A page reads what changed while it was hidden when it is shown again: each
+    // read below shows its destination first, as the clerk would.
+    void show(int destination)
+    {
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", destination);
+    }
+    QString panelTitle()
+    {
+        show(6);
+        return item(QStringLiteral("backupTitle"))->property("text").toString();
+    }
     // The home page's alert lines, as read (without the marks that keep numbers in order).
     QString homeAlerts()
     {
+        show(0);
         QStringList texts;
         QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
         while (!pending.isEmpty()) {
@@ -216,6 +227,7 @@ private Q_SLOTS:
     void undoRestoreFromTheCard()
     {
         const QString dbPath = dir.filePath(QStringLiteral("laundry.db"));
+        show(6);
         QVERIFY(!item(QStringLiteral("undoRestore"))->isVisible());
         state->engine().db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
         const QString aside = restoreAsideFile(dbPath, now - 1000);
@@ -247,7 +259,6 @@ private Q_SLOTS:
     void postponedRestoreOnTheHomePage()
     {
         state->setRestoreOutcome({RestoreOutcome::Kind::Kept, QStringLiteral("the file is in use"), {}});
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
         state->notify();
         QTRY_VERIFY2(homeAlerts().contains(QStringLiteral("لم تُستعد النسخة الاحتياطية بعد")), qPrintable(homeAlerts()));
         QVERIFY(homeAlerts().contains(QStringLiteral("the file is in use")));

@@ -18,6 +18,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -227,6 +228,52 @@ private Q_SLOTS:
         setInvoicePrintHandler({});
         tap(findItem(detail, QStringLiteral("backButton")));
         QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+    }
+
+    // A list nobody sees does not read on a write: hidden behind another
+    // destination or under a pushed page, a notification only marks it, and it
+    // reads once, with everything written meanwhile, when it is shown again.
+    void hiddenListReadsOnceWhenShown()
+    {
+        QObject *nav = window->findChild<QObject *>(QStringLiteral("navigation"));
+        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("page_2"));
+        QTRY_VERIFY(page->isVisible());
+        auto *list = window->findChild<QObject *>(QStringLiteral("orderList"));
+        QVERIFY(list);
+        auto *rows = list->property("rows").value<RecordListModel *>();
+        QSignalSpy reads(list, SIGNAL(changed()));
+        app.state.notify();
+        QCOMPARE(reads.count(), 1);
+
+        // Another destination is chosen.
+        nav->setProperty("currentIndex", 0);
+        QTRY_VERIFY(!page->isVisible());
+        const int shown = rows->rowCount();
+        for (int n = 0; n < 3; ++n) {
+            app.thobeOrder(huda, 1);
+            app.state.notify();
+        }
+        QCOMPARE(reads.count(), 1);
+        QCOMPARE(rows->rowCount(), shown);
+        nav->setProperty("currentIndex", 2);
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(reads.count(), 2);
+        QCOMPARE(rows->rowCount(), shown + 3);
+
+        // An order's page is pushed above the frame.
+        QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openOrder",
+                                  Q_ARG(QVariant, QVariant(first)));
+        QTRY_VERIFY(!page->isVisible());
+        app.thobeOrder(huda, 1);
+        app.state.notify();
+        app.state.notify();
+        QCOMPARE(reads.count(), 2);
+        QQuickItem *detail = findItem(window->contentItem(), QStringLiteral("orderDetail"));
+        QVERIFY(detail);
+        QMetaObject::invokeMethod(findItem(detail, QStringLiteral("backButton")), "clicked");
+        QTRY_VERIFY(page->isVisible());
+        QCOMPARE(reads.count(), 3);
+        QCOMPARE(rows->rowCount(), shown + 4);
     }
 };
 

@@ -203,6 +203,50 @@ private Q_SLOTS:
         QVERIFY(feedback.snackShown() && feedback.snackSuccess());
     }
 
+    // A day of second scans opens one order's page at a time: each takes the place
+    // of the one before, from the orders list and from the scan page alike, and
+    // "رجوع" returns to the page the clerk was on before the first.
+    void scansKeepOneOrderPage()
+    {
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("shellStack"));
+        QVERIFY(stack);
+        auto top = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+        auto settled = [&](const QString &name) {
+            return QTest::qWaitFor([&] {
+                return !stack->property("busy").toBool() && top() && top()->objectName() == name && top()->isVisible();
+            });
+        };
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
+        QQuickItem *orders = nullptr;
+        QTRY_VERIFY((orders = findItem(window->contentItem(), QStringLiteral("page_2"))) && orders->isVisible());
+        QCOMPARE(stack->property("depth").toInt(), 1);
+
+        for (const bool fromScanPage : {false, true}) {
+            if (fromScanPage) {
+                QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
+                QVERIFY(settled(QStringLiteral("scanPage")));
+            }
+            const int before = stack->property("depth").toInt();
+            for (int n = 0; n < 25; ++n) {
+                const qint64 id = app.thobeOrder(mona, 1);
+                app.engine().scanOrder(app.scanToken(id));
+                later();
+                scanToken(id);
+                QVERIFY2(settled(QStringLiteral("orderDetail")), qPrintable(QString::number(n)));
+                QCOMPARE(top()->property("orderId").toLongLong(), id);
+                QCOMPARE(stack->property("depth").toInt(), before + 1);
+            }
+            QMetaObject::invokeMethod(findItem(top(), QStringLiteral("backButton")), "clicked");
+            if (fromScanPage) {
+                QVERIFY(settled(QStringLiteral("scanPage")));
+                QMetaObject::invokeMethod(findItem(top(), QStringLiteral("backButton")), "clicked");
+            }
+            QTRY_COMPARE(stack->property("depth").toInt(), 1);
+            QTRY_VERIFY(orders->isVisible());
+        }
+        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+    }
+
     // A long code that is no invoice: the red "could not read" message.
     void unreadableCode()
     {

@@ -21,9 +21,17 @@ Item {
     readonly property bool wide: shellNav.layout !== Navigation.BottomBar
     readonly property bool extended: shellNav.layout === Navigation.ExtendedRail
 
-    // A page pushed above the frame, its signals wired to the shell's actions.
+    // A page pushed above the frame, its signals wired to the shell's actions. A
+    // page of the kind on top (its object name: an order's page over an order's
+    // page, scan after scan) takes that one's place, so the stack stays a few pages
+    // deep however many the clerk opens, and "رجوع" returns to where the first
+    // came from.
     function pushPage(file: string, properties: var): Item {
-        return stack.push(Qt.resolvedUrl(file), properties)
+        const url = Qt.resolvedUrl(file)
+        const top = stack.currentItem
+        if (top && top !== frame && top.objectName === properties.objectName)
+            return stack.replace(top, url, properties)
+        return stack.push(url, properties)
     }
     function openScan() {
         const page = pushPage("ScanPage.qml", { objectName: "scanPage" })
@@ -142,6 +150,7 @@ Item {
 
     StackView {
         id: stack
+        objectName: "shellStack"
         anchors.fill: parent
         initialItem: frame
     }
