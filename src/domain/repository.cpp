@@ -8,7 +8,7 @@
 
 QString likeText(const QString &s)
 {
-    QString escaped = s;
+    QString escaped = searchFold(s);
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
     escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
@@ -60,4 +60,8 @@ QString phoneLike(const QString &s)
     return QLatin1Char('%') + d + QLatin1Char('%');
 }
 
-Repository::Repository(Engine &engine) : engine_(engine), db_(engine.db()) {}
+Repository::Repository(Engine &engine) : engine_(engine), db_(engine.db())
+{
+    // The searches compare names in their folded form (searchFold on both sides).
+    db_.addTextFunction("search_fold", &searchFoldUtf8);
+}

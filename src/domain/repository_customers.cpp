@@ -45,7 +45,7 @@ const QString kCustomerListSelect = QStringLiteral(
     "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
     "group by customer_id) d on d.customer_id = c.id");
 const QString kCustomerBySearch = QStringLiteral(
-    "(c.name like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
+    "(search_fold(c.name) like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
 // Candidates only: the exact credit figure is checked again on the rows read.
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");

@@ -283,6 +283,30 @@ QString Db::path() const { return d_ ? d_->path : QString(); }
 
 sqlite3 *Db::handle() const { return d_ ? d_->db : nullptr; }
 
+void Db::addTextFunction(const char *name, TextFunction fn)
+{
+    if (!isOpen())
+        throw DbError(SQLITE_MISUSE, QStringLiteral("database is not open"));
+    auto call = [](sqlite3_context *ctx, int, sqlite3_value **args) {
+        if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+            sqlite3_result_null(ctx);
+            return;
+        }
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+        const auto bytes = std::size_t(sqlite3_value_bytes(args[0]));
+        thread_local std::string out;
+        if ((*static_cast<TextFunction *>(sqlite3_user_data(ctx)))(std::string_view(text, bytes), out))
+            sqlite3_result_text(ctx, out.data(), int(out.size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_result_value(ctx, args[0]);
+    };
+    const int rc = sqlite3_create_function_v2(handle(), name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              new TextFunction(fn), call, nullptr, nullptr,
+                                              [](void *p) { delete static_cast<TextFunction *>(p); });
+    if (rc != SQLITE_OK)
+        throw DbError(rc, QString::fromUtf8(sqlite3_errmsg(handle())));
+}
+
 static DbImpl *checked(const std::unique_ptr<DbImpl> &d)
 {
     if (!d || !d->db)

@@ -10,6 +10,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <stdexcept>
 
 struct sqlite3;
@@ -129,6 +131,12 @@ public:
     int changes() const;
     bool inTransaction() const;
     sqlite3 *handle() const;
+
+    // Makes `fn` callable from this connection's SQL as `name(text)`: a
+    // deterministic function of one UTF-8 text that returns false when the text
+    // stays as it is, else writes the result to `out` (null gives null).
+    using TextFunction = bool (*)(std::string_view text, std::string &out);
+    void addTextFunction(const char *name, TextFunction fn);
 
     // A table or column name as a quoted SQL identifier ("a""b" for a"b).
     static QString quoteIdentifier(const QString &name);

@@ -19,6 +19,79 @@ QChar westernDigit(QChar c, bool extended)
     return c;
 }
 
+namespace {
+
+// The two UTF-8 bytes of U+06xx.
+constexpr unsigned char kLeadD8 = 0xD8; // U+0600..U+063F
+constexpr unsigned char kLeadD9 = 0xD9; // U+0640..U+067F
+
+// What a letter of the Arabic block folds to: its own bytes (0), bare alef (1),
+// haa (2), yaa (3), or nothing (4).
+int foldOf(unsigned char lead, unsigned char next)
+{
+    if (lead == kLeadD8) {
+        switch (next) {
+        case 0xA2: // آ
+        case 0xA3: // أ
+        case 0xA5: // إ
+            return 1;
+        case 0xA9: // ة
+            return 2;
+        default:
+            return 0;
+        }
+    }
+    if (next == 0xB1) // ٱ
+        return 1;
+    if (next == 0x89) // ى
+        return 3;
+    // Tatweel (U+0640), tanween, the short vowels, shadda, sukun, the marks of
+    // madda and hamza above or below (U+064B..U+065F), superscript alef (U+0670).
+    if (next == 0x80 || (next >= 0x8B && next <= 0x9F) || next == 0xB0)
+        return 4;
+    return 0;
+}
+
+} // namespace
+
+bool searchFoldUtf8(std::string_view text, std::string &out)
+{
+    // The usual name has nothing to fold: found without writing anything.
+    std::size_t first = 0;
+    for (;; ++first) {
+        if (first + 1 >= text.size())
+            return false;
+        const auto lead = static_cast<unsigned char>(text[first]);
+        if ((lead == kLeadD8 || lead == kLeadD9) && foldOf(lead, static_cast<unsigned char>(text[first + 1])) != 0)
+            break;
+    }
+    static constexpr std::string_view kInto[] = {"", "\xD8\xA7", "\xD9\x87", "\xD9\x8A", ""};
+    out.assign(text.substr(0, first));
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        // Continuation bytes are 0x80..0xBF, so a lead byte is never inside another letter.
+        if ((lead == kLeadD8 || lead == kLeadD9) && i + 1 < text.size()) {
+            const int fold = foldOf(lead, static_cast<unsigned char>(text[i + 1]));
+            if (fold != 0) {
+                out += kInto[fold];
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return true;
+}
+
+QString searchFold(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::string folded;
+    if (!searchFoldUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())), folded))
+        return text.toString();
+    return QString::fromUtf8(folded.data(), qsizetype(folded.size()));
+}
+
 QString money(qint64 amount, bool symbol)
 {
     const bool negative = amount < 0;

@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 // Halalas as a riyal text: "12", "12.50", "-0.05", followed by " ر.س" when
 // `symbol` is set. Western digits, no thousands separators.
@@ -20,6 +22,17 @@ std::optional<qint64> parseMoney(const QString &text);
 // an Extended Arabic-Indic one (۰ to ۹); any other character comes back unchanged.
 QChar westernDigit(QChar c, bool extended = false);
 inline bool isAsciiDigit(QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; }
+
+// The form in which a search compares names: the usual variants of Arabic
+// spelling made one, so "احمد" finds "أحمد" and "فاطمه" finds "فاطمة". Alef with
+// hamza or madda (أ إ آ ٱ) becomes bare alef, taa marbuta becomes haa, alef
+// maqsura becomes yaa, and tatweel and the short vowels and other marks above or
+// below a letter are dropped. Anything else (digits, Latin, spaces) is unchanged.
+// Both the stored name and the typed text go through it.
+QString searchFold(QStringView text);
+// The same on UTF-8 text, as SQLite stores it (the search_fold SQL function):
+// false when the text has nothing to fold, else the folded text in `out`.
+bool searchFoldUtf8(std::string_view text, std::string &out);
 
 // Local time texts "yyyy-MM-dd HH:mm" and "yyyy-MM-dd".
 QString dateTime(qint64 ms);

@@ -165,6 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("digitText");
         QTest::addColumn<QString>("phone");
         QTest::newRow("name") << QStringLiteral("محمد") << QStringLiteral("%محمد%") << "" << "";
+        QTest::newRow("name in its folded form") << QStringLiteral("أسامة") << QStringLiteral("%اسامه%") << "" << "";
         QTest::newRow("wildcards are escaped") << "50%_off" << "%50\\%\\_off%" << "50" << "";
         QTest::newRow("backslash escaped before the rest") << "a\\%" << "%a\\\\\\%%" << "" << "";
         QTest::newRow("four digits search phones") << "5123" << "%5123%" << "5123" << "%5123%";
@@ -519,6 +520,63 @@ private Q_SLOTS:
         f.addCustomer(QStringLiteral("Ali 1000"), "512340000");
         f.addCustomer(QStringLiteral("نورة"), "598765432");
         QCOMPARE(customerNames(f.repo.customers({.query = query})), expected);
+    }
+
+    // The usual ways of writing the same Arabic name find it on both searches,
+    // typed either way round: hamza and madda on alef, taa marbuta or haa, alef
+    // maqsura or yaa, tatweel and short vowels.
+    void arabicSpellingsFindTheSameName_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("expected"); // customers in name order
+        const QString ibrahim = QStringLiteral("إبراهيم الأحمد");
+        const QString ahmad = QStringLiteral("أحمد");
+        const QString amina = QStringLiteral("آمنة");
+        const QString mustafa = QStringLiteral("مصطفى");
+        const QString muhammad = QStringLiteral("مُحَمَّد");
+        const QString ali = QStringLiteral("علـــي");
+        const QString osama = QStringLiteral("أسامة 77");
+        QTest::newRow("bare alef for hamza below") << QStringLiteral("ابراهيم") << QStringList{ibrahim};
+        QTest::newRow("bare alef for hamza above") << QStringLiteral("احمد") << QStringList{ahmad, ibrahim};
+        QTest::newRow("as written") << QStringLiteral("إبراهيم") << QStringList{ibrahim};
+        QTest::newRow("madda and haa for taa marbuta") << QStringLiteral("امنه") << QStringList{amina};
+        QTest::newRow("yaa for alef maqsura") << QStringLiteral("مصطفي") << QStringList{mustafa};
+        QTest::newRow("no short vowels typed") << QStringLiteral("محمد") << QStringList{muhammad};
+        QTest::newRow("short vowels typed") << QStringLiteral("أَحْمَد") << QStringList{ahmad, ibrahim};
+        QTest::newRow("no tatweel typed") << QStringLiteral("علي") << QStringList{ali};
+        QTest::newRow("tatweel typed") << QStringLiteral("عـلي") << QStringList{ali};
+        QTest::newRow("with digits and spaces") << QStringLiteral("  اسامه 77 ") << QStringList{osama};
+        QTest::newRow("another name") << QStringLiteral("احمر") << QStringList{};
+    }
+
+    void arabicSpellingsFindTheSameName()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, expected);
+        Fixture f;
+        const QStringList names{QStringLiteral("إبراهيم الأحمد"), QStringLiteral("أحمد"),   QStringLiteral("آمنة"),
+                                QStringLiteral("مصطفى"),          QStringLiteral("مُحَمَّد"), QStringLiteral("علـــي"),
+                                QStringLiteral("أسامة 77")};
+        // Each customer has one order, numbered 101, 102, ... in this order.
+        QMap<QString, qint64> orderOf;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const qint64 id = f.addCustomer(names.at(i), QStringLiteral("5%1").arg(10000000 + i));
+            f.addOrder(101 + i, id);
+            orderOf.insert(names.at(i), 101 + i);
+        }
+        QStringList found = customerNames(f.repo.customers({.query = query}));
+        found.sort();
+        QStringList sortedExpected = expected;
+        sortedExpected.sort();
+        QCOMPARE(found, sortedExpected);
+
+        QList<qint64> orders = orderNumbers(f.repo.orders(query, std::nullopt));
+        std::sort(orders.begin(), orders.end());
+        QList<qint64> expectedOrders;
+        for (const QString &name : expected)
+            expectedOrders << orderOf.value(name);
+        std::sort(expectedOrders.begin(), expectedOrders.end());
+        QCOMPARE(orders, expectedOrders);
     }
 
     void customerFilters_data()
