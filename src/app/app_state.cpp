@@ -262,9 +262,13 @@ void AppState::checkUpdate(bool force)
         Q_EMIT updateCheckFinished();
         return;
     }
-    check.then(this, [this](QFuture<bool> done) {
+    const std::optional<bool> before = updateService().lastCheckSucceeded();
+    check.then(this, [this, before](QFuture<bool> done) {
         try {
-            if (done.result() && !disposed_)
+            // A kept release is news; so is a check that fails after one that did
+            // not (the version card stops saying the program is up to date), but
+            // not each failure after it.
+            if ((done.result() || updateService().lastCheckSucceeded() != before) && !disposed_)
                 notify();
         } catch (const DbError &e) {
             // The release is known; only its note in update_notified failed.

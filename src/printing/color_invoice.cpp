@@ -313,7 +313,7 @@ void placeTotalsCard(Builder &b, const InvoiceData &d)
     const Card card = b.openCard(Part::TotalsCard, b.y, 3);
     if (d.discount > 0) {
         b.row(card, QStringLiteral("المجموع"), money(d.subtotal));
-        b.row(card, QStringLiteral("الخصم"), QStringLiteral("-") + money(d.discount), {.value = C::paidGreen});
+        b.row(card, QStringLiteral("الخصم"), money(-d.discount), {.value = C::paidGreen});
     }
     if (d.tax) {
         b.row(card, QStringLiteral("الإجمالي قبل الضريبة"), money(d.tax->netAmount));

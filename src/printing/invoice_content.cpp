@@ -125,7 +125,7 @@ InvoiceContent invoiceContent(const InvoiceData &d)
 
     if (d.discount > 0) {
         c.totals << InvoiceRow{Role::Subtotal, QStringLiteral("المجموع"), money(d.subtotal)};
-        c.totals << InvoiceRow{Role::Discount, QStringLiteral("الخصم"), QStringLiteral("-") + money(d.discount)};
+        c.totals << InvoiceRow{Role::Discount, QStringLiteral("الخصم"), money(-d.discount)};
     }
     if (d.tax) {
         c.totals << InvoiceRow{Role::Net, QStringLiteral("الإجمالي قبل الضريبة"), money(d.tax->netAmount)};

@@ -65,6 +65,15 @@ void SettleForm::setErrorText(const QString &text)
     Q_EMIT errorTextChanged();
 }
 
+void SettleForm::setAmount(const QString &amount)
+{
+    if (amount == amount_)
+        return;
+    amount_ = amount;
+    Q_EMIT fieldsChanged();
+    setErrorText(QString());
+}
+
 bool SettleForm::begin(int customerId)
 {
     openForm();

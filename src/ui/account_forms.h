@@ -36,7 +36,8 @@ class SettleForm : public ScreenBackend {
     Q_PROPERTY(QString title READ title NOTIFY fieldsChanged)
     // "الدين الحالي: " + the debt.
     Q_PROPERTY(QString debtText READ debtText NOTIFY fieldsChanged)
-    Q_PROPERTY(QString amount MEMBER amount_ NOTIFY fieldsChanged)
+    // Typing into the amount clears a refusal of the amount before it.
+    Q_PROPERTY(QString amount READ amount WRITE setAmount NOTIFY fieldsChanged)
     Q_PROPERTY(QString note MEMBER note_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString method READ method NOTIFY fieldsChanged)
     // Roles code, label, selected.
@@ -52,6 +53,8 @@ public:
     QString method() const { return method_; }
     RecordListModel *methods() { return &methods_; }
     QString errorText() const { return errorText_; }
+    QString amount() const { return amount_; }
+    void setAmount(const QString &amount);
 
     // Reads the customer afresh and fills the fields: the whole debt without the
     // symbol, no note, cash. False when there is no such customer.

@@ -19,6 +19,7 @@ void LaundryForm::refresh()
     updateKnown_ = guard([&] { return app.updateAvailable(); }, false);
     const std::optional<ReleaseInfo> release = updateKnown_ ? app.release() : std::nullopt;
     latest_ = release ? release->latest : QString();
+    checked_ = app.updateService().lastCheckSucceeded();
     if (loaded_)
         return;
     loaded_ = true;
@@ -41,8 +42,12 @@ QString LaundryForm::versionTitle() const
 
 QString LaundryForm::versionSubtitle() const
 {
-    return updateKnown_ ? keepWrittenOrder(QStringLiteral("يوجد تحديث جديد (") + latest_ + QStringLiteral(")"))
-                        : QStringLiteral("أنت على آخر إصدار");
+    if (updateKnown_)
+        return keepWrittenOrder(QStringLiteral("يوجد تحديث جديد (") + latest_ + QStringLiteral(")"));
+    if (!checked_)
+        return QStringLiteral("لم يُتحقق من التحديثات بعد");
+    return *checked_ ? QStringLiteral("أنت على آخر إصدار")
+                     : QStringLiteral("تعذّر التحقق من التحديثات");
 }
 
 void LaundryForm::save()

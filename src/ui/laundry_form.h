@@ -60,5 +60,6 @@ private:
     QString paper_ = QStringLiteral("80");
     bool autoWhatsapp_ = true;
     bool updateKnown_ = false;
+    std::optional<bool> checked_; // the last release check succeeded; nothing before one
     QString latest_;
 };

@@ -295,7 +295,7 @@ QString OrderDesk::barTitle() const
 }
 
 QString OrderDesk::subtotalText() const { return keepWrittenOrder(money(totals_.subtotal)); }
-QString OrderDesk::discountAmountText() const { return keepWrittenOrder(QStringLiteral("-") + money(totals_.discount)); }
+QString OrderDesk::discountAmountText() const { return keepWrittenOrder(money(-totals_.discount)); }
 QString OrderDesk::totalText() const { return keepWrittenOrder(money(totals_.total)); }
 QString OrderDesk::creditText() const { return keepWrittenOrder(money(totals_.creditToUse)); }
 QString OrderDesk::remainingText() const { return keepWrittenOrder(money(totals_.remaining)); }
@@ -315,8 +315,19 @@ QString OrderDesk::paidSubtitle() const
 
 QString OrderDesk::paidRestText() const { return keepWrittenOrder(money(0)); }
 
+QString OrderDesk::discountError() const
+{
+    // An unreadable discount would charge the full price while the clerk believes
+    // a discount was given: it stops the order until it is corrected or cleared.
+    if (discountText_.trimmed().isEmpty() || parseMoney(discountText_))
+        return QString();
+    return errorMessage(ErrorCode::invalidAmount);
+}
+
 bool OrderDesk::canCreate() const
 {
+    if (!discountError().isEmpty())
+        return false;
     return std::any_of(cart_.entries().cbegin(), cart_.entries().cend(),
                        [&](const CartEntry &e) { return entryAvailable(e, index_, disabled_); });
 }
@@ -462,7 +473,10 @@ void OrderDesk::create()
                 draft.lines.append({e.itemId, e.type, e.qty});
         if (draft.lines.isEmpty()) // an empty cart, or nothing in it that can be ordered
             return false;
-        // A discount that does not parse is sent as none, as the screen shows it.
+        if (const QString refused = discountError(); !refused.isEmpty()) {
+            Q_EMIT failed(refused);
+            return false;
+        }
         draft.discount = parseMoney(discountText_).value_or(0);
         draft.notes = notes_;
         draft.special = special_;

@@ -111,6 +111,8 @@ class OrderDesk : public ScreenBackend {
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY changed)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
     Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
+    // "المبلغ غير صحيح" while the typed discount is not an amount; nothing otherwise.
+    Q_PROPERTY(QString discountError READ discountError NOTIFY changed)
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(QString specialSummary READ specialSummary NOTIFY changed)
     // Roles group, title, options (a list of {option, label, selected}).
@@ -150,6 +152,7 @@ public:
     // Some entry of the cart can be ordered; unavailable ones are left out.
     bool canCreate() const;
     QString discountText() const { return discountText_; }
+    QString discountError() const;
     QString notes() const { return notes_; }
     QString specialSummary() const { return specialText(special_); }
     RecordListModel *specialGroups() { return &specialGroups_; }

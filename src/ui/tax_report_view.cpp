@@ -40,7 +40,7 @@ void TaxReportView::refresh()
     const qint64 toMs = from.addMonths(1).startOfDay().toMSecsSinceEpoch();
     const TaxReport r = guard([&] { return app.repo().taxReport(fromMs, toMs); });
     auto amount = [](qint64 v) { return keepWrittenOrder(money(v)); };
-    auto minus = [](qint64 v) { return keepWrittenOrder(QStringLiteral("-") + money(v)); };
+    auto minus = [](qint64 v) { return keepWrittenOrder(money(-v)); };
     rows_.replace({
         {0, QStringLiteral("عدد الفواتير الضريبية"), QString::number(r.invoiceCount), false, false},
         {1, QStringLiteral("المبيعات شاملة الضريبة"), amount(r.gross), false, false},

@@ -304,6 +304,7 @@ QFuture<QString> UpdateService::downloadRelease(const ReleaseInfo &release,
 QFuture<bool> UpdateService::check(const QString &runningVersion)
 {
     return fetch().then(this, [this, runningVersion](const std::optional<ReleaseInfo> &release) {
+        lastCheckSucceeded_ = release.has_value();
         if (!release)
             return false;
         release_ = release;

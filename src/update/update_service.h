@@ -70,6 +70,8 @@ public:
     static constexpr qint64 kSnoozeMs = 604800000; // seven days
 
     const std::optional<ReleaseInfo> &release() const { return release_; }
+    // Whether the last check that ended gave a usable manifest; nothing before one ended.
+    std::optional<bool> lastCheckSucceeded() const { return lastCheckSucceeded_; }
     // Fetches the manifest and keeps it when usable, recording a newer version
     // than `runningVersion` in update_notified; gives whether one was kept.
     QFuture<bool> check(const QString &runningVersion);
@@ -118,4 +120,5 @@ private:
     TimeLimits fetchLimits_ = kFetchLimits;
     TimeLimits downloadLimits_ = kDownloadLimits;
     std::optional<ReleaseInfo> release_;
+    std::optional<bool> lastCheckSucceeded_;
 };

@@ -345,7 +345,11 @@ private Q_SLOTS:
         QSignalSpy changed(&fx->app.state, &AppState::changed);
         checkWith(body, status);
         QCOMPARE(fx->app.state.release(), before);
-        QCOMPARE(changed.size(), 0);
+        // The screens hear once that the check failed, not again for each failure.
+        QCOMPARE(changed.size(), 1);
+        checkWith(body, status);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(fx->app.state.release(), before);
     }
 
     void noAccessKeyNoReleaseCheck()

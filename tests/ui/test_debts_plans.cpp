@@ -254,8 +254,11 @@ private Q_SLOTS:
         if (!error.isEmpty()) {
             QCOMPARE(settled.count(), 0);
             QCOMPARE(f.count(QStringLiteral("payments")), 0);
-            // The input stays for the clerk to correct.
+            // The input stays for the clerk to correct, and the refusal goes as
+            // soon as the amount is typed again.
             QCOMPARE(form.property("amount").toString(), amount);
+            form.setProperty("amount", amount + QStringLiteral("7"));
+            QCOMPARE(form.errorText(), QString());
             return;
         }
         QCOMPARE(settled.count(), 1);

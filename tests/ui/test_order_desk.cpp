@@ -270,6 +270,41 @@ private Q_SLOTS:
         QCOMPARE(desk.discountText(), QStringLiteral("5"));
     }
 
+    // A discount that is not an amount stops the order with the delivery's line
+    // instead of counting as none, which would charge the full price.
+    void unreadableDiscountIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("letters before digits") << QStringLiteral("abc5") << true;
+        QTest::newRow("letters after digits") << QStringLiteral("5x") << true;
+        QTest::newRow("negative") << QStringLiteral("-5") << true;
+        QTest::newRow("amount") << QStringLiteral("5") << false;
+        QTest::newRow("arabic-indic amount") << QStringLiteral("٥٫٥") << false;
+        QTest::newRow("nothing") << QString() << false;
+        QTest::newRow("spaces") << QStringLiteral("  ") << false;
+    }
+    void unreadableDiscountIsRefused()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, refused);
+        AppFixture app;
+        addItems(app);
+        OrderDesk desk;
+        desk.setState(&app.state);
+        QSignalSpy failed(&desk, &OrderDesk::failed);
+        desk.addItem(carpet);
+        desk.setDiscountText(typed);
+        QCOMPARE(desk.discountError(), refused ? QStringLiteral("المبلغ غير صحيح") : QString());
+        QCOMPARE(desk.canCreate(), !refused);
+        const qint64 before = app.count(QStringLiteral("orders"));
+        desk.create();
+        QCOMPARE(app.count(QStringLiteral("orders")), before + (refused ? 0 : 1));
+        QCOMPARE(failed.size(), refused ? 1 : 0);
+        if (refused)
+            QCOMPARE(desk.discountText(), typed);
+    }
+
     // A catalogue that cannot be read leaves an empty grid and a live screen; the
     // cart keeps what it had and shows it again once the catalogue is back.
     void failedReadsLeaveTheDeskAlive()

@@ -8,6 +8,7 @@
 #include "laundry_form.h"
 #include "record_list_model.h"
 #include "startup_controller.h"
+#include "fakes/fake_relay.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
@@ -281,6 +282,9 @@ private Q_SLOTS:
         view.setMonth(1); // November: the one invoice of 36 riyals, no notes
         QCOMPARE(plain(view.rows()->rows().at(1).at(2).toString()), money(3600));
         QCOMPARE(view.rows()->rows().at(0).at(2).toString(), QStringLiteral("1"));
+        // No credit notes: their amounts are a plain zero, never "-0".
+        QCOMPARE(plain(view.rows()->rows().at(5).at(2).toString()), QStringLiteral("0 ر.س"));
+        QCOMPARE(plain(view.rows()->rows().at(6).at(2).toString()), QStringLiteral("0 ر.س"));
         view.setMonth(2); // October: nothing
         QCOMPARE(view.rows()->rows().at(0).at(2).toString(), QStringLiteral("0"));
         QCOMPARE(plain(view.rows()->rows().at(8).at(2).toString()), money(0));
@@ -300,6 +304,30 @@ private Q_SLOTS:
         nav->setProperty("currentIndex", 6);
         QTRY_VERIFY(item(QStringLiteral("laundryName")) && item(QStringLiteral("laundryName"))->isVisible());
         QCOMPARE(item(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة لومارا"));
+
+        // The version line says what the last release check found: never "up to
+        // date" after a check that failed.
+        {
+            FakeRelay relay;
+            QVERIFY(relay.listen());
+            win.useRelay(relay);
+            const QString manifest = QStringLiteral(R"({"latest":"%1","min_supported":"0.0.0","notes":[]})");
+            auto check = [&](int status, const QByteArray &body) {
+                relay.enqueue("/v1/app", status, body);
+                QSignalSpy checked(&win.state, &AppState::updateCheckFinished);
+                win.state.checkUpdate(true);
+                QVERIFY(checked.wait(5000));
+            };
+            QQuickItem *line = item(QStringLiteral("versionSubtitle"));
+            check(500, QByteArray());
+            QTRY_COMPARE(line->property("text").toString(),
+                         QStringLiteral("تعذّر التحقق من التحديثات"));
+            check(200, manifest.arg(win.state.version()).toUtf8());
+            QTRY_COMPARE(line->property("text").toString(), QStringLiteral("أنت على آخر إصدار"));
+            check(503, QByteArray());
+            QTRY_COMPARE(line->property("text").toString(),
+                         QStringLiteral("تعذّر التحقق من التحديثات"));
+        }
 
         retype(QStringLiteral("laundryName"), QStringLiteral(" "));
         tap(QStringLiteral("paperA4"));

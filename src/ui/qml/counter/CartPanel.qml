@@ -177,6 +177,14 @@ Rectangle {
                 }
             }
 
+            Label {
+                objectName: "discountError"
+                visible: panel.desk.discountError !== ""
+                text: panel.desk.discountError
+                color: Theme.error
+                Layout.fillWidth: true
+            }
+
             SpecialPicker {
                 desk: panel.desk
                 Layout.fillWidth: true
