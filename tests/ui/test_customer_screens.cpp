@@ -422,6 +422,8 @@ private Q_SLOTS:
         within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("لا أحد"));
         QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{});
         QVERIFY(within(customersPage(), QStringLiteral("customersEmpty"))->property("visible").toBool());
+        QCOMPARE(within(customersPage(), QStringLiteral("customersEmpty"))->property("text").toString(),
+                 QStringLiteral("لا يوجد عملاء مطابقون"));
         within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("سالم"));
         QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("سالم")});
         QQuickItem *row = rowNamed(customersPage(), QStringLiteral("customerRow"), QStringLiteral("سالم"));

@@ -190,6 +190,8 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         tapItem(window, cancelled);
         QTRY_VERIFY(findItem(page, QStringLiteral("ordersEmpty"))->isVisible());
+        QCOMPARE(findItem(page, QStringLiteral("ordersEmpty"))->property("text").toString(),
+                 QStringLiteral("لا توجد طلبات مطابقة"));
         QVERIFY(cancelled->property("selected").toBool());
     }
 
