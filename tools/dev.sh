@@ -12,7 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-declarative-dev qt6-svg-dev
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtqml-workerscript qml6-module-qtquick-window
-  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qttest
+  qml6-module-qtquick-shapes qml6-module-qtquick-dialogs qml6-module-qt-labs-folderlistmodel qml6-module-qttest
   libzxing-dev libssl-dev libgl-dev woff2 python3-fonttools
   libbenchmark-dev g++-mingw-w64-x86-64 wine64 strace
   clang libclang-rt-14-dev libfuzzer-14-dev

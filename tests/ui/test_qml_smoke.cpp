@@ -103,6 +103,36 @@ private Q_SLOTS:
         QTest::qWait(30);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
     }
+
+    // The backup's folder picker and the restore's file picker open: their Qt Quick
+    // implementations need modules of their own (Qt.labs.folderlistmodel), which a
+    // machine without them only reports when a picker is opened.
+    void pickersOpen_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("folder") << "FolderDialog";
+        QTest::newRow("file") << "FileDialog";
+    }
+    void pickersOpen()
+    {
+        QFETCH(QString, type);
+        QQmlComponent host(qml.get());
+        host.setData(("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Dialogs\n"
+                      "ApplicationWindow { width: 900; height: 700; visible: true\n"
+                      "  property alias picker: picker\n  " + type + " { id: picker } }")
+                         .toUtf8(),
+                     QUrl());
+        std::unique_ptr<QObject> window(host.create());
+        QVERIFY2(window, qPrintable(host.errorString()));
+        auto *picker = window->property("picker").value<QObject *>();
+        QVERIFY(picker);
+        QMetaObject::invokeMethod(picker, "open");
+        QTRY_VERIFY2(picker->property("visible").toBool() || !messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        QTest::qWait(100);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY(picker->property("visible").toBool());
+        QMetaObject::invokeMethod(picker, "close");
+    }
 };
 
 QTEST_MAIN(TestQmlSmoke)
