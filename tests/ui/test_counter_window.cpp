@@ -224,6 +224,63 @@ private Q_SLOTS:
         QVERIFY(waitForFrame(window));
     }
 
+    // A long cart with a discount: the lines scroll, while the totals, the payment
+    // switch and the create button stay in view, beside the grid and in the sheet.
+    void totalsStayInView()
+    {
+        Repository &repo = app.state.repo();
+        QList<qint64> items{shirt, carpet};
+        for (int n = 1; n <= 8; ++n)
+            items << repo.saveItem({.name = QStringLiteral("صنف %1 التجربة").arg(n), .prices = {{QStringLiteral("wash_iron"), 500}}});
+        app.state.notify();
+        for (const qint64 item : std::as_const(items))
+            QMetaObject::invokeMethod(desk(), "addItem", Q_ARG(qint64, item));
+        QMetaObject::invokeMethod(desk(), "setDiscountText", Q_ARG(QString, QStringLiteral("5")));
+        QTRY_COMPARE(desk()->property("pieces").toInt(), 10);
+
+        // Wholly inside the panel that shows it, and inside the window.
+        auto inView = [&](QQuickItem *panel, const QString &name) {
+            QQuickItem *item = findItem(panel, name);
+            if (!item || !item->isVisible())
+                return false;
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRectF p = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            return p.contains(r) && r.bottom() <= window->height();
+        };
+        const QStringList shown{QStringLiteral("totalRow"), QStringLiteral("discountRow"), QStringLiteral("paidNowSwitch"),
+                                QStringLiteral("createOrder")};
+
+        window->resize(1280, 800);
+        QTRY_COMPARE(window->height(), 800);
+        QVERIFY(waitForFrame(window));
+        QQuickItem *panel = find(QStringLiteral("cartPanel"), page());
+        for (const QString &name : shown)
+            QTRY_VERIFY2(inView(panel, name), qPrintable(name));
+        // The lines do not all fit: they scroll above the totals.
+        QVERIFY(!inView(panel, QStringLiteral("cartLine_%1|wash_iron").arg(items.constLast())) ||
+                !inView(panel, QStringLiteral("customerSelector")));
+
+        window->resize(800, 900);
+        QTRY_COMPARE(window->width(), 800);
+        tapNamed(QStringLiteral("cartBar"), page());
+        QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
+        QTRY_VERIFY(sheet && sheet->property("opened").toBool());
+        QQuickItem *sheetPanel = nullptr;
+        QTRY_VERIFY(sheetPanel = qobject_cast<QQuickItem *>(findNamed(sheet, QStringLiteral("sheetPanel"))));
+        QVERIFY(waitForFrame(window));
+        for (const QString &name : shown)
+            QTRY_VERIFY2(inView(sheetPanel, name), qPrintable(name));
+        QMetaObject::invokeMethod(sheet, "close");
+        QTRY_VERIFY(!sheet->property("visible").toBool());
+
+        for (const qint64 item : std::as_const(items))
+            QMetaObject::invokeMethod(desk(), "takeItem", Q_ARG(qint64, item));
+        QMetaObject::invokeMethod(desk(), "setDiscountText", Q_ARG(QString, QString()));
+        QTRY_COMPARE(desk()->property("pieces").toInt(), 0);
+        window->resize(1400, 1500);
+        QTRY_COMPARE(window->height(), 1500);
+    }
+
     // The side panel from 900 wide is decided on the window, whatever the rail
     // beside the page takes (the page is 828 wide in a 900 window).
     void cartPanelFollowsTheWindowWidth()

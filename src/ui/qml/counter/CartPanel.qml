@@ -21,8 +21,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.bottom: createButton.top
-        anchors.bottomMargin: 8
+        anchors.bottom: footer.top
+        anchors.bottomMargin: 17
         clip: true
         contentWidth: width
         contentHeight: column.implicitHeight + 24
@@ -189,106 +189,128 @@ Rectangle {
                 desk: panel.desk
                 Layout.fillWidth: true
             }
+        }
+    }
 
-            ColumnLayout {
-                spacing: 4
-                Layout.fillWidth: true
-                AmountRow { objectName: "subtotalRow"; label: "المجموع"; amount: panel.desk.subtotalText; Layout.fillWidth: true }
-                AmountRow {
-                    objectName: "discountRow"
-                    visible: panel.desk.discountShown
-                    label: "الخصم"
-                    amount: panel.desk.discountAmountText
-                    Layout.fillWidth: true
-                }
-                AmountRow {
-                    objectName: "totalRow"
-                    label: "الإجمالي"
-                    amount: panel.desk.totalText
-                    bold: true
-                    large: true
-                    Layout.fillWidth: true
-                }
-                AmountRow {
-                    objectName: "creditRow"
-                    visible: panel.desk.creditShown
-                    label: "يُخصم من الاشتراك"
-                    amount: panel.desk.creditText
-                    ink: Theme.tone("purple")
-                    Layout.fillWidth: true
-                }
-                AmountRow {
-                    objectName: "remainingRow"
-                    visible: panel.desk.creditShown
-                    label: "المتبقي على العميل"
-                    amount: panel.desk.remainingText
-                    bold: true
-                    Layout.fillWidth: true
-                }
-            }
+    // The totals, the payment and the create button stay in view below the lines,
+    // however long the cart.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: footer.top
+        anchors.bottomMargin: 8
+        height: 1
+        color: Theme.divider
+    }
+    ColumnLayout {
+        id: footer
+        objectName: "cartFooter"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: createButton.top
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.bottomMargin: 8
+        spacing: 10
 
-            Rectangle {
-                objectName: "paymentBlock"
-                visible: panel.desk.paymentShown
+        ColumnLayout {
+            spacing: 4
+            Layout.fillWidth: true
+            AmountRow { objectName: "subtotalRow"; label: "المجموع"; amount: panel.desk.subtotalText; Layout.fillWidth: true }
+            AmountRow {
+                objectName: "discountRow"
+                visible: panel.desk.discountShown
+                label: "الخصم"
+                amount: panel.desk.discountAmountText
                 Layout.fillWidth: true
-                implicitHeight: payment.implicitHeight + 20
-                radius: 12
-                color: panel.desk.paidNow ? Theme.successContainer : Theme.pageBackground
-                border.width: panel.desk.paidNow ? 1 : 0
-                border.color: Theme.success
-                ColumnLayout {
-                    id: payment
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.top: parent.top
-                    anchors.margins: 10
-                    spacing: 6
-                    RowLayout {
-                        Layout.fillWidth: true
-                        ColumnLayout {
-                            spacing: 0
-                            Layout.fillWidth: true
-                            Label { text: "مدفوع الآن"; font.bold: true; color: Theme.textPrimary }
-                            Label {
-                                objectName: "paidSubtitle"
-                                text: panel.desk.paidSubtitle
-                                color: Theme.mutedText
-                                font.pointSize: Theme.labelPointSize
-                                wrapMode: Text.Wrap
-                                Layout.fillWidth: true
-                            }
-                        }
-                        Switch {
-                            objectName: "paidNowSwitch"
-                            checked: panel.desk.paidNow
-                            onToggled: panel.desk.setPaidNow(checked)
-                        }
-                    }
-                    Flow {
-                        visible: panel.desk.paidNow
-                        spacing: 6
-                        Layout.fillWidth: true
-                        Repeater {
-                            model: panel.desk.methods
-                            ChoiceChip {
-                                required property string code
-                                required property string label
-                                required selected
-                                objectName: "method_" + code
-                                text: label
-                                onClicked: panel.desk.choosePayment(code)
-                            }
-                        }
-                    }
-                }
             }
             AmountRow {
-                visible: panel.desk.paymentShown && panel.desk.paidNow
-                label: "المتبقي بعد الدفع"
-                amount: panel.desk.paidRestText
+                objectName: "totalRow"
+                label: "الإجمالي"
+                amount: panel.desk.totalText
+                bold: true
+                large: true
+                Layout.fillWidth: true
+            }
+            AmountRow {
+                objectName: "creditRow"
+                visible: panel.desk.creditShown
+                label: "يُخصم من الاشتراك"
+                amount: panel.desk.creditText
+                ink: Theme.tone("purple")
+                Layout.fillWidth: true
+            }
+            AmountRow {
+                objectName: "remainingRow"
+                visible: panel.desk.creditShown
+                label: "المتبقي على العميل"
+                amount: panel.desk.remainingText
                 bold: true
                 Layout.fillWidth: true
             }
+        }
+
+        Rectangle {
+            objectName: "paymentBlock"
+            visible: panel.desk.paymentShown
+            Layout.fillWidth: true
+            implicitHeight: payment.implicitHeight + 20
+            radius: 12
+            color: panel.desk.paidNow ? Theme.successContainer : Theme.pageBackground
+            border.width: panel.desk.paidNow ? 1 : 0
+            border.color: Theme.success
+            ColumnLayout {
+                id: payment
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 10
+                spacing: 6
+                RowLayout {
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 0
+                        Layout.fillWidth: true
+                        Label { text: "مدفوع الآن"; font.bold: true; color: Theme.textPrimary }
+                        Label {
+                            objectName: "paidSubtitle"
+                            text: panel.desk.paidSubtitle
+                            color: Theme.mutedText
+                            font.pointSize: Theme.labelPointSize
+                            wrapMode: Text.Wrap
+                            Layout.fillWidth: true
+                        }
+                    }
+                    Switch {
+                        objectName: "paidNowSwitch"
+                        checked: panel.desk.paidNow
+                        onToggled: panel.desk.setPaidNow(checked)
+                    }
+                }
+                Flow {
+                    visible: panel.desk.paidNow
+                    spacing: 6
+                    Layout.fillWidth: true
+                    Repeater {
+                        model: panel.desk.methods
+                        ChoiceChip {
+                            required property string code
+                            required property string label
+                            required selected
+                            objectName: "method_" + code
+                            text: label
+                            onClicked: panel.desk.choosePayment(code)
+                        }
+                    }
+                }
+            }
+        }
+        AmountRow {
+            visible: panel.desk.paymentShown && panel.desk.paidNow
+            label: "المتبقي بعد الدفع"
+            amount: panel.desk.paidRestText
+            bold: true
+            Layout.fillWidth: true
         }
     }
 
