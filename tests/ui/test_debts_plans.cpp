@@ -664,6 +664,56 @@ private Q_SLOTS:
         QTRY_VERIFY(!find(QStringLiteral("customerPicker"))); // gone after its question
     }
 
+    // The keyboard as on any desktop program: Escape closes a dialog and records
+    // nothing; Enter in its last field (in the settlement, after the amount too)
+    // does what its main button does.
+    void dialogsTakeEnterAndEscape()
+    {
+        const QString countSettlements = QStringLiteral("select count(*) from payments where kind = 'debt_settlement'");
+        const qint64 settledBefore = app.db().scalar(countSettlements).toLongLong();
+        QObject *shell = find(QStringLiteral("shell"));
+        QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(huda))));
+        QObject *dialog = openedDialog(QStringLiteral("settleDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(within(dialog, QStringLiteral("settleAmount"))->property("input").value<QQuickItem *>()->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(app.db().scalar(countSettlements).toLongLong(), settledBefore);
+
+        QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(huda))));
+        QVERIFY(dialog = openedDialog(QStringLiteral("settleDialog")));
+        retype(within(dialog, QStringLiteral("settleAmount")), QStringLiteral("1"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(app.db().scalar(countSettlements).toLongLong(), settledBefore + 1);
+        QCOMPARE(app.db().scalar(QStringLiteral("select amount from payments where kind = 'debt_settlement' "
+                                                "order by id desc limit 1")).toLongLong(), 100);
+        feedback.hideSnack();
+
+        QQuickItem *subscriptions = page(4);
+        const QString countPlans = QStringLiteral("select count(*) from plans");
+        const qint64 plansBefore = app.db().scalar(countPlans).toLongLong();
+        tap(within(subscriptions, QStringLiteral("newPlan")));
+        QObject *editor = openedDialog(QStringLiteral("planEditor"));
+        QVERIFY(editor);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!editor->property("visible").toBool());
+        tap(within(subscriptions, QStringLiteral("newPlan")));
+        QVERIFY(editor = openedDialog(QStringLiteral("planEditor")));
+        retype(within(editor, QStringLiteral("planName")), QStringLiteral("باقة بالمفاتيح"));
+        retype(within(editor, QStringLiteral("planPay")), QStringLiteral("30"));
+        retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("35"));
+        retype(within(editor, QStringLiteral("planDays")), QStringLiteral("60"));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!editor->property("visible").toBool());
+        QCOMPARE(app.db().scalar(countPlans).toLongLong(), plansBefore + 1);
+        QCOMPARE(app.db().scalar(QStringLiteral("select validity_days from plans where name = 'باقة بالمفاتيح'")).toInt(), 60);
+        feedback.hideSnack();
+        // The plans page of the tests below keeps its "new plan" button inside the window.
+        app.db().exec(QStringLiteral("delete from plans where name = 'باقة بالمفاتيح'"));
+        app.state.notify();
+    }
+
     // A customer's page asks the shell, which opens the dialogs for that customer.
     void customerPageOpensBothDialogs()
     {

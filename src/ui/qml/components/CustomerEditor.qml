@@ -53,7 +53,14 @@ Dialog {
     // The form binds to the fields, so the content is made at once, not deferred.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 14
-        FormField { id: nameField; objectName: "editorName"; label: "الاسم"; Layout.fillWidth: true }
+        // Enter goes to the next field, and saves from the last.
+        FormField {
+            id: nameField
+            objectName: "editorName"
+            label: "الاسم"
+            Layout.fillWidth: true
+            onAccepted: phoneField.input.forceActiveFocus()
+        }
         FormField {
             id: phoneField
             objectName: "editorPhone"
@@ -62,6 +69,7 @@ Dialog {
             inputMethodHints: Qt.ImhDialableCharactersOnly
             leftToRight: true
             Layout.fillWidth: true
+            onAccepted: if (form.canSubmit) form.save()
         }
         Switch {
             id: consent

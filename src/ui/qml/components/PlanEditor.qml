@@ -92,6 +92,7 @@ Dialog {
                     inputMethodHints: Qt.ImhDigitsOnly
                     leftToRight: true
                     Layout.fillWidth: true
+                    onAccepted: if (form.canSubmit) form.save()
                 }
                 Switch {
                     id: activeSwitch

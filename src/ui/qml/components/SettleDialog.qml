@@ -76,6 +76,8 @@ Dialog {
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             leftToRight: true
             Layout.fillWidth: true
+            // The note is optional: Enter after the amount records the payment.
+            onAccepted: if (form.canSubmit) form.save()
         }
         Flow {
             spacing: 6
@@ -97,6 +99,7 @@ Dialog {
             objectName: "settleNote"
             label: "ملاحظة (اختياري)"
             Layout.fillWidth: true
+            onAccepted: if (form.canSubmit) form.save()
         }
         Label {
             objectName: "settleError"
