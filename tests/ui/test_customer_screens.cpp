@@ -472,7 +472,12 @@ private Q_SLOTS:
         QVERIFY(!feedback.snackShown());
         within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0509990000"));
         within(editor, QStringLiteral("editorName"))->setProperty("text", QStringLiteral("سالم الحربي"));
-        click(within(editor, QStringLiteral("editorSave")));
+        // From the keyboard: Enter in the name goes to the phone, Enter there saves.
+        within(editor, QStringLiteral("editorName"))->property("input").value<QQuickItem *>()->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(within(editor, QStringLiteral("editorPhone"))->property("input").value<QQuickItem *>()->hasActiveFocus());
+        QVERIFY(editor->property("visible").toBool());
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_VERIFY(!editor->property("visible").toBool());
         QTRY_COMPARE(within(detailPage(), QStringLiteral("pageTitle"))->property("text").toString(),
                      QStringLiteral("سالم الحربي"));
