@@ -233,9 +233,8 @@ int main(int argc, char **argv)
                 return day.top()->objectName() == QLatin1String("orderDetail")
                        && day.top()->property("orderId").toLongLong() == id;
             });
-            QObject *page = day.window->findChild<QObject *>(QStringLiteral("orderPage"));
-            for (QObject *o : day.top()->findChildren<QObject *>(QStringLiteral("orderPage")))
-                page = o;
+            // The order page's backend of the page on top (a replaced page may still be fading out).
+            QObject *page = day.top()->findChild<QObject *>(QStringLiteral("orderPage"));
             day.step(QStringLiteral("deliver"), [&] { QMetaObject::invokeMethod(page, "deliver"); }, [&] {
                 return engine.db().scalar(QStringLiteral("select status from orders where id = ?"), {id}).toString()
                        == QLatin1String("delivered");

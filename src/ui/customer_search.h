@@ -33,6 +33,8 @@ class CustomerSearch : public ScreenBackend {
     // Roles customerId, name, phone, credit, debt, and the texts initial, subtitle,
     // creditText, debtText; keyed by customer.
     Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
+    // What an empty list says: no customers, or none matching the search.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY queryChanged)
     // The selector's chosen customer (a record, or null) and its subtitle.
     Q_PROPERTY(QVariant chosen READ chosen WRITE setChosen NOTIFY chosenChanged)
     Q_PROPERTY(QString chosenSubtitle READ chosenSubtitle NOTIFY chosenChanged)
@@ -41,6 +43,10 @@ public:
     using ScreenBackend::ScreenBackend;
 
     QString query() const { return query_; }
+    QString emptyText() const
+    {
+        return query_.trimmed().isEmpty() ? QStringLiteral("لا يوجد عملاء") : QStringLiteral("لا يوجد عملاء مطابقون");
+    }
     void setQuery(const QString &query);
     int limit() const { return limit_; }
     void setLimit(int limit);

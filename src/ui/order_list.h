@@ -34,11 +34,17 @@ class OrderList : public ScreenBackend {
     Q_PROPERTY(RecordListModel *chips READ chips CONSTANT)
     // Roles orderId, orderNo, status, title, subtitle, totalText, restText; keyed by order.
     Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
+    // What an empty list says: no orders, or none matching the search.
+    Q_PROPERTY(QString emptyText READ emptyText NOTIFY filterChanged)
 
 public:
     using ScreenBackend::ScreenBackend;
 
     QString query() const { return query_; }
+    QString emptyText() const
+    {
+        return query_.trimmed().isEmpty() ? QStringLiteral("لا توجد طلبات") : QStringLiteral("لا توجد طلبات مطابقة");
+    }
     void setQuery(const QString &query);
     QString status() const { return status_; }
     void setStatus(const QString &status);

@@ -69,7 +69,7 @@ Dialog {
             inputMethodHints: Qt.ImhDialableCharactersOnly
             leftToRight: true
             Layout.fillWidth: true
-            onAccepted: if (form.canSubmit) form.save()
+            onAccepted: form.save()
         }
         Switch {
             id: consent

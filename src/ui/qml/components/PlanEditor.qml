@@ -92,7 +92,7 @@ Dialog {
                     inputMethodHints: Qt.ImhDigitsOnly
                     leftToRight: true
                     Layout.fillWidth: true
-                    onAccepted: if (form.canSubmit) form.save()
+                    onAccepted: form.save()
                 }
                 Switch {
                     id: activeSwitch

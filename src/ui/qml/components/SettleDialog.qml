@@ -77,7 +77,7 @@ Dialog {
             leftToRight: true
             Layout.fillWidth: true
             // The note is optional: Enter after the amount records the payment.
-            onAccepted: if (form.canSubmit) form.save()
+            onAccepted: form.save()
         }
         Flow {
             spacing: 6
@@ -99,7 +99,7 @@ Dialog {
             objectName: "settleNote"
             label: "ملاحظة (اختياري)"
             Layout.fillWidth: true
-            onAccepted: if (form.canSubmit) form.save()
+            onAccepted: form.save()
         }
         Label {
             objectName: "settleError"

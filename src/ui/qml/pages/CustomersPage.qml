@@ -61,7 +61,7 @@ Rectangle {
         objectName: "customersEmpty"
         visible: search.rows.count === 0
         anchors.centerIn: list
-        text: search.query.trim() === "" ? "لا يوجد عملاء" : "لا يوجد عملاء مطابقون"
+        text: search.emptyText
         color: Theme.mutedText
         font.pointSize: Theme.bodyPointSize
     }

@@ -139,7 +139,7 @@ Rectangle {
                 objectName: "ordersEmpty"
                 anchors.centerIn: parent
                 visible: rows.count === 0
-                text: list.query.trim() === "" ? "لا توجد طلبات" : "لا توجد طلبات مطابقة"
+                text: list.emptyText
                 color: Theme.mutedText
             }
         }
