@@ -860,6 +860,7 @@ private Q_SLOTS:
         QTest::newRow("00966 and the 0") << QStringLiteral("سارة") << "00966 0501234567" << "501234567";
         // A stray digit must not shift the number into another customer's nine.
         QTest::newRow("one digit too many") << QStringLiteral("سارة") << "05501234567" << "invalid_phone";
+        QTest::newRow("ten digits without the trunk 0") << QStringLiteral("سارة") << "5501234567" << "invalid_phone";
         QTest::newRow("two numbers typed") << QStringLiteral("سارة") << "0501111111 0502222222" << "invalid_phone";
         QTest::newRow("another country code") << QStringLiteral("سارة") << "+971 50 123 4567" << "invalid_phone";
     }

@@ -55,7 +55,7 @@ class TestWedgeReader : public QObject {
             take(reader.keyDown(key, editable));
         }
         if (fed.timerRunning) {
-            nowUs += WedgeReader::kCompletionMs * 1000;
+            nowUs += 150000; // the quiet that ends a code without Enter
             take(reader.completionTimeout());
         }
         return fed;

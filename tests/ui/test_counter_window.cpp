@@ -125,6 +125,16 @@ private Q_SLOTS:
         type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
         tapNamed(QStringLiteral("selectorRow"), selector);
         QTRY_VERIFY(find(QStringLiteral("selectorChosen"), selector) && find(QStringLiteral("selectorChosen"), selector)->isVisible());
+        // Changed to a walk-in and back: a walk-in has no credit to use.
+        QVERIFY(find(QStringLiteral("useCreditSwitch"), page())->isVisible());
+        tapNamed(QStringLiteral("selectorClear"), selector);
+        tapNamed(QStringLiteral("selectorWalkIn"), selector);
+        QTRY_VERIFY(desk()->property("walkIn").toBool());
+        QTRY_VERIFY(!find(QStringLiteral("useCreditSwitch"), page())->isVisible());
+        tapNamed(QStringLiteral("selectorClear"), selector);
+        type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
+        tapNamed(QStringLiteral("selectorRow"), selector);
+        QTRY_VERIFY(find(QStringLiteral("useCreditSwitch"), page())->isVisible());
         tapNamed(QStringLiteral("useCreditSwitch"), page());
         QTRY_VERIFY(desk()->property("useCredit").toBool());
 

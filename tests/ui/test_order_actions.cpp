@@ -218,6 +218,32 @@ private Q_SLOTS:
         QVERIFY(page.restText().contains(QStringLiteral("10")));
     }
 
+    // An order that took the customer's 15 riyals of credit when it was made
+    // (40 riyals, 25 still due) is seeded with what is still due, against the
+    // 10 riyals of credit bought since.
+    void seedingAfterCreditAtCreation()
+    {
+        const qint64 salem = customerWithCredit(QStringLiteral("سالم"), QStringLiteral("509990001"), 1500);
+        const qint64 id = app.engine()
+                              .createOrder({.customerId = salem,
+                                            .lines = {{testshop::itemId(app.db(), QStringLiteral("ثوب")),
+                                                       QStringLiteral("wash_iron"), 10}},
+                                            .useCredit = true})
+                              .orderId;
+        QCOMPARE(row(id).creditApplied, qint64(1500));
+        const qint64 planId = app.state.repo().savePlan(
+            {.name = QStringLiteral("باقة عشرة"), .payAmount = 1000, .creditAmount = 1000, .validityDays = 30});
+        app.engine().purchasePlan(salem, planId, QStringLiteral("cash"));
+
+        OrderPage page;
+        page.setState(&app.state);
+        page.setOrderId(id);
+        page.markReady();
+        QCOMPARE(page.creditText(), QStringLiteral("10"));
+        QCOMPARE(page.receivedText(), QStringLiteral("15"));
+        QCOMPARE(plain(page.dueText()), QStringLiteral("المطلوب: 25 ر.س"));
+    }
+
     // The card refuses before asking the engine; the engine's own refusal (the
     // order moved on behind the page's back) comes back as its message.
     void refusals()

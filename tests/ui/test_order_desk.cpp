@@ -13,6 +13,8 @@
 #include "vocabulary/settings.h"
 #include "vocabulary/vocabulary.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -193,6 +195,7 @@ private Q_SLOTS:
         desk.chooseWalkIn();
         QVERIFY(desk.walkIn());
         QVERIFY(!desk.useCredit());
+        QVERIFY(!desk.creditSwitchShown());
         QVERIFY(desk.customer().isNull());
         QVERIFY(desk.paymentShown());
         desk.setPaidNow(true);
@@ -430,11 +433,20 @@ private Q_SLOTS:
         QCOMPARE(waitFor(actions.sendInvoice(quiet)), QStringLiteral("العميل أوقف رسائل واتساب"));
         QCOMPARE(app.count(QStringLiteral("message_outbox"), QStringLiteral("template = 'order_invoice'")), 0);
 
-        const qint64 order = app.thobeOrder(app.addCustomer(QStringLiteral("سامي"), QStringLiteral("552000002")), 2);
+        // 8 riyals, 3 of them from the customer's credit: 5 still due.
+        const qint64 order =
+            app.engine()
+                .createOrder({.customerId = customerWithCredit(app, QStringLiteral("552000002"), 300),
+                              .lines = {{testshop::itemId(app.db(), QStringLiteral("ثوب")), QStringLiteral("wash_iron"), 2}},
+                              .useCredit = true})
+                .orderId;
         QCOMPARE(waitFor(actions.sendInvoice(order)), QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
-        const Row row = *app.db().first(QStringLiteral("select attachment, attachment_name, to_phone, status from message_outbox "
-                                                       "where order_id = ? and template = 'order_invoice'"),
+        const Row row = *app.db().first(QStringLiteral("select attachment, attachment_name, to_phone, status, params "
+                                                       "from message_outbox where order_id = ? and template = 'order_invoice'"),
                                         {order});
+        const QJsonObject params = QJsonDocument::fromJson(row.text(u"params").toUtf8()).object();
+        QCOMPARE(params.value(QStringLiteral("total")).toString(), money(800));
+        QCOMPARE(params.value(QStringLiteral("due")).toString(), money(500));
         QVERIFY(row.value(u"attachment").toByteArray().startsWith("%PDF"));
         const qint64 orderNo = app.state.repo().orderDetail(order)->row.orderNo;
         QCOMPARE(row.text(u"attachment_name"), QStringLiteral("invoice-%1.pdf").arg(orderNo));

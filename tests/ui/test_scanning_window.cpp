@@ -98,7 +98,12 @@ private Q_SLOTS:
 
         later();
         scanToken(id, false);
-        QQuickItem *page = topPage(QStringLiteral("orderDetail")); // 150 ms after the last digit
+        // Without Enter the code is taken after 150 ms of quiet: not at once, and
+        // well before a clerk would wonder (a second).
+        QTest::qWait(60);
+        QVERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+        QVERIFY(QTest::qWaitFor([&] { return findItem(window->contentItem(), QStringLiteral("orderDetail")) != nullptr; }, 1000));
+        QQuickItem *page = topPage(QStringLiteral("orderDetail"));
         QVERIFY(page);
         QCOMPARE(page->property("orderId").toLongLong(), id);
         QTRY_VERIFY(findItem(page, QStringLiteral("receivedField"))->isVisible());
@@ -128,7 +133,7 @@ private Q_SLOTS:
         later();
         feedback.hideSnack();
         scan(readerkeys::keysFor(app.scanToken(id), readerkeys::Layout::Us, false, true), 150000);
-        QTest::qWait(WedgeReader::kCompletionMs + 50);
+        QTest::qWait(250); // past the 150 ms that would end a code
         QCOMPARE(status(id), QStringLiteral("in_progress"));
         QVERIFY(!feedback.snackShown());
     }

@@ -420,7 +420,8 @@ private Q_SLOTS:
         const qint64 readyAt = app.now;
         app.db().run(QStringLiteral("update message_outbox set status = 'failed'"));
 
-        app.now = readyAt + kStaleReadyMs;
+        const qint64 threeDays = 3 * AppFixture::kDay;
+        app.now = readyAt + threeDays;
         AlertCounts counts = app.state.repo().alertCounts(app.now);
         QCOMPARE(counts.staleReady, 0);
         QCOMPARE(counts.failed, app.count(QStringLiteral("message_outbox")));
@@ -432,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(board.alerts()->count(), 1);
 
         // The page's reading comes from the same counts, afresh on each notification.
-        app.now = readyAt + kStaleReadyMs + 1;
+        app.now = readyAt + threeDays + 1;
         QCOMPARE(app.state.repo().alertCounts(app.now).staleReady, 1);
         QCOMPARE(board.alerts()->count(), 1);
         app.state.notify();

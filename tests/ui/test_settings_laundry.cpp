@@ -18,6 +18,7 @@
 #include "vocabulary/settings.h"
 #include "window_setup.h"
 
+#include <QDateTime>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -252,14 +253,16 @@ private Q_SLOTS:
     }
 
     // A month holding two tax invoices and the credit note of one of them; an
-    // invoice of the month before stays out of it.
+    // invoice of the month before (at 23:00 on its last day) stays out of it and
+    // counts in its own month.
     void reportSums()
     {
         AppFixture app;
         enableTaxOn(app.engine());
-        app.now -= 31 * AppFixture::kDay; // November
+        const qint64 today = app.now; // 2025-12-06
+        app.now = QDateTime(QDate(2025, 11, 30), QTime(23, 0)).toMSecsSinceEpoch();
         app.thobeOrder(std::nullopt, 9);
-        app.now += 31 * AppFixture::kDay; // 2025-12-06
+        app.now = today;
         const qint64 a = app.thobeOrder(std::nullopt, 4); // 16 riyals
         const qint64 b = app.thobeOrder(std::nullopt, 2); // 8 riyals
         app.engine().cancelOrder(b);

@@ -167,7 +167,9 @@ private Q_SLOTS:
             addMessage(db, QStringLiteral("sent"), f.app.now + 10 + i);
         failed << addMessage(db, QStringLiteral("failed"), f.app.now + 300, 0, QStringLiteral("http_500"));
         addMessage(db, QStringLiteral("queued"), f.app.now + 301);
-        addMessage(db, QStringLiteral("queued"), f.app.now + 302);
+        // Still queued after three failed tries: its count and last error are its own.
+        const qint64 waiting = addMessage(db, QStringLiteral("queued"), f.app.now + 302, 0, QStringLiteral("http_503"));
+        db.run(QStringLiteral("update message_outbox set attempts = 3 where id = ?"), {waiting});
         addMessage(db, QStringLiteral("read"), f.app.now + 303);
 
         OutboxBoard board;
@@ -186,6 +188,9 @@ private Q_SLOTS:
             QCOMPARE(row.integer(u"attempts"), 0);
             QVERIFY(row.isNull(u"error"));
         }
+        const Row kept = *db.first(QStringLiteral("select * from message_outbox where id = ?"), {waiting});
+        QCOMPARE(kept.integer(u"attempts"), 3);
+        QCOMPARE(kept.text(u"error"), QStringLiteral("http_503"));
         QVERIFY(flushed.count() == 1 || flushed.wait(RelayFixture::kWaitMs));
         QCOMPARE(board.queuedCount(), 3);
         QCOMPARE(board.failedCount(), 0);
