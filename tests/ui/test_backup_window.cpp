@@ -45,6 +45,12 @@ class TestBackupWindow : public QObject {
     QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
     // Popups' contents are found among the window's QObject children.
     QQuickItem *inDialog(const QString &name) { return window->findChild<QQuickItem *>(name); }
+    // A dialog's form field's text input.
+    QQuickItem *input(const QString &name)
+    {
+        QQuickItem *field = inDialog(name);
+        return field ? field->property("input").value<QQuickItem *>() : nullptr;
+    }
     void tap(QQuickItem *target)
     {
         QVERIFY(target);
@@ -110,6 +116,7 @@ private Q_SLOTS:
         QTRY_COMPARE(panelTitle(), QStringLiteral("لا توجد نسخة احتياطية"));
         tap(item(QStringLiteral("backupSetUp")));
         QTRY_VERIFY(inDialog(QStringLiteral("backupFolder")) && inDialog(QStringLiteral("backupFolder"))->isVisible());
+        QTRY_VERIFY(input(QStringLiteral("backupFolder"))->hasActiveFocus());
         inDialog(QStringLiteral("backupFolder"))->setProperty("text", dir.filePath(QStringLiteral("usb")));
         const auto strength = [&] { return inDialog(QStringLiteral("backupStrength"))->property("text").toString(); };
         QVERIFY(!inDialog(QStringLiteral("backupStrength"))->isVisible());
@@ -126,7 +133,9 @@ private Q_SLOTS:
 
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase);
         inDialog(QStringLiteral("backupKeep"))->setProperty("value", 7);
-        tap(inDialog(QStringLiteral("backupSave")));
+        // Enter in the repeated passphrase saves, as the button does.
+        input(QStringLiteral("backupPassphraseAgain"))->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(feedback.snackText(), QStringLiteral("تم حفظ أول نسخة احتياطية"), 20000);
         QTRY_VERIFY(!window->findChild<QObject *>(QStringLiteral("backupSetupDialog"))->property("visible").toBool());
         QTRY_COMPARE(panelTitle(), QStringLiteral("النسخ الاحتياطي التلقائي يعمل"));
@@ -141,11 +150,12 @@ private Q_SLOTS:
         QCOMPARE(inDialog(QStringLiteral("backupFolder"))->property("text").toString(), dir.filePath(QStringLiteral("usb")));
         QCOMPARE(inDialog(QStringLiteral("backupKeep"))->property("value").toInt(), 7);
         QCOMPARE(inDialog(QStringLiteral("backupPassphrase"))->property("text").toString(), QString());
-        QMetaObject::invokeMethod(setup, "close");
+        QTest::keyClick(window, Qt::Key_Escape);
         QTRY_VERIFY(!setup->property("visible").toBool());
 
         tap(item(QStringLiteral("restoreOpen")));
         QTRY_VERIFY(inDialog(QStringLiteral("restoreFile")) && inDialog(QStringLiteral("restoreFile"))->isVisible());
+        QTRY_VERIFY(input(QStringLiteral("restoreFile"))->hasActiveFocus());
         inDialog(QStringLiteral("restoreFile"))->setProperty("text", file);
         inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", QStringLiteral("ليست هي"));
         tap(inDialog(QStringLiteral("restoreCheck")));
@@ -159,7 +169,8 @@ private Q_SLOTS:
         testshop::thobeOrder(state->engine(), std::nullopt, 1);
         state->engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الغيمة"));
         inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", passphrase);
-        tap(inDialog(QStringLiteral("restoreCheck")));
+        input(QStringLiteral("restorePassphrase"))->forceActiveFocus();
+        QTest::keyClick(window, Qt::Key_Return); // Enter after the passphrase checks the file
         QTRY_VERIFY_WITH_TIMEOUT(inDialog(QStringLiteral("restoreSummary"))->isVisible(), 20000);
         const QStringList summary = window->findChild<QObject *>(QStringLiteral("backupPanel"))->property("summary").toStringList();
         QVERIFY2(summary.join(u'\n').contains(QStringLiteral("الطلبات: 3")), qPrintable(summary.join(u'\n')));

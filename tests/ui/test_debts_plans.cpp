@@ -709,6 +709,26 @@ private Q_SLOTS:
         QCOMPARE(app.db().scalar(countPlans).toLongLong(), plansBefore + 1);
         QCOMPARE(app.db().scalar(QStringLiteral("select validity_days from plans where name = 'باقة بالمفاتيح'")).toInt(), 60);
         feedback.hideSnack();
+
+        // The plan sale has no field: Escape closes it, Enter confirms once a plan is chosen.
+        const qint64 planId = app.db().scalar(QStringLiteral("select id from plans where name = 'باقة بالمفاتيح'")).toLongLong();
+        const QString countSales = QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'");
+        const qint64 salesBefore = app.db().scalar(countSales).toLongLong();
+        QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
+        QObject *activation = openedDialog(QStringLiteral("activatePlanDialog"));
+        QVERIFY(activation);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!activation->property("visible").toBool());
+        QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
+        QVERIFY(activation = openedDialog(QStringLiteral("activatePlanDialog")));
+        QTest::keyClick(window, Qt::Key_Return); // no plan chosen yet: nothing happens
+        QTest::qWait(50);
+        QVERIFY(activation->property("visible").toBool());
+        tap(within(activation, QStringLiteral("activatePlan_%1").arg(planId)));
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!activation->property("visible").toBool());
+        QCOMPARE(app.db().scalar(countSales).toLongLong(), salesBefore + 1);
+        feedback.hideSnack();
         // The plans page of the tests below keeps its "new plan" button inside the window.
         app.db().exec(QStringLiteral("delete from plans where name = 'باقة بالمفاتيح'"));
         app.state.notify();

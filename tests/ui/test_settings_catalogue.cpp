@@ -530,7 +530,7 @@ private Q_SLOTS:
         QVERIFY(editor->property("opened").toBool());
         QCOMPARE(within(washIron, QStringLiteral("price"))->property("text").toString(), QStringLiteral("25"));
         retype(within(steam, QStringLiteral("price")), QStringLiteral("9"));
-        tap(within(editor, QStringLiteral("itemSave")));
+        QTest::keyClick(window, Qt::Key_Return); // Enter in the last price saves
         QTRY_VERIFY(!editor->property("visible").toBool());
         const std::optional<ItemView> item = itemNamed(app.state.repo(), QStringLiteral("لحاف التجربة"));
         QVERIFY(item);
@@ -579,6 +579,12 @@ private Q_SLOTS:
         tap(within(editor, QStringLiteral("itemCancel")));
         QTRY_VERIFY(!editor->property("visible").toBool());
         QCOMPARE(ids(repo.items(true)), expected);
+        // Escape closes it too, with the name's focus given at opening.
+        tap(within(tab, QStringLiteral("itemRow_%1").arg(before.at(1))));
+        QVERIFY(editor = openedDialog(QStringLiteral("itemEditor")));
+        QTRY_VERIFY(within(editor, QStringLiteral("itemName"))->property("input").value<QQuickItem *>()->hasActiveFocus());
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(!editor->property("visible").toBool());
 
         const QVariantList shown = column(model(desk(kWashIron), "items"), "itemId");
         QVariantList inOrder;

@@ -246,8 +246,14 @@ private Q_SLOTS:
         QTRY_VERIFY(offer = window->findChild<QObject *>(QStringLiteral("tourIntro")));
         QTRY_VERIFY(offer->property("opened").toBool());
         QVERIFY(!running());
-        tap(QStringLiteral("tourStart"));
+        // A double click on "البدء" starts the tour once, on its first step.
+        QQuickItem *start = nullptr;
+        QTRY_VERIFY((start = item(QStringLiteral("tourStart"))) && start->isVisible());
+        QVERIFY(waitForFrame(window));
+        clickTwice(window, start, 300);
         QTRY_VERIFY(running());
+        QTest::qWait(400);
+        QVERIFY(running());
 
         expectStep(0, QStringLiteral("الرئيسية"), 0, railIcon(0));
         // Beside the rail, on the side towards the middle.
@@ -272,7 +278,12 @@ private Q_SLOTS:
 
         const QStringList titles{"الطلبات", "العملاء", "الاشتراكات", "الديون", "الإعدادات"};
         for (int i = 3; i < 8; ++i) {
-            tap(QStringLiteral("tourNext"));
+            if (i == 3) { // a double click on "التالي" moves one step
+                QVERIFY(waitForFrame(window));
+                clickTwice(window, item(QStringLiteral("tourNext")), 0);
+            } else {
+                tap(QStringLiteral("tourNext"));
+            }
             expectStep(i, titles.at(i - 3), i - 1, railIcon(i - 1));
         }
         tap(QStringLiteral("tourNext"));

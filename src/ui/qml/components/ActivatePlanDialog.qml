@@ -68,6 +68,10 @@ Dialog {
     }
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
         spacing: 12
+        // No field to type in: Enter confirms once a plan is chosen.
+        focus: true
+        Keys.onReturnPressed: confirmButton.clicked()
+        Keys.onEnterPressed: confirmButton.clicked()
         ScrollView {
             id: scroller
             clip: true
@@ -155,10 +159,13 @@ Dialog {
             Item { Layout.fillWidth: true }
             PlainButton { objectName: "activateCancel"; text: "إلغاء"; onClicked: dialog.close() }
             FilledButton {
+                id: confirmButton
                 objectName: "activateConfirm"
                 text: "تسجيل الدفع وتفعيل الاشتراك"
                 enabled: form.canSubmit
                 onClicked: {
+                    if (!enabled)
+                        return
                     form.confirm()
                     dialog.close()
                 }

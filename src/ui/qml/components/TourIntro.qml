@@ -4,7 +4,10 @@ import QtQuick.Layouts
 import Lumara
 
 // The offer of the guided tour on the first start: "البدء" answers yes; "تخطي",
-// a tap on the dimmed window or Escape answer no.
+// a tap on the dimmed window or Escape answer no. It is a card of its own, so no
+// text of the page behind runs through its title, and it goes without a fade:
+// the tour's layer, which takes every tap, is there at once, so the second click
+// of a double click never reaches the page beneath.
 Popup {
     id: intro
     objectName: "tourIntro"
@@ -16,22 +19,27 @@ Popup {
     // Takes the keys while open, so Escape reaches it.
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    width: Math.min(parent ? parent.width - 48 : 420, 420)
+    width: Math.min(parent ? parent.width - 48 : 460, 460)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
-    padding: 0
+    padding: 28
+    exit: null
 
     onAboutToShow: started = false
     onClosed: answered(started)
 
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.84) }
-    background: Item {}
+    background: Rectangle {
+        radius: 20
+        color: "#1b1d22"
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+    }
     contentItem: ColumnLayout {
         spacing: 12
         Label {
             text: "دليلك لاستخدام التطبيق"
             color: "white"
-            font.pointSize: 28
+            font.pointSize: 24
             font.weight: Font.ExtraBold
             wrapMode: Text.Wrap
             Layout.fillWidth: true
@@ -49,9 +57,7 @@ Popup {
             FilledButton {
                 objectName: "tourStart"
                 text: "البدء"
-                fill: "black"
                 font.pointSize: 16
-                background: Rectangle { radius: 14; color: "black" }
                 onClicked: { intro.started = true; intro.close() }
             }
             PlainButton {

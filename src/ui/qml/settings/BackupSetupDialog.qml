@@ -20,6 +20,8 @@ Dialog {
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
     padding: 24
     title: "إعداد النسخ الاحتياطي"
+    // The folder first when none is set; on "تغيير", the passphrase.
+    onOpened: (folderField.text === "" ? folderField : passField).input.forceActiveFocus()
     onAboutToShow: {
         passField.text = ""
         againField.text = ""
@@ -51,6 +53,7 @@ Dialog {
                 label: "مجلد النسخ (وحدة USB أو مجلد متزامن)"
                 leftToRight: true
                 Layout.fillWidth: true
+                onAccepted: passField.input.forceActiveFocus()
             }
             PlainButton {
                 text: "اختيار"
@@ -64,6 +67,7 @@ Dialog {
             label: "كلمة مرور النسخ (10 أحرف على الأقل، لا أرقام فقط)"
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
+            onAccepted: againField.input.forceActiveFocus()
         }
         Label {
             objectName: "backupStrength"
@@ -80,6 +84,7 @@ Dialog {
             label: "أعد كتابة كلمة المرور"
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
+            onAccepted: if (saveButton.enabled) saveButton.clicked()
         }
         RowLayout {
             spacing: 8
@@ -107,6 +112,7 @@ Dialog {
             Item { Layout.fillWidth: true }
             PlainButton { text: "إلغاء"; onClicked: dialog.close() }
             FilledButton {
+                id: saveButton
                 objectName: "backupSave"
                 text: "حفظ وإنشاء نسخة"
                 enabled: dialog.panel && dialog.panel.canSubmit

@@ -43,6 +43,11 @@ Dialog {
         onSaved: dialog.close()
     }
     onOpened: nameField.input.forceActiveFocus()
+    // Enter in the name or a price: what "حفظ" does, when it may.
+    function saveIfAllowed() {
+        if (form.canSubmit)
+            form.save()
+    }
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
     header: Label {
@@ -69,7 +74,13 @@ Dialog {
                 id: fields
                 width: scroller.availableWidth
                 spacing: 10
-                FormField { id: nameField; objectName: "itemName"; label: "اسم الصنف"; Layout.fillWidth: true }
+                FormField {
+                    id: nameField
+                    objectName: "itemName"
+                    label: "اسم الصنف"
+                    Layout.fillWidth: true
+                    onAccepted: dialog.saveIfAllowed()
+                }
                 ComboBox {
                     id: categoryBox
                     objectName: "itemCategory"
@@ -130,6 +141,7 @@ Dialog {
                             selectByMouse: true
                             Layout.preferredWidth: 120
                             onTextEdited: form.setPrice(serviceRow.code, text)
+                            onAccepted: dialog.saveIfAllowed()
                         }
                     }
                 }

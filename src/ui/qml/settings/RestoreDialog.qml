@@ -32,6 +32,7 @@ Dialog {
     y: parent ? Math.max(16, (parent.height - height) / 2) : 0
     padding: 24
     title: "استعادة نسخة احتياطية"
+    onOpened: (fileField.text === "" ? fileField : passField).input.forceActiveFocus()
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
     header: Label {
@@ -54,6 +55,7 @@ Dialog {
                 leftToRight: true
                 Layout.fillWidth: true
                 onEdited: if (dialog.panel) dialog.panel.clearRestore()
+                onAccepted: passField.input.forceActiveFocus()
             }
             PlainButton {
                 text: "اختيار"
@@ -68,7 +70,7 @@ Dialog {
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
             onEdited: if (dialog.panel) dialog.panel.clearRestore()
-            onAccepted: checkButton.clicked()
+            onAccepted: if (checkButton.visible && checkButton.enabled) checkButton.clicked()
         }
         Label {
             objectName: "restoreError"
