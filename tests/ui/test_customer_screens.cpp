@@ -464,6 +464,19 @@ private Q_SLOTS:
         QCOMPARE(within(editor, QStringLiteral("editorName"))->property("text").toString(), QStringLiteral("سالم"));
         QCOMPARE(within(editor, QStringLiteral("editorPhone"))->property("text").toString(), QStringLiteral("0501234567"));
         QCOMPARE(editor->property("title").toString(), QStringLiteral("تعديل العميل"));
+        // The name has the focus; Tab goes down the form in reading order and Shift+Tab back.
+        const auto focused = [&](const QString &name) {
+            QQuickItem *field = qobject_cast<QQuickItem *>(within(editor, name));
+            QQuickItem *input = field ? field->property("input").value<QQuickItem *>() : nullptr;
+            return (input ? input : field)->hasActiveFocus();
+        };
+        QTRY_VERIFY(focused(QStringLiteral("editorName")));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(focused(QStringLiteral("editorPhone")));
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTRY_VERIFY(focused(QStringLiteral("editorConsent")));
+        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTRY_VERIFY(focused(QStringLiteral("editorPhone")));
         within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0502223344")); // هدى's
         click(within(editor, QStringLiteral("editorSave")));
         QTRY_COMPARE(within(editor, QStringLiteral("editorError"))->property("text").toString(),
