@@ -1,7 +1,8 @@
 // The customers screens on the 100 000-order shop (20 000 customers), each next
 // to the bare repository read it makes: one keystroke in the search to the list
-// updated, the page opened with an empty search (read and rows laid into a fresh
-// model), and a customer's page opened.
+// updated, the page opened with an empty search (its first screenful read and laid
+// into a fresh model; the whole list then comes a part per turn of the event loop,
+// timed by pageFilled), and a customer's page opened.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_BUILD_BENCH=ON
 //   ninja -C build-bench bench_customers && build-bench/bench/bench_customers
@@ -15,6 +16,9 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 
 namespace {
@@ -63,6 +67,26 @@ void pageOpen(benchmark::State &st)
     }
 }
 
+// The whole list in the model, part after part through the event loop as the
+// window gets it; longestTurnMs is the longest single turn (one part), which is
+// what the counter can wait for while the list fills.
+void pageFilled(benchmark::State &st)
+{
+    const int total = int(shopState().engine().db().scalar(QStringLiteral("select count(*) from customers")).toLongLong());
+    double longest = 0;
+    for (auto _ : st) {
+        CustomerSearch search;
+        search.setState(&shopState());
+        while (search.rows()->count() < total) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, turn.nsecsElapsed() / 1e6);
+        }
+    }
+    st.counters["longestTurnMs"] = longest;
+}
+
 void pageOpenBare(benchmark::State &st)
 {
     Repository &repo = shopState().repo();
@@ -99,6 +123,7 @@ BENCHMARK(searchKeystroke)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchKeystrokeBare)->Unit(benchmark::kMillisecond);
 BENCHMARK(pageOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(pageOpenBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(pageFilled)->Unit(benchmark::kMillisecond);
 BENCHMARK(detailOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(detailOpenBare)->Unit(benchmark::kMillisecond);
 

@@ -28,6 +28,9 @@ QString mobileDigits(const QString &typed);
 // A LIKE pattern for a phone search ("%" digits "%") without a leading 966 or 0;
 // "" when three digits or fewer remain, which means no phone search.
 QString phoneLike(const QString &s);
+// The order of the customer lists: by name as the database compares it (code
+// points), then by id.
+bool customerOrderLess(const QString &nameA, qint64 idA, const QString &nameB, qint64 idB);
 
 // The drafts below give every field a default, so callers name only what they set.
 
@@ -75,6 +78,10 @@ public:
 
     // By name, those the filter keeps.
     QList<CustomerView> customers(const CustomerFilter &filter = {});
+    // Every customer in the same order as customers(), a part at a time: at most
+    // `limit` of those after `after` (a customer's name and id; none for the
+    // start). Each part is quick whatever the shop's size.
+    QList<CustomerView> customersAfter(const std::optional<std::pair<QString, qint64>> &after, int limit);
     std::optional<CustomerView> customer(qint64 id);
     // By name, like customers(): those holding usable credit in a lot that ends
     // before `before`, found from the lots due in that window rather than from

@@ -50,6 +50,10 @@ const QString kCustomerBySearch = QStringLiteral(
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
+// The whole list a part at a time along customers_name: ?2, ?3 the last name and
+// id read (none: '' and 0, before every customer, whose names are never empty).
+const QString kCustomersAfter = kCustomerSelect + QStringLiteral(
+    " where (c.name, c.id) > (?2, ?3) order by c.name, c.id limit ?4");
 // ?2: the end of the window; the lots due in it come from lots_status_expiry.
 const QString kCustomersCreditEnding = kCustomerSelect + QStringLiteral(
     " where c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 "
@@ -80,25 +84,30 @@ const QString &customersSql(bool search, bool debtors, bool credit)
     return texts[(search ? 4 : 0) | (debtors ? 2 : 0) | (credit ? 1 : 0)];
 }
 
-// "order by c.name, c.id" in memory. SQLite compares text by its UTF-8 bytes,
-// which is code point order; UTF-16 units agree except that a surrogate pair
-// (above U+FFFF) must come after U+E000..U+FFFF, hence the shift.
 void sortByName(QList<CustomerView> &customers)
 {
-    const auto unit = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : int(u); };
-    std::sort(customers.begin(), customers.end(), [&](const CustomerView &a, const CustomerView &b) {
-        const qsizetype n = std::min(a.name.size(), b.name.size());
-        for (qsizetype i = 0; i < n; ++i) {
-            const char16_t x = a.name.at(i).unicode();
-            const char16_t y = b.name.at(i).unicode();
-            if (x != y)
-                return unit(x) < unit(y);
-        }
-        return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.id < b.id;
+    std::sort(customers.begin(), customers.end(), [](const CustomerView &a, const CustomerView &b) {
+        return customerOrderLess(a.name, a.id, b.name, b.id);
     });
 }
 
 } // namespace
+
+// "order by c.name, c.id" in memory. SQLite compares text by its UTF-8 bytes,
+// which is code point order; UTF-16 units agree except that a surrogate pair
+// (above U+FFFF) must come after U+E000..U+FFFF, hence the shift.
+bool customerOrderLess(const QString &nameA, qint64 idA, const QString &nameB, qint64 idB)
+{
+    const auto unit = [](char16_t u) { return u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : int(u); };
+    const qsizetype n = std::min(nameA.size(), nameB.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t x = nameA.at(i).unicode();
+        const char16_t y = nameB.at(i).unicode();
+        if (x != y)
+            return unit(x) < unit(y);
+    }
+    return nameA.size() != nameB.size() ? nameA.size() < nameB.size() : idA < idB;
+}
 
 QList<CustomerView> Repository::readCustomers(const QString &sql, const QVariantList &args)
 {
@@ -126,6 +135,12 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
     if (q.isEmpty())
         sortByName(all);
     return all;
+}
+
+QList<CustomerView> Repository::customersAfter(const std::optional<std::pair<QString, qint64>> &after, int limit)
+{
+    return readCustomers(kCustomersAfter, {engine_.clock(), after ? after->first : QString(QStringLiteral("")),
+                                           after ? after->second : 0, limit});
 }
 
 std::optional<CustomerView> Repository::customer(qint64 id)

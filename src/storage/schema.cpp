@@ -401,5 +401,7 @@ void ensureIndexes(Db &db)
         // is the first column of outbox_status_order, which takes its place.)
         "create index if not exists outbox_status_order on message_outbox(status, order_id);"
         "drop index if exists outbox_status;"
-        "create index if not exists orders_status_ready on orders(status, ready_at);"));
+        "create index if not exists orders_status_ready on orders(status, ready_at);"
+        // The customers page reads every customer in name order a part at a time.
+        "create index if not exists customers_name on customers(name, id);"));
 }

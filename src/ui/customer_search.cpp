@@ -2,6 +2,8 @@
 
 #include "domain/repository.h"
 
+#include <QTimer>
+
 QList<RecordListModel::Row> customerRows(const QList<CustomerView> &customers)
 {
     QList<RecordListModel::Row> rows;
@@ -65,15 +67,25 @@ void CustomerSearch::setNeedsQuery(bool needsQuery)
 
 QVariantMap CustomerSearch::record(int customerId) const
 {
-    for (const CustomerView &c : shown_)
-        if (c.id == customerId)
-            return customerRecord(c);
+    // While the whole list is read again, the parts read so far are the newer.
+    for (const QList<CustomerView> *list : {&readSoFar_, &shown_})
+        for (const CustomerView &c : *list)
+            if (c.id == customerId)
+                return customerRecord(c);
     return {};
 }
 
 void CustomerSearch::refresh()
 {
     const QString q = query_.trimmed();
+    ++reading_;
+    readSoFar_.clear();
+    if (q.isEmpty() && !needsQuery_ && limit_ == 0) {
+        after_.reset();
+        cursor_ = 0;
+        readPart(kFirstPart);
+        return;
+    }
     QList<CustomerView> found;
     // The selector reads nothing until the clerk types: the new order screen is
     // notified after every change and must not read the whole customer list each time.
@@ -83,4 +95,32 @@ void CustomerSearch::refresh()
         found.resize(limit_);
     rows_.replace(customerRows(found));
     shown_ = std::move(found);
+}
+
+void CustomerSearch::readPart(int size)
+{
+    const QList<CustomerView> part = guard([&] { return state()->repo().customersAfter(after_, size); });
+    const bool last = part.size() < size;
+    // The shown rows this part stands for: from where the last part ended to
+    // the last customer read (to the end after the last part).
+    const QList<RecordListModel::Row> &rows = rows_.rows();
+    int to = int(rows.size());
+    if (!last) {
+        to = cursor_;
+        const CustomerView &end = part.constLast();
+        while (to < rows.size() &&
+               !customerOrderLess(end.name, end.id, rows.at(to).at(1).toString(), rows.at(to).at(0).toLongLong()))
+            ++to;
+    }
+    cursor_ = rows_.replaceRange(cursor_, to, customerRows(part));
+    readSoFar_ += part;
+    if (last) {
+        shown_ = std::exchange(readSoFar_, {});
+        return;
+    }
+    after_ = {part.constLast().name, part.constLast().id};
+    QTimer::singleShot(0, this, [this, reading = reading_] {
+        if (reading == reading_ && state())
+            readPart(kPart);
+    });
 }

@@ -13,6 +13,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <optional>
+#include <utility>
 #include <QtQml/qqmlregistration.h>
 
 // The list rows as stored: customerId (key), name, phone, credit, debt; the texts
@@ -61,6 +64,12 @@ public:
     Q_INVOKABLE QVariantMap record(int customerId) const;
     Q_INVOKABLE QVariantMap walkIn() const { return walkInRecord(); }
 
+    // The whole list (no query, no limit) is read a part at a time: the first
+    // screenful at once, then a part per turn of the event loop, each laid over
+    // the rows shown for the same customers.
+    static constexpr int kFirstPart = 60;
+    static constexpr int kPart = 300;
+
 protected:
     void refresh() override;
 
@@ -69,12 +78,20 @@ Q_SIGNALS:
     void chosenChanged();
 
 private:
+    void readPart(int size);
 
     QVariant chosen_;
     QString query_;
     int limit_ = 0;
     bool needsQuery_ = false;
     QList<CustomerView> shown_; // as read, for record()
+    // The whole list's read under way: its number (a newer read ends an older
+    // one), the parts read so far, where the next starts and the model row after
+    // the parts laid so far.
+    quint64 reading_ = 0;
+    QList<CustomerView> readSoFar_;
+    std::optional<std::pair<QString, qint64>> after_;
+    int cursor_ = 0;
     RecordListModel rows_{{"customerId", "name", "phone", "credit", "debt"},
                           {"initial", "subtitle", "creditText", "debtText"},
                           customerRowText,

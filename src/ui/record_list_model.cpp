@@ -58,20 +58,26 @@ void RecordListModel::removeRun(int first, int last)
 
 void RecordListModel::replace(const QList<Row> &rows)
 {
+    replaceRange(0, count(), rows);
+}
+
+int RecordListModel::replaceRange(int from, int to, const QList<Row> &rows)
+{
     const int before = count();
     QSet<QString> wanted;
     for (const Row &row : rows)
         wanted.insert(keyOf(row));
-    // Rows whose key is gone, each run of them at once, from the end.
-    for (int last = count() - 1; last >= 0;) {
+    // Rows of the range whose key is gone, each run of them at once, from the end.
+    for (int last = to - 1; last >= from;) {
         if (wanted.contains(keyOf(rows_.at(last)))) {
             --last;
             continue;
         }
         int first = last;
-        while (first > 0 && !wanted.contains(keyOf(rows_.at(first - 1))))
+        while (first > from && !wanted.contains(keyOf(rows_.at(first - 1))))
             --first;
         removeRun(first, last);
+        to -= last - first + 1;
         last = first - 1;
     }
     // Then row by row: the shown row with the same key comes to its place (in
@@ -79,28 +85,31 @@ void RecordListModel::replace(const QList<Row> &rows)
     // that follow one another go in as one run: a list filled from nothing is one
     // insertion, not one per row.
     QSet<QString> shown;
-    for (const Row &row : std::as_const(rows_))
-        shown.insert(keyOf(row));
-    for (int i = 0; i < rows.size(); ++i) {
-        const Row &row = rows.at(i);
+    for (int i = from; i < to; ++i)
+        shown.insert(keyOf(rows_.at(i)));
+    for (int n = 0; n < rows.size(); ++n) {
+        const int i = from + n;
+        const Row &row = rows.at(n);
         const QString key = keyOf(row);
         if (!shown.contains(key)) {
-            int end = i + 1;
+            int end = n + 1;
             while (end < rows.size() && !shown.contains(keyOf(rows.at(end))))
                 ++end;
-            beginInsertRows({}, i, end - 1);
-            rows_ = rows_.mid(0, i) + rows.mid(i, end - i) + rows_.mid(i);
+            beginInsertRows({}, i, from + end - 1);
+            rows_ = rows_.mid(0, i) + rows.mid(n, end - n) + rows_.mid(i);
             endInsertRows();
-            i = end - 1;
+            to += end - n;
+            n = end - 1;
             continue;
         }
         int at = i;
-        while (at < count() && keyOf(rows_.at(at)) != key)
+        while (at < to && keyOf(rows_.at(at)) != key)
             ++at;
-        if (at == count()) {
+        if (at == to) {
             beginInsertRows({}, i, i);
             rows_.insert(i, row);
             endInsertRows();
+            ++to;
             continue;
         }
         if (at != i) {
@@ -122,10 +131,12 @@ void RecordListModel::replace(const QList<Row> &rows)
         }
     }
     // Left over when a key came twice in the shown rows and fewer times now.
-    if (count() > rows.size())
-        removeRun(int(rows.size()), count() - 1);
+    const int end = from + int(rows.size());
+    if (to > end)
+        removeRun(end, to - 1);
     if (count() != before)
         Q_EMIT countChanged();
+    return end;
 }
 
 QList<RecordListModel::Row> choiceRows(const LabelTable &table, const QString &chosen)

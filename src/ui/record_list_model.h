@@ -35,6 +35,10 @@ public:
     const QList<Row> &rows() const { return rows_; }
     // Rows with the same key as a shown one take its place (and its delegate).
     void replace(const QList<Row> &rows);
+    // The same for the shown rows [from, to) alone, the others left as they are;
+    // gives the end of the new rows (from + rows.size()). A long list read in
+    // parts replaces it part by part.
+    int replaceRange(int from, int to, const QList<Row> &rows);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

@@ -324,6 +324,52 @@ private Q_SLOTS:
         QVERIFY(search.record(99).isEmpty());
     }
 
+    // The whole list of a shop with 700 customers comes a part at a time: the
+    // first screenful at once, all of them in order soon after. Read again after
+    // changes, it never drops to a part (the clerk's place in the list stays):
+    // a customer renamed to the end, one removed, one added first.
+    void wholeListInParts()
+    {
+        AppFixture f;
+        f.db().exec(QStringLiteral(
+            "with recursive n(k) as (select 1 union all select k + 1 from n where k < 700) "
+            "insert into customers (name, phone, whatsapp_opt_in, created_at) "
+            "select printf('عميل %04d', k), printf('5%08d', k), 1, 0 from n"));
+        QStringList expected;
+        for (int k = 1; k <= 700; ++k)
+            expected << QStringLiteral("عميل %1").arg(k, 4, 10, QLatin1Char('0'));
+        const auto names = [](const CustomerSearch &search) {
+            QStringList out;
+            for (const RecordListModel::Row &row : const_cast<CustomerSearch &>(search).rows()->rows())
+                out << row.at(1).toString();
+            return out;
+        };
+        CustomerSearch search;
+        search.setState(&f.state);
+        QCOMPARE(search.rows()->count(), 60);
+        QCOMPARE(names(search), expected.mid(0, 60));
+        QTRY_COMPARE(search.rows()->count(), 700);
+        QCOMPARE(names(search), expected);
+        QVERIFY(!search.record(700).isEmpty());
+
+        f.db().run(QStringLiteral("update customers set name = 'يوسف' where name = 'عميل 0005'"));
+        f.db().run(QStringLiteral("delete from customers where name = 'عميل 0400'"));
+        f.db().run(QStringLiteral("insert into customers (name, phone, whatsapp_opt_in, created_at) "
+                                  "values ('أمل', '599999999', 1, 0)"));
+        expected.removeOne(QStringLiteral("عميل 0005"));
+        expected.removeOne(QStringLiteral("عميل 0400"));
+        expected.prepend(QStringLiteral("أمل"));
+        expected.append(QStringLiteral("يوسف"));
+        int fewest = search.rows()->count();
+        connect(search.rows(), &RecordListModel::countChanged, this, [&] { fewest = std::min(fewest, search.rows()->count()); });
+        f.state.notify();
+        QTRY_COMPARE(names(search), expected);
+        QVERIFY2(fewest >= 699, qPrintable(QString::number(fewest)));
+        QCOMPARE(search.record(int(f.db().scalar(QStringLiteral("select id from customers where name = 'يوسف'")).toLongLong()))
+                     .value("name").toString(),
+                 QStringLiteral("يوسف"));
+    }
+
     void detailRows()
     {
         const qint64 t = 1765000000000; // 2025-12-06 08:46 in Riyadh
