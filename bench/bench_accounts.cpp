@@ -7,9 +7,9 @@
 
 #include "app/app_state.h"
 #include "bench_shop.h"
-#include "debt_list.h"
+#include "accounts/debt_list.h"
 #include "domain/repository.h"
-#include "subscription_board.h"
+#include "accounts/subscriptions_screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@ void debtsOpenBare(benchmark::State &st)
 void subscriptionsOpen(benchmark::State &st)
 {
     for (auto _ : st) {
-        SubscriptionBoard board;
+        SubscriptionsScreen board;
         board.setState(&shopState());
         benchmark::DoNotOptimize(board.customers()->count());
     }

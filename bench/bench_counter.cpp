@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "bench_shop.h"
 #include "domain/repository.h"
-#include "order_desk.h"
+#include "counter/new_order_screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,7 +25,7 @@ AppState &shopState() { return workingShopState(kOrders, QStringLiteral("bench-c
 // A tap on a tile, then its remove button, in turn, with a cart of eight lines.
 void tileTap(benchmark::State &st)
 {
-    OrderDesk desk;
+    NewOrderScreen desk;
     desk.setState(&shopState());
     const QList<RecordListModel::Row> tiles = desk.items()->rows();
     for (int i = 0; i < 8 && i < tiles.size(); ++i)
@@ -44,7 +44,7 @@ void tileTap(benchmark::State &st)
 // Typing the second letter of an item's name and taking it back, in turn.
 void itemSearchKeystroke(benchmark::State &st)
 {
-    OrderDesk desk;
+    NewOrderScreen desk;
     desk.setState(&shopState());
     const QString typed[2] = {QStringLiteral("ث"), QStringLiteral("ثو")};
     int i = 0;
@@ -57,7 +57,7 @@ void itemSearchKeystroke(benchmark::State &st)
 // What every notification of the state costs the screen.
 void notification(benchmark::State &st)
 {
-    OrderDesk desk;
+    NewOrderScreen desk;
     desk.setState(&shopState());
     for (auto _ : st) {
         shopState().notify();

@@ -9,8 +9,8 @@
 
 #include "app/app_state.h"
 #include "bench_shop.h"
-#include "customer_detail.h"
-#include "customer_search.h"
+#include "customers/customer_detail_screen.h"
+#include "customers/customer_list.h"
 #include "domain/repository.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ const QString kTyped[2] = {QStringLiteral("فه"), QStringLiteral("فهد")};
 
 void searchKeystroke(benchmark::State &st)
 {
-    CustomerSearch search;
+    CustomerList search;
     search.setState(&shopState());
     int i = 0;
     for (auto _ : st) {
@@ -61,7 +61,7 @@ void searchKeystrokeBare(benchmark::State &st)
 void pageOpen(benchmark::State &st)
 {
     for (auto _ : st) {
-        CustomerSearch search;
+        CustomerList search;
         search.setState(&shopState());
         benchmark::DoNotOptimize(search.rows()->count());
     }
@@ -75,7 +75,7 @@ void pageFilled(benchmark::State &st)
     const int total = int(shopState().engine().db().scalar(QStringLiteral("select count(*) from customers")).toLongLong());
     double longest = 0;
     for (auto _ : st) {
-        CustomerSearch search;
+        CustomerList search;
         search.setState(&shopState());
         while (search.rows()->count() < total) {
             QElapsedTimer turn;
@@ -98,7 +98,7 @@ void detailOpen(benchmark::State &st)
 {
     const int id = int(busiestCustomer());
     for (auto _ : st) {
-        CustomerDetail detail;
+        CustomerDetailScreen detail;
         detail.setCustomerId(id);
         detail.setState(&shopState());
         benchmark::DoNotOptimize(detail.orders()->count());

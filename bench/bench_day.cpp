@@ -17,12 +17,12 @@
 #include "bench_shop.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QElapsedTimer>
 #include <QFile>

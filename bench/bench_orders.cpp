@@ -9,9 +9,9 @@
 #include "app/app_state.h"
 #include "bench_shop.h"
 #include "domain/repository.h"
-#include "invoice_card.h"
-#include "order_list.h"
-#include "order_page.h"
+#include "orders/invoice_card.h"
+#include "orders/order_list.h"
+#include "orders/order_detail_screen.h"
 #include "printing/invoice_content.h"
 
 #include <benchmark/benchmark.h>
@@ -96,7 +96,7 @@ void orderOpen(benchmark::State &st)
 {
     const qint64 id = fullestOrder();
     for (auto _ : st) {
-        OrderPage page;
+        OrderDetailScreen page;
         page.setOrderId(id);
         page.setState(&shopState());
         InvoiceCard invoice;

@@ -11,7 +11,7 @@
 #include "bench_shop.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "scanner_listener.h"
+#include "scan/scanner_listener.h"
 #include "vocabulary/settings.h"
 
 #include <benchmark/benchmark.h>

@@ -9,9 +9,9 @@
 #include "bench_shop.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "laundry_form.h"
-#include "tax_form.h"
-#include "tax_report_view.h"
+#include "settings/laundry_form.h"
+#include "settings/tax_form.h"
+#include "settings/tax_report_model.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,7 @@ void tabOpenBare(benchmark::State &st)
 // The two latest months in turn: the report read and its rows laid out.
 void reportMonth(benchmark::State &st)
 {
-    TaxReportView view;
+    TaxReportModel view;
     view.setState(&shopState());
     int i = 0;
     for (auto _ : st) {

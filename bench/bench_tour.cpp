@@ -8,14 +8,14 @@
 
 #include "app/app_state.h"
 #include "bench_shop.h"
-#include "customer_search.h"
-#include "debt_list.h"
+#include "customers/customer_list.h"
+#include "accounts/debt_list.h"
 #include "domain/engine.h"
-#include "home_board.h"
-#include "navigation.h"
-#include "order_list.h"
-#include "subscription_board.h"
-#include "tour.h"
+#include "home/home_screen.h"
+#include "shell/navigation.h"
+#include "orders/order_list.h"
+#include "accounts/subscriptions_screen.h"
+#include "shell/tour.h"
 #include "vocabulary/settings.h"
 
 #include <benchmark/benchmark.h>
@@ -51,10 +51,10 @@ void nextStep(benchmark::State &st)
 void tourEnd(benchmark::State &st)
 {
     AppState &app = shopState();
-    HomeBoard home;
+    HomeScreen home;
     OrderList orders;
-    CustomerSearch customers;
-    SubscriptionBoard plans;
+    CustomerList customers;
+    SubscriptionsScreen plans;
     DebtList debts;
     for (ScreenBackend *page : std::initializer_list<ScreenBackend *>{&home, &orders, &customers, &plans, &debts})
         page->setState(&app);

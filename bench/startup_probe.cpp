@@ -2,7 +2,7 @@
 // bench_startup only: after the first frame that shows the home page it prints
 // "home drawn" and quits.
 
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QCoreApplication>
 #include <QQuickItem>

@@ -3,7 +3,7 @@
 // says (the WhatsApp chat to wa.me, the phone to tel:, the mail to mailto:).
 
 #include "about/about.h"
-#include "about_board.h"
+#include "about/about_screen.h"
 #include "fuzz_support.h"
 #include "net/relay.h"
 

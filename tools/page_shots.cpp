@@ -24,17 +24,17 @@
 #include "app/app_state.h"
 #include "app/backup_service.h"
 #include "app/startup.h"
-#include "customer_records.h"
+#include "customers/customer_records.h"
 #include "domain/repository.h"
-#include "record_list_model.h"
+#include "common/record_list_model.h"
 #include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
-#include "feedback.h"
+#include "common/feedback.h"
 #include "platform/key_protector.h"
 #include "storage/db_security.h"
 #include "storage/schema.h"
-#include "startup_controller.h"
-#include "window_setup.h"
+#include "shell/startup_controller.h"
+#include "shell/run_cashier.h"
 
 #include <algorithm>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "platform/key_protector.h"
 #include "tax/zatca_qr.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QGuiApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 //   window_shots <output folder> [width height]
 // Writes splash.png, startup-error.png and startup-error-restore.png; the root screens are page_shots' work.
 
-#include "startup_controller.h"
-#include "window_setup.h"
+#include "shell/startup_controller.h"
+#include "shell/run_cashier.h"
 
 #include <QDir>
 #include <QGuiApplication>

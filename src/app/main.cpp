@@ -2,7 +2,7 @@
 // screen or the start-up error. Nothing here deletes a file. The body lives in
 // runCashier so that the start-up benchmark runs exactly the same code.
 
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 

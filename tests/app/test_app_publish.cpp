@@ -2,10 +2,10 @@
 // is published after the module is in use (the database opens behind the splash);
 // a screen backend bound to App follows every notification; and the engine never
 // owns the services: destroying it leaves them alive for the program.
-#include "feedback.h"
-#include "home_board.h"
+#include "common/feedback.h"
+#include "home/home_screen.h"
 #include "support/app_fixture.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -39,7 +39,7 @@ private Q_SLOTS:
                      "QtObject {\n"
                      "  property QtObject app: App\n"
                      "  property QtObject feedback: Feedback\n"
-                     "  property HomeBoard board: HomeBoard { state: App }\n"
+                     "  property HomeScreen board: HomeScreen { state: App }\n"
                      "  property string title: board.title\n"
                      "}",
                      QUrl());

@@ -4,7 +4,7 @@
 #include "storage/db_security.h"
 #include "support/quick_items.h"
 #include "support/test_support.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QDir>
 #include <QFile>

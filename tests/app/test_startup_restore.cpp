@@ -15,9 +15,9 @@
 #include "support/shop.h"
 #include "support/test_support.h"
 #include "vocabulary/settings.h"
-#include "services.h"
-#include "startup_controller.h"
-#include "window_setup.h"
+#include "common/services.h"
+#include "shell/startup_controller.h"
+#include "shell/run_cashier.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 // tests that link the ui.
 
 #include "app/app_state.h"
-#include "feedback.h"
-#include "startup_controller.h"
-#include "window_setup.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

@@ -3,15 +3,15 @@
 // settings' help card through each tab to a contact handed to the opener.
 
 #include "about/about.h"
-#include "about_board.h"
+#include "about/about_screen.h"
 #include "domain/engine.h"
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QJsonDocument>
 #include <QQmlApplicationEngine>
@@ -121,9 +121,9 @@ private Q_SLOTS:
         QFETCH(QString, link);
         QFETCH(bool, openable);
         QCOMPARE(openableLink(link), openable);
-        AboutBoard board;
+        AboutScreen board;
         board.setState(&app.state);
-        QSignalSpy failed(&board, &AboutBoard::failed);
+        QSignalSpy failed(&board, &AboutScreen::failed);
         const qsizetype before = app.shownFiles->size();
         board.open(link);
         QCOMPARE(app.shownFiles->size(), before + (openable ? 1 : 0));

@@ -8,16 +8,16 @@
 #include "app/app_state.h"
 #include "app/startup.h"
 #include "app/backup_service.h"
-#include "feedback.h"
+#include "common/feedback.h"
 #include "fakes/fake_desktop.h"
-#include "startup_controller.h"
+#include "shell/startup_controller.h"
 #include "storage/db_security.h"
 #include "storage/schema.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>

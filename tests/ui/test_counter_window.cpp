@@ -4,13 +4,13 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -2,17 +2,17 @@
 // record, the list rows' texts, the detail rows, a failed read on a damaged
 // database, and the real window: the customers page, a customer's page with its
 // editor and delete step, the picker and the new order screen's selector.
-#include "customer_detail.h"
-#include "customer_editor_form.h"
-#include "customer_records.h"
-#include "customer_search.h"
+#include "customers/customer_detail_screen.h"
+#include "customers/customer_editor_form.h"
+#include "customers/customer_records.h"
+#include "customers/customer_list.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -229,7 +229,7 @@ private Q_SLOTS:
         const qint64 withOrder = f.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
         f.thobeOrder(withOrder, 1);
         const qint64 without = f.addCustomer(QStringLiteral("هدى"), QStringLiteral("502223344"));
-        CustomerDetail detail;
+        CustomerDetailScreen detail;
         detail.setState(&f.state);
         QSignalSpy failed(&detail, &ScreenBackend::failed);
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
                    {sara, f.now, f.now + AppFixture::kDay});
         oweThobes(f, sara, 2);
         oweThobes(f, zaid, 1);
-        CustomerSearch search;
+        CustomerList search;
         search.setLimit(limit);
         search.setNeedsQuery(needsQuery);
         search.setQuery(query);
@@ -338,13 +338,13 @@ private Q_SLOTS:
         QStringList expected;
         for (int k = 1; k <= 700; ++k)
             expected << QStringLiteral("عميل %1").arg(k, 4, 10, QLatin1Char('0'));
-        const auto names = [](const CustomerSearch &search) {
+        const auto names = [](const CustomerList &search) {
             QStringList out;
-            for (const RecordListModel::Row &row : const_cast<CustomerSearch &>(search).rows()->rows())
+            for (const RecordListModel::Row &row : const_cast<CustomerList &>(search).rows()->rows())
                 out << row.at(1).toString();
             return out;
         };
-        CustomerSearch search;
+        CustomerList search;
         search.setState(&f.state);
         QCOMPARE(search.rows()->count(), 60);
         QCOMPARE(names(search), expected.mid(0, 60));
@@ -427,9 +427,9 @@ private Q_SLOTS:
     {
         AppFixture f;
         const qint64 sara = f.addCustomer(QStringLiteral("سارة"), QStringLiteral("512345678"));
-        CustomerSearch search;
+        CustomerList search;
         search.setState(&f.state);
-        CustomerDetail detail;
+        CustomerDetailScreen detail;
         detail.setState(&f.state);
         detail.setCustomerId(int(sara));
         QCOMPARE(search.rows()->count(), 1);

@@ -4,17 +4,17 @@
 // customers holding credit, and the real window through both pages, their three
 // dialogs and a customer's page.
 
-#include "account_forms.h"
-#include "debt_list.h"
+#include "accounts/account_forms.h"
+#include "accounts/debt_list.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "startup_controller.h"
-#include "subscription_board.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
+#include "accounts/subscriptions_screen.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -530,7 +530,7 @@ private Q_SLOTS:
         f.state.repo().savePlan(
             {.name = QStringLiteral("قديمة"), .payAmount = 100, .creditAmount = 150, .validityDays = 7, .active = false});
 
-        SubscriptionBoard board;
+        SubscriptionsScreen board;
         board.setState(&f.state);
         QCOMPARE(column(board.plans(), "name"), (QStringList{"باقة 100", "باقة 200", "قديمة"}));
         QCOMPARE(column(board.plans(), "active"), (QStringList{"true", "true", "false"}));

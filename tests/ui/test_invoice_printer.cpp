@@ -1,6 +1,6 @@
 // The printer glue: the job name and page the print dialog starts from, and a
 // print that keeps the invoice's page whatever paper the dialog proposed.
-#include "invoice_printer.h"
+#include "counter/invoice_printer.h"
 
 #include "printing/receipt_renderer.h"
 

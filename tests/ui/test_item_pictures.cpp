@@ -1,7 +1,7 @@
 // The item pictures: every picture the default catalogue links ships in the
 // resources as a real drawing (transparent around a garment, not a flat block,
 // with a margin), and an item's stored path leads a tile to it.
-#include "item_pictures.h"
+#include "common/item_pictures.h"
 
 #include "storage/catalogue_data.h"
 #include "support/shop.h"

@@ -4,15 +4,15 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "order_page.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "orders/order_detail_screen.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -163,11 +163,11 @@ private Q_SLOTS:
     {
         const qint64 mona = customerWithCredit(QStringLiteral("منى"), QStringLiteral("501112223"), 2500);
         const qint64 id = app.thobeOrder(mona, 10); // 10 × 4 riyals
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(id);
-        QSignalSpy done(&page, &OrderPage::done);
-        QSignalSpy failed(&page, &OrderPage::failed);
+        QSignalSpy done(&page, &OrderDetailScreen::done);
+        QSignalSpy failed(&page, &OrderDetailScreen::failed);
 
         QCOMPARE(page.status(), QStringLiteral("in_progress"));
         page.markReady();
@@ -235,7 +235,7 @@ private Q_SLOTS:
             {.name = QStringLiteral("باقة عشرة"), .payAmount = 1000, .creditAmount = 1000, .validityDays = 30});
         app.engine().purchasePlan(salem, planId, QStringLiteral("cash"));
 
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(id);
         page.markReady();
@@ -250,10 +250,10 @@ private Q_SLOTS:
     {
         const qint64 id = app.thobeOrder(std::nullopt, 5); // 20 riyals, walk-in
         app.engine().scanOrder(app.scanToken(id));
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(id);
-        QSignalSpy failed(&page, &OrderPage::failed);
+        QSignalSpy failed(&page, &OrderDetailScreen::failed);
         QCOMPARE(page.receivedText(), QStringLiteral("20"));
 
         page.setReceivedText(QStringLiteral("0"));
@@ -283,7 +283,7 @@ private Q_SLOTS:
         app.engine().setSetting(QStringLiteral("pay_methods"), QStringLiteral("card,transfer"));
         app.engine().setSetting(QStringLiteral("allow_deferred"), QStringLiteral("0"));
         const qint64 id = app.thobeOrder(std::nullopt, 1);
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(id);
         QCOMPARE(page.payMethod(), QStringLiteral("card"));
@@ -300,7 +300,7 @@ private Q_SLOTS:
     void cancelledAndMissing()
     {
         const qint64 id = app.thobeOrder(std::nullopt, 2);
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(id);
         QCOMPARE(plain(page.cancelQuestion()),

@@ -6,10 +6,10 @@
 #include "support/shop.h"
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "invoice_actions.h"
-#include "invoice_card.h"
-#include "invoice_printer.h"
-#include "order_desk.h"
+#include "counter/invoice_actions.h"
+#include "orders/invoice_card.h"
+#include "counter/invoice_printer.h"
+#include "counter/new_order_screen.h"
 #include "vocabulary/settings.h"
 #include "vocabulary/vocabulary.h"
 
@@ -153,7 +153,7 @@ private Q_SLOTS:
     {
         AppFixture app;
         app.engine().setSetting(SettingKey::lastServiceType, QStringLiteral("express"));
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
         QCOMPARE(desk.currentType(), QStringLiteral("express"));
         app.engine().setSetting(SettingKey::disabledServices, QStringLiteral("express"));
@@ -175,7 +175,7 @@ private Q_SLOTS:
         const CustomerView rich = view(app, customerWithCredit(app, QStringLiteral("551000001"), 5000));
         const CustomerView richer = view(app, customerWithCredit(app, QStringLiteral("551000002"), 8000));
         const CustomerView poor = view(app, customerWithCredit(app, QStringLiteral("551000003"), 0));
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
         for (int i = 0; i < 3; ++i)
             desk.addItem(shirt);
@@ -208,9 +208,9 @@ private Q_SLOTS:
         AppFixture app;
         addItems(app);
         const qint64 customer = customerWithCredit(app, QStringLiteral("551000004"), 1000);
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
-        QSignalSpy created(&desk, &OrderDesk::created);
+        QSignalSpy created(&desk, &NewOrderScreen::created);
         desk.chooseType(QStringLiteral("express"));
         desk.addItem(shirt);
         desk.addItem(shirt);
@@ -256,10 +256,10 @@ private Q_SLOTS:
     {
         AppFixture app;
         addItems(app);
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
-        QSignalSpy failed(&desk, &OrderDesk::failed);
-        QSignalSpy created(&desk, &OrderDesk::created);
+        QSignalSpy failed(&desk, &NewOrderScreen::failed);
+        QSignalSpy created(&desk, &NewOrderScreen::created);
         desk.addItem(shirt);
         desk.setDiscountText(QStringLiteral("5"));
         QCOMPARE(desk.totals().total, 0);
@@ -293,9 +293,9 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         AppFixture app;
         addItems(app);
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
-        QSignalSpy failed(&desk, &OrderDesk::failed);
+        QSignalSpy failed(&desk, &NewOrderScreen::failed);
         desk.addItem(carpet);
         desk.setDiscountText(typed);
         QCOMPARE(desk.discountError(), refused ? QStringLiteral("المبلغ غير صحيح") : QString());
@@ -314,7 +314,7 @@ private Q_SLOTS:
     {
         AppFixture app;
         addItems(app);
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
         desk.addItem(shirt);
         QVERIFY(desk.items()->count() > 0);
@@ -352,7 +352,7 @@ private Q_SLOTS:
         QFETCH(bool, carpetGoes);
         AppFixture app;
         addItems(app);
-        OrderDesk desk;
+        NewOrderScreen desk;
         desk.setState(&app.state);
         desk.chooseType(QStringLiteral("wash_iron"));
         desk.addItem(shirt);
@@ -360,7 +360,7 @@ private Q_SLOTS:
         desk.chooseType(QStringLiteral("express"));
         desk.addItem(shirt);
         QCOMPARE(desk.totals().subtotal, 400 + 1500 + 700);
-        OrderDesk other; // another counter holding only the entry that goes
+        NewOrderScreen other; // another counter holding only the entry that goes
         other.setState(&app.state);
         other.chooseType(carpetGoes ? QStringLiteral("wash_iron") : QStringLiteral("express"));
         other.addItem(carpetGoes ? carpet : shirt);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QCOMPARE(desk.totals().subtotal, carpetGoes ? 400 + 700 : 400 + 1500);
         QVERIFY(desk.canCreate());
 
-        QSignalSpy created(&desk, &OrderDesk::created);
+        QSignalSpy created(&desk, &NewOrderScreen::created);
         desk.create();
         QCOMPARE(created.size(), 1);
         const qint64 order = created.first().first().toLongLong();

@@ -3,16 +3,16 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "invoice_printer.h"
-#include "order_list.h"
-#include "order_page.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "counter/invoice_printer.h"
+#include "orders/order_list.h"
+#include "orders/order_detail_screen.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -150,7 +150,7 @@ private Q_SLOTS:
 
     void orderPageFigures()
     {
-        OrderPage page;
+        OrderDetailScreen page;
         page.setState(&app.state);
         page.setOrderId(first);
         QVERIFY(page.exists() && page.hasCustomer());

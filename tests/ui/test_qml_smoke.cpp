@@ -1,10 +1,10 @@
 // Loads every QML file of the module, and the whole window through each root
 // screen, and fails on any QML warning or error.
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "storage/schema.h"
 #include "support/app_fixture.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QDirIterator>
 #include <QQmlApplicationEngine>
@@ -77,7 +77,7 @@ private Q_SLOTS:
     void everyFileLoadsAlone_data()
     {
         QTest::addColumn<QString>("url");
-        QDirIterator files(QStringLiteral(":/Lumara/qml"), {QStringLiteral("*.qml")}, QDir::Files,
+        QDirIterator files(QStringLiteral(":/Lumara"), {QStringLiteral("*.qml")}, QDir::Files,
                            QDirIterator::Subdirectories);
         int count = 0;
         while (files.hasNext()) {

@@ -5,9 +5,9 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "scanner_listener.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "scan/scanner_listener.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
@@ -15,7 +15,7 @@
 #include "support/shop.h"
 #include "tax/zatca_qr.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickItem>

@@ -3,19 +3,19 @@
 // layout by width, the first-run form, the home dashboard's alert rules and
 // boundaries, the update flow's failure texts, the window-wide feedback (snack,
 // confirm, loader) and the washer animation curve.
-#include "brand_mark.h"
+#include "common/brand_mark.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
 #include "fakes/fake_relay.h"
-#include "feedback.h"
-#include "home_board.h"
-#include "navigation.h"
-#include "record_list_model.h"
-#include "root_choice.h"
-#include "setup_form.h"
+#include "common/feedback.h"
+#include "home/home_screen.h"
+#include "shell/navigation.h"
+#include "common/record_list_model.h"
+#include "shell/root_choice.h"
+#include "setup/setup_form.h"
 #include "storage/schema.h"
 #include "support/app_fixture.h"
-#include "update_flow.h"
+#include "shell/update_flow.h"
 
 #include <QAbstractItemModelTester>
 #include <QCryptographicHash>
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QVERIFY(counts.failed > 0);
         QCOMPARE(counts.queued, 0);
 
-        HomeBoard board;
+        HomeScreen board;
         board.setState(&app.state);
         QCOMPARE(board.alerts()->count(), 1);
 
@@ -452,7 +452,7 @@ private Q_SLOTS:
         app.engine().purchasePlan(c, plan.id, QStringLiteral("cash"));
         const qint64 expiry = app.now + qint64(plan.validityDays) * AppFixture::kDay;
 
-        HomeBoard board;
+        HomeScreen board;
         app.now = expiry - 7 * AppFixture::kDay - 1;
         board.setState(&app.state);
         QCOMPARE(board.expiring()->count(), 0);
@@ -479,7 +479,7 @@ private Q_SLOTS:
     void titleAndTilesFollowTheData()
     {
         AppFixture app;
-        HomeBoard board;
+        HomeScreen board;
         board.setState(&app.state);
         QSignalSpy changed(&board, &ScreenBackend::changed);
         QCOMPARE(board.title(), QStringLiteral("الرئيسية"));
@@ -521,7 +521,7 @@ private Q_SLOTS:
         app.db().run(lot, {mona, 2500, 2500, 2500, app.now, app.now + 10 * AppFixture::kDay});
         app.db().run(lot, {mona, 1000, 1000, 1000, app.now - 40 * AppFixture::kDay, app.now - AppFixture::kDay});
 
-        HomeBoard board;
+        HomeScreen board;
         board.setState(&app.state);
         QMap<QString, QString> amounts;
         for (const QVariantMap &tile : shown(board.tiles())) {

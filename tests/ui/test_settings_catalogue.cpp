@@ -5,15 +5,15 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "item_catalogue.h"
-#include "shop_options.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "settings/item_list.h"
+#include "settings/options_form.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QAbstractItemModel>
 #include <QQmlApplicationEngine>
@@ -206,7 +206,7 @@ private Q_SLOTS:
         const qint64 a = repo.saveItem({.name = QStringLiteral("أ"), .prices = {{kWashIron, 100}}});
         const qint64 b = repo.saveItem({.name = QStringLiteral("ب"), .prices = {{kWashIron, 200}}});
         const qint64 c = repo.saveItem({.name = QStringLiteral("ج"), .prices = {{kWashIron, 300}}});
-        ItemCatalogue tab;
+        ItemList tab;
         tab.setState(&f.state);
         const Ids shown = Ids{a, b, c} + old;
         QCOMPARE(column(tab.rows(), "itemId"), QVariantList(shown.cbegin(), shown.cend()));
@@ -368,7 +368,7 @@ private Q_SLOTS:
         Repository &repo = f.state.repo();
         repo.saveCategory(QStringLiteral("تصنيف قائم"));
         const QList<CategoryView> before = repo.categories();
-        ItemCatalogue tab;
+        ItemList tab;
         tab.setState(&f.state);
         QSignalSpy failed(&tab, &ScreenBackend::failed);
         QCOMPARE(tab.addCategory(name), error.isEmpty());
@@ -440,7 +440,7 @@ private Q_SLOTS:
         Engine &engine = f.engine();
         if (stored)
             engine.setSetting(SettingKey::payMethods, *stored);
-        ShopOptions tab;
+        OptionsForm tab;
         tab.setState(&f.state);
         QSignalSpy failed(&tab, &ScreenBackend::failed);
         QCOMPARE(column(tab.methods(), "shown"), (QVariantList{true, true, true, true}));

@@ -4,19 +4,19 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
-#include "laundry_form.h"
-#include "record_list_model.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "settings/laundry_form.h"
+#include "common/record_list_model.h"
+#include "shell/startup_controller.h"
 #include "fakes/fake_relay.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/shop.h"
-#include "tax_form.h"
-#include "tax_report_view.h"
+#include "settings/tax_form.h"
+#include "settings/tax_report_model.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QDateTime>
 #include <QQmlApplicationEngine>
@@ -270,7 +270,7 @@ private Q_SLOTS:
         const qint64 vatB = app.engine().order(b).integer(u"vat_amount");
         QVERIFY(vatA > 0 && vatB > 0);
 
-        TaxReportView view;
+        TaxReportModel view;
         view.setState(&app.state);
         QCOMPARE(view.months().constFirst(), QStringLiteral("2025/12"));
         QStringList values;

@@ -6,15 +6,15 @@
 
 #include "domain/engine.h"
 #include "domain/repository.h"
-#include "feedback.h"
+#include "common/feedback.h"
 #include "messaging/message_sender.h"
-#include "outbox_board.h"
-#include "startup_controller.h"
+#include "settings/outbox_list.h"
+#include "shell/startup_controller.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/relay_fixture.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -144,7 +144,7 @@ private Q_SLOTS:
         const qint64 order = withOrder ? f.app.thobeOrder(std::nullopt, 1) : 0;
         addMessage(f.app.db(), error.isEmpty() ? QStringLiteral("queued") : QStringLiteral("failed"), f.app.now, order,
                    error, templateName);
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QCOMPARE(board.rows()->count(), 1);
         const RecordListModel::Row row = board.rows()->rows().constFirst();
@@ -172,7 +172,7 @@ private Q_SLOTS:
         db.run(QStringLiteral("update message_outbox set attempts = 3 where id = ?"), {waiting});
         addMessage(db, QStringLiteral("read"), f.app.now + 303);
 
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QCOMPARE(board.rows()->count(), 200);
         QCOMPARE(board.queuedCount(), 2);
@@ -212,7 +212,7 @@ private Q_SLOTS:
         f.app.engine().cancelOrder(cancelled); // fails its queued "ready" message
         QCOMPARE(statusOf(db, ready), QStringLiteral("failed"));
 
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QCOMPARE(board.failedCount(), 1);
         QCOMPARE(f.app.state.repo().alertCounts(f.app.now).failed, 1);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         f.relay.enqueue("/v1/messages", 403, R"({"error": "bad_key"})");
         f.relay.enqueue("/v1/messages", 200, kSentAnswer);
         const qint64 id = addMessage(f.app.db(), QStringLiteral("queued"), f.app.now);
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QCOMPARE(board.flushErrorText(), QString());
         QVERIFY(f.waitFor(&AppState::flushFinished, [&] { f.app.state.flushMessages(); }));
@@ -283,7 +283,7 @@ private Q_SLOTS:
             address = f.relay.baseUrl();
         else if (address == QLatin1String("closed"))
             address = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
 
         const ConnectionTest result = RelayFixture::resultOf(board.saveAndTestConnection(QStringLiteral("  ") + address + QStringLiteral(" "), key));
@@ -308,7 +308,7 @@ private Q_SLOTS:
     {
         RelayFixture f;
         f.relay.enqueue("/v1/account", 200, kUsage);
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QVERIFY(board.keyStored());
 
@@ -341,7 +341,7 @@ private Q_SLOTS:
         f.relay.enqueue("/v1/account", status, status == 200 ? kUsage : QByteArray(R"({"error": "x"})"));
         f.relay.enqueue("/v1/messages", 200, kSentAnswer);
         const qint64 id = addMessage(f.app.db(), QStringLiteral("queued"), f.app.now);
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
 
         QSignalSpy flushed(&f.app.state, &AppState::flushFinished);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         RelayFixture f(RelayFixture::Relay::notPointed);
         f.app.state.flushMessages();
         QTRY_VERIFY(f.app.state.lastFlushError().has_value());
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         QCOMPARE(board.flushErrorText(), QStringLiteral("سيرفر الرسائل غير مضبوط (الإعدادات ← الرسائل)"));
         QVERIFY(!board.hasResult());
@@ -380,7 +380,7 @@ private Q_SLOTS:
         f.relay.enqueue("/v1/account", ScriptedResponse{401, R"({"error": "bad_key"})"});
         f.relay.enqueue("/v1/messages", 403, R"({"error": "bad_key"})");
         addMessage(f.app.db(), QStringLiteral("queued"), f.app.now);
-        OutboxBoard board;
+        OutboxList board;
         board.setState(&f.app.state);
         {
             LogCapture capture;

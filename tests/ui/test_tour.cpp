@@ -5,16 +5,16 @@
 // the dimmed window, and a reader's scans while the tour runs.
 
 #include "domain/repository.h"
-#include "feedback.h"
-#include "navigation.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/navigation.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/main_window.h"
 #include "support/quick_items.h"
 #include "support/reader_keys.h"
-#include "tour.h"
+#include "shell/tour.h"
 #include "vocabulary/settings.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QQmlApplicationEngine>
 #include <QPromise>

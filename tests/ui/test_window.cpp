@@ -5,11 +5,11 @@
 #include "vocabulary/settings.h"
 #include "storage/schema.h"
 #include "fakes/fake_relay.h"
-#include "feedback.h"
-#include "startup_controller.h"
+#include "common/feedback.h"
+#include "shell/startup_controller.h"
 #include "support/app_fixture.h"
 #include "support/quick_items.h"
-#include "window_setup.h"
+#include "shell/run_cashier.h"
 
 #include <QMutex>
 #include <QPointer>

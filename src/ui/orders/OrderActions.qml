@@ -1,0 +1,307 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Lumara
+
+// The action card of an order's page: what the clerk can do with the order in
+// its status. Every figure and text comes from the page's backend; the card asks
+// before a delivery that leaves a debt and before a cancellation.
+Card {
+    id: card
+    // The page's backend; alone (as a tool loads it) the card shows an idle one.
+    property OrderDetailScreen order: OrderDetailScreen {}
+    // "تسجيل سداد من العميل" of a delivered order with a debt.
+    signal settleRequested(int customerId)
+
+    readonly property string status: order.status
+    readonly property bool paidCard: status === "ready" && order.fullyPaid
+
+    function deliver() {
+        if (order.debtQuestion === "") {
+            order.deliver()
+            return
+        }
+        Feedback.confirm(order.debtQuestion, "تسليم مع دين", yes => {
+            if (yes)
+                card.order.deliver()
+        })
+    }
+    function askCancel() {
+        Feedback.confirm(order.cancelQuestion, "إلغاء الطلب", yes => {
+            if (yes)
+                card.order.cancel()
+        })
+    }
+
+    component CardButton: PlainButton {
+        id: outlined
+        property bool danger: false
+        ink: danger ? Theme.error : Theme.primary
+        background: Rectangle {
+            radius: Theme.buttonRadius
+            color: outlined.down ? Theme.tint(outlined.ink, 40) : "transparent"
+            border.width: 1
+            border.color: outlined.enabled ? outlined.ink : Theme.divider
+        }
+    }
+    component Title: Label {
+        font.bold: true
+        font.pointSize: Theme.bannerTitlePointSize
+        color: Theme.textPrimary
+        horizontalAlignment: Text.AlignLeft
+        Layout.fillWidth: true
+    }
+
+    color: paidCard ? Theme.successContainer : Theme.card
+    border.color: paidCard ? Theme.success : Theme.cardBorder
+    implicitHeight: body.implicitHeight + 32
+
+    ColumnLayout {
+        id: body
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 12
+
+        // ---- in progress
+        Flow {
+            visible: card.status === "in_progress"
+            spacing: 8
+            Layout.fillWidth: true
+            FilledButton {
+                objectName: "markReady"
+                iconName: "check_circle"
+                text: "تحويل إلى جاهز (مثل المسحة الأولى)"
+                fill: Theme.success
+                onClicked: card.order.markReady()
+            }
+            CardButton { objectName: "cancelOrder"; danger: true; text: "إلغاء الطلب"; onClicked: card.askCancel() }
+        }
+
+        // ---- ready and paid in full
+        RowLayout {
+            visible: card.paidCard
+            spacing: 8
+            Layout.fillWidth: true
+            Icon { glyph: "verified"; color: Theme.success }
+            Title { objectName: "paidTitle"; text: "الطلب مدفوع بالكامل" }
+        }
+        Label {
+            objectName: "paidLine"
+            visible: card.paidCard && card.order.paidLine !== ""
+            text: card.order.paidLine
+            color: Theme.slate
+            horizontalAlignment: Text.AlignLeft
+            Layout.fillWidth: true
+        }
+
+        // ---- ready with something to pay: the delivery card
+        ColumnLayout {
+            visible: card.status === "ready" && !card.order.fullyPaid
+            spacing: 12
+            Layout.fillWidth: true
+            RowLayout {
+                Layout.fillWidth: true
+                Title { text: "تأكيد الدفع والتسليم" }
+                Label { objectName: "dueText"; text: card.order.dueText; font.bold: true; color: Theme.textPrimary }
+            }
+            Rectangle {
+                objectName: "creditBox"
+                visible: card.order.creditOffered
+                Layout.fillWidth: true
+                implicitHeight: creditColumn.implicitHeight + 24
+                radius: 12
+                color: Theme.membershipContainer
+                ColumnLayout {
+                    id: creditColumn
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    anchors.margins: 12
+                    spacing: 8
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        Icon { glyph: "card_membership"; color: Theme.tone("purple") }
+                        ColumnLayout {
+                            spacing: 0
+                            Layout.fillWidth: true
+                            Label {
+                                text: card.order.creditBoxText
+                                font.bold: true
+                                color: Theme.textPrimary
+                                elide: Text.ElideRight
+                                horizontalAlignment: Text.AlignLeft
+                                Layout.fillWidth: true
+                            }
+                            Label {
+                                visible: card.order.expiryText !== ""
+                                text: card.order.expiryText
+                                color: Theme.mutedText
+                                font.pointSize: Theme.labelPointSize
+                                horizontalAlignment: Text.AlignLeft
+                                Layout.fillWidth: true
+                            }
+                        }
+                    }
+                    RowLayout {
+                        spacing: 8
+                        Layout.fillWidth: true
+                        FormField {
+                            id: creditField
+                            objectName: "creditField"
+                            label: "الخصم من الاشتراك"
+                            text: card.order.creditText
+                            inputMethodHints: Qt.ImhFormattedNumbersOnly
+                            leftToRight: true
+                            onEdited: card.order.creditText = creditField.text
+                            Layout.fillWidth: true
+                        }
+                        CardButton {
+                            objectName: "mostCredit"
+                            text: "أقصى خصم"
+                            onClicked: card.order.takeMostCredit()
+                            Layout.alignment: Qt.AlignBottom
+                        }
+                    }
+                }
+            }
+            RowLayout {
+                spacing: 8
+                Layout.fillWidth: true
+                FormField {
+                    id: receivedField
+                    objectName: "receivedField"
+                    label: "المبلغ المستلم من العميل (خارج التطبيق)"
+                    text: card.order.receivedText
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    leftToRight: true
+                    onEdited: card.order.receivedText = receivedField.text
+                    Layout.fillWidth: true
+                }
+                CardButton {
+                    objectName: "receiveRest"
+                    text: "كامل المتبقي"
+                    onClicked: card.order.receiveRest()
+                    Layout.alignment: Qt.AlignBottom
+                }
+                CardButton {
+                    objectName: "deferAll"
+                    visible: card.order.deferredAllowed
+                    enabled: card.order.hasCustomer
+                    danger: true
+                    text: "آجل"
+                    onClicked: card.order.deferAll()
+                    Layout.alignment: Qt.AlignBottom
+                }
+            }
+            Label {
+                objectName: "deferNote"
+                visible: card.order.deferredAllowed && !card.order.hasCustomer
+                text: "الدفع الآجل يتطلب عميلاً مسجّلاً"
+                color: Theme.mutedText
+                font.pointSize: Theme.smallPointSize
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+            Flow {
+                spacing: 8
+                Layout.fillWidth: true
+                Repeater {
+                    model: card.order.methods
+                    ChoiceChip {
+                        id: methodChip
+                        required property string code
+                        required property string label
+                        required selected
+                        objectName: "method_" + code
+                        text: label
+                        onClicked: card.order.payMethod = methodChip.code
+                    }
+                }
+            }
+            FormField {
+                id: noteField
+                objectName: "payNote"
+                label: "ملاحظة الدفع (اختياري)"
+                text: card.order.note
+                onEdited: card.order.note = noteField.text
+                Layout.fillWidth: true
+            }
+            Rectangle {
+                objectName: "leftBox"
+                visible: card.order.warningText !== ""
+                Layout.fillWidth: true
+                implicitHeight: warning.implicitHeight + (card.order.leftBox ? 20 : 0)
+                radius: 10
+                color: card.order.leftBox ? Theme.errorContainer : "transparent"
+                Label {
+                    id: warning
+                    objectName: "deliveryWarning"
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    anchors.margins: card.order.leftBox ? 10 : 0
+                    text: card.order.warningText
+                    color: Theme.error
+                    font.bold: card.order.leftBox
+                    wrapMode: Text.Wrap
+                    horizontalAlignment: Text.AlignLeft
+                }
+            }
+        }
+
+        // ---- ready: deliver, undo, cancel
+        Flow {
+            visible: card.status === "ready"
+            spacing: 8
+            Layout.fillWidth: true
+            FilledButton {
+                objectName: "deliver"
+                iconName: "check_circle"
+                text: card.order.fullyPaid ? "تأكيد التسليم" : card.order.deliverText
+                fill: !card.order.fullyPaid && card.order.deliverLeavesDebt ? Theme.error : Theme.primary
+                enabled: card.order.fullyPaid || card.order.deliverEnabled
+                onClicked: card.deliver()
+            }
+            CardButton { objectName: "undoReady"; text: "تراجع إلى قيد التنفيذ"; onClicked: card.order.undoReady() }
+            CardButton { objectName: "cancelReady"; danger: true; text: "إلغاء الطلب"; onClicked: card.askCancel() }
+        }
+
+        // ---- delivered
+        ColumnLayout {
+            visible: card.status === "delivered"
+            spacing: 10
+            Layout.fillWidth: true
+            Title { objectName: "deliveredText"; text: card.order.deliveredText }
+            Label {
+                objectName: "debtLine"
+                visible: card.order.debtLine !== ""
+                text: card.order.debtLine
+                color: Theme.error
+                font.bold: true
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+            FilledButton {
+                objectName: "settleOrderDebt"
+                visible: card.order.debtLine !== ""
+                enabled: card.order.hasCustomer
+                iconName: "payments"
+                text: "تسجيل سداد من العميل"
+                onClicked: card.settleRequested(card.order.customerId)
+            }
+        }
+
+        // ---- cancelled
+        Title {
+            objectName: "cancelledText"
+            visible: card.status === "cancelled"
+            text: "هذا الطلب ملغي"
+            color: Theme.error
+        }
+    }
+}
