@@ -1,6 +1,7 @@
 // Order creation and the payment and history steps shared with the lifecycle.
 
 #include "domain/engine.h"
+#include "domain/order_figures.h"
 
 #include "vocabulary/vocabulary.h"
 
@@ -87,7 +88,7 @@ void Engine::priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderP
         }
     }
 
-    qint64 subtotal = 0;
+    QList<FigureLine> figureLines;
     for (PricedLine &m : merged) {
         const auto row = db_.first(QStringLiteral("select i.name as name, i.per_meter as pm, p.price as price "
                                                   "from items i join item_prices p on p.item_id = i.id "
@@ -99,26 +100,28 @@ void Engine::priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderP
         m.serviceLabel = labelOf(serviceTypeLabels(), m.serviceType);
         m.unitPrice = row->integer(u"price");
         m.unit = row->integer(u"pm") == 1 ? QStringLiteral("m") : QString();
-        m.amount = checkedMul(m.qty, m.unitPrice, ErrorCode::invalidQuantity);
-        subtotal = checkedAdd(subtotal, m.amount, ErrorCode::invalidQuantity);
+        const std::optional<qint64> amount = lineAmount(m.qty, m.unitPrice);
+        if (!amount)
+            throw DomainError(ErrorCode::invalidQuantity);
+        m.amount = *amount;
+        figureLines.append({m.qty, m.unitPrice});
     }
+    // The same figures as the counter shows for its cart.
+    const OrderFigures f =
+        orderFigures(figureLines, draft.discount, draft.useCredit ? usableCredit(*draft.customerId) : 0, draft.payNow);
+    if (f.error == ErrorCode::invalidQuantity)
+        throw DomainError(*f.error);
     out.lines = merged;
-    out.subtotal = subtotal;
-    if (draft.discount < 0 || draft.discount > subtotal)
-        throw DomainError(ErrorCode::invalidDiscount);
-
-    out.discount = draft.discount;
-    out.total = subtotal - draft.discount;
+    out.subtotal = f.subtotal;
+    if (f.error)
+        throw DomainError(*f.error);
+    out.discount = f.discount;
+    out.total = f.total;
     if (config.active())
         out.vat = splitVat(out.total);
-    // Credit first, then the payment covers what credit leaves.
-    if (draft.useCredit)
-        out.credit = std::min(usableCredit(*draft.customerId), out.total);
-    out.remaining = out.total - out.credit;
-    if (draft.payNow && out.remaining > 0) {
-        out.paid = out.remaining;
-        out.remaining = 0;
-    }
+    out.credit = f.credit;
+    out.paid = f.paid;
+    out.remaining = f.remaining;
 }
 
 OrderPreview Engine::preview(const OrderDraft &draft)

@@ -23,6 +23,9 @@ struct OrderRow {
     qint64 creditApplied = 0;
     qint64 pieces = 0;                  // sum of the line quantities
     qint64 createdAt = 0;
+    // What the customer still owes on the order: the total less what was paid and
+    // what prepaid credit covered.
+    qint64 due() const { return total - paidAmount - creditApplied; }
     bool operator==(const OrderRow &) const = default;
 };
 

@@ -61,7 +61,7 @@ InvoiceData InvoiceData::from(const SettingReader &settings, const OrderDetail &
     d.total = order.row.total;
     d.creditApplied = order.row.creditApplied;
     d.paidAmount = order.row.paidAmount;
-    d.due = d.total - d.paidAmount - d.creditApplied;
+    d.due = order.row.due();
     d.cancelled = order.row.status == OrderStatus::cancelled;
     if (order.customer) {
         d.customerName = order.customer->name;

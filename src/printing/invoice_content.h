@@ -50,7 +50,7 @@ struct InvoiceData {
     qint64 total = 0;
     qint64 creditApplied = 0;
     qint64 paidAmount = 0;
-    qint64 due = 0; // total - paidAmount - creditApplied
+    qint64 due = 0; // what is still owed (OrderRow::due)
     bool cancelled = false;
     std::optional<QString> customerName;  // absent for a walk-in order
     std::optional<QString> customerPhone; // "0" and the nine digits

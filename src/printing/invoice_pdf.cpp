@@ -125,7 +125,7 @@ PrintableInvoice printableInvoice(const InvoiceData &data, bool a4)
 
 PrintableInvoice printableInvoice(Engine &engine, const OrderDetail &order)
 {
-    return printableInvoice(InvoiceData::from(engine, order), engine.setting(SettingKey::paper) == QStringLiteral("a4"));
+    return printableInvoice(InvoiceData::from(engine, order), engine.setting(SettingKey::paper) == Paper::a4);
 }
 
 QByteArray buildInvoicePdf(Engine &engine, const OrderDetail &order)

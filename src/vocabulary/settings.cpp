@@ -11,10 +11,10 @@ std::optional<QString> settingDefault(const QString &key)
             {SettingKey::locationText, QString()},
             {SettingKey::locationUrl, QString()},
             {SettingKey::invoiceFooter, QString()},
-            {SettingKey::paper, QStringLiteral("80")},
+            {SettingKey::paper, Paper::roll},
             {SettingKey::autoWhatsappInvoice, QStringLiteral("1")},
             {SettingKey::allowDeferred, QStringLiteral("1")},
-            {SettingKey::lastServiceType, QStringLiteral("wash_iron")},
+            {SettingKey::lastServiceType, ServiceType::washIron},
             {SettingKey::relayUrl, kDefaultRelayUrl},
             {SettingKey::taxVatNumber, QString()},
             {SettingKey::taxLegalName, QString()},
@@ -69,5 +69,5 @@ QString lastServiceType(const SettingReader &read)
     const auto value = read(SettingKey::lastServiceType);
     if (value && hasCode(serviceTypeLabels(), *value))
         return *value;
-    return QStringLiteral("wash_iron");
+    return ServiceType::washIron;
 }

@@ -95,6 +95,23 @@ inline const QString delivered = QStringLiteral("delivered");
 inline const QString cancelled = QStringLiteral("cancelled");
 } // namespace OrderStatus
 
+// Payment method codes (labels in paymentMethodLabels); cash is the default.
+namespace PayMethod {
+inline const QString cash = QStringLiteral("cash");
+inline const QString card = QStringLiteral("card");
+} // namespace PayMethod
+
+// Service type codes (labels in serviceTypeLabels); wash and iron is the default.
+namespace ServiceType {
+inline const QString washIron = QStringLiteral("wash_iron");
+} // namespace ServiceType
+
+// The setting "paper": A4 pages, or the 80 mm roll for anything else.
+namespace Paper {
+inline const QString a4 = QStringLiteral("a4");
+inline const QString roll = QStringLiteral("80");
+} // namespace Paper
+
 // What caused a status change (order_history.source); labels in historySourceLabels.
 namespace HistorySource {
 inline const QString create = QStringLiteral("create");

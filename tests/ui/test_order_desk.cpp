@@ -18,6 +18,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
+#include <utility>
+
 namespace {
 
 QVariantMap record(const CustomerView &c)
@@ -35,6 +38,10 @@ QString waitFor(QFuture<QString> future)
 }
 
 } // namespace
+
+// A cart as (index into the test's items, quantity) pairs.
+using CartRows = QList<std::pair<int, int>>;
+Q_DECLARE_METATYPE(CartRows)
 
 class TestOrderDesk : public QObject {
     Q_OBJECT
@@ -88,17 +95,20 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("credit");
         QTest::addColumn<bool>("useCredit");
         QTest::addColumn<QList<qint64>>("expected"); // subtotal, discount, total, credit to use, remaining
+        QTest::addColumn<QString>("error");
         // The cart: 2 × 4.00 + 3 m × 15.00 = 53.00, and a line of an item gone from the catalogue.
-        QTest::newRow("plain") << QString() << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
-        QTest::newRow("discount") << QStringLiteral("3.5") << qint64(0) << false << QList<qint64>{5300, 350, 4950, 0, 4950};
-        QTest::newRow("Arabic digits") << QStringLiteral("٣") << qint64(0) << false << QList<qint64>{5300, 300, 5000, 0, 5000};
-        QTest::newRow("unreadable discount") << QStringLiteral("abc") << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
-        QTest::newRow("discount over subtotal") << QStringLiteral("60") << qint64(0) << false << QList<qint64>{5300, 6000, 0, 0, 0};
-        QTest::newRow("credit covers all") << QString() << qint64(10000) << true << QList<qint64>{5300, 0, 5300, 5300, 0};
-        QTest::newRow("credit covers part") << QString() << qint64(1000) << true << QList<qint64>{5300, 0, 5300, 1000, 4300};
-        QTest::newRow("credit not used") << QString() << qint64(10000) << false << QList<qint64>{5300, 0, 5300, 0, 5300};
+        QTest::newRow("plain") << QString() << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300} << "";
+        QTest::newRow("discount") << QStringLiteral("3.5") << qint64(0) << false << QList<qint64>{5300, 350, 4950, 0, 4950} << "";
+        QTest::newRow("Arabic digits") << QStringLiteral("٣") << qint64(0) << false << QList<qint64>{5300, 300, 5000, 0, 5000} << "";
+        QTest::newRow("unreadable discount") << QStringLiteral("abc") << qint64(0) << false << QList<qint64>{5300, 0, 5300, 0, 5300} << "";
+        QTest::newRow("discount of the whole") << QStringLiteral("53") << qint64(0) << false << QList<qint64>{5300, 5300, 0, 0, 0} << "";
+        QTest::newRow("discount over subtotal") << QStringLiteral("60") << qint64(0) << false << QList<qint64>{5300, 0, 0, 0, 0}
+                                                << "invalid_discount";
+        QTest::newRow("credit covers all") << QString() << qint64(10000) << true << QList<qint64>{5300, 0, 5300, 5300, 0} << "";
+        QTest::newRow("credit covers part") << QString() << qint64(1000) << true << QList<qint64>{5300, 0, 5300, 1000, 4300} << "";
+        QTest::newRow("credit not used") << QString() << qint64(10000) << false << QList<qint64>{5300, 0, 5300, 0, 5300} << "";
         QTest::newRow("huge discount") << QStringLiteral("92233720368547758") << qint64(0) << false
-                                       << QList<qint64>{5300, 9223372036854775800, 0, 0, 0};
+                                       << QList<qint64>{5300, 0, 0, 0, 0} << "invalid_discount";
     }
     void totals()
     {
@@ -106,6 +116,7 @@ private Q_SLOTS:
         QFETCH(qint64, credit);
         QFETCH(bool, useCredit);
         QFETCH(QList<qint64>, expected);
+        QFETCH(QString, error);
         QHash<qint64, ItemView> items;
         items.insert(1, {.id = 1, .name = QStringLiteral("قميص"), .prices = {{QStringLiteral("wash_iron"), 400}}});
         items.insert(2, {.id = 2, .name = QStringLiteral("سجاد"), .prices = {{QStringLiteral("wash_iron"), 1500}}, .perMeter = true});
@@ -113,17 +124,80 @@ private Q_SLOTS:
         cart.change(1, QStringLiteral("wash_iron"), 2);
         cart.change(2, QStringLiteral("wash_iron"), 3);
         cart.change(99, QStringLiteral("wash_iron"), 5);
-        const CartTotals t = cartTotals(cart, items, discount, credit, useCredit);
-        QCOMPARE((QList<qint64>{t.subtotal, t.discount, t.total, t.creditToUse, t.remaining}), expected);
+        const OrderFigures t = cartFigures(cart, items, parseMoney(discount).value_or(0), credit, useCredit);
+        QCOMPARE((QList<qint64>{t.subtotal, t.discount, t.total, t.credit, t.remaining}), expected);
+        QCOMPARE(t.error.value_or(QString()), error);
     }
 
-    void shownTotalsNeverPassTheCap()
+    // The counter and createOrder make an order's figures through the same code:
+    // the same cart, discount and credit through the counter's backend and
+    // straight into the engine agree on every figure, or both refuse with the
+    // same code. Prices near the limit of an amount (2^63 halalas) come from
+    // items priced so.
+    void counterAndEngineAgree_data()
     {
-        QHash<qint64, ItemView> items;
-        items.insert(1, {.id = 1, .prices = {{QStringLiteral("wash_iron"), qint64(1) << 50}}});
-        Cart cart;
-        cart.change(1, QStringLiteral("wash_iron"), qint64(1) << 20);
-        QCOMPARE(cartTotals(cart, items, QString(), 0, false).total, kMaxShownTotal);
+        QTest::addColumn<CartRows>("cart"); // (item index, quantity)
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<bool>("useCredit");
+        QTest::addColumn<QString>("refusal");
+        const CartRows shirts{{0, 3}}; // 12.00
+        QTest::newRow("plain") << shirts << QString() << false << "";
+        QTest::newRow("discount") << shirts << QStringLiteral("2.5") << false << "";
+        QTest::newRow("discount of the whole") << shirts << QStringLiteral("12") << false << "";
+        QTest::newRow("discount over the subtotal") << shirts << QStringLiteral("12.01") << false << "invalid_discount";
+        QTest::newRow("credit part of the total") << CartRows{{0, 3}, {1, 2}} << QStringLiteral("1") << true << "";
+        QTest::newRow("credit over the total") << CartRows{{0, 1}} << QString() << true << "";
+        QTest::newRow("three at a third of the largest amount") << CartRows{{2, 3}} << QString() << false << "";
+        QTest::newRow("one more than fits") << CartRows{{3, 2}} << QString() << false << "invalid_quantity";
+        QTest::newRow("two lines past the largest sum") << CartRows{{3, 1}, {2, 2}} << QString() << false
+                                                        << "invalid_quantity";
+    }
+    void counterAndEngineAgree()
+    {
+        QFETCH(CartRows, cart);
+        QFETCH(QString, discount);
+        QFETCH(bool, useCredit);
+        QFETCH(QString, refusal);
+        AppFixture app;
+        addItems(app);
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const QList<qint64> items{
+            shirt, carpet,
+            app.state.repo().saveItem({.name = QStringLiteral("ثلث الحد"), .prices = {{QStringLiteral("wash_iron"), max / 3}}}),
+            app.state.repo().saveItem({.name = QStringLiteral("نصف الحد"), .prices = {{QStringLiteral("wash_iron"), max / 2 + 1}}})};
+        const qint64 customer = customerWithCredit(app, QStringLiteral("554000001"), 1000);
+
+        NewOrderScreen desk;
+        desk.setState(&app.state);
+        OrderDraft draft{.customerId = customer, .discount = parseMoney(discount).value_or(0), .useCredit = useCredit};
+        for (const auto &[index, qty] : cart) {
+            for (int i = 0; i < qty; ++i)
+                desk.addItem(items.at(index));
+            draft.lines.append({items.at(index), QStringLiteral("wash_iron"), qty});
+        }
+        desk.pickCustomer(record(view(app, customer)));
+        desk.setUseCredit(useCredit);
+        desk.setDiscountText(discount);
+        const OrderFigures shown = desk.totals();
+        QCOMPARE(shown.error.value_or(QString()), refusal);
+        QCOMPARE(desk.canCreate(), refusal.isEmpty());
+
+        qint64 id = 0;
+        QString refused;
+        try {
+            id = app.engine().createOrder(draft).orderId;
+        } catch (const DomainError &e) {
+            refused = e.code();
+        }
+        QCOMPARE(refused, refusal);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(desk.discountError(), errorMessage(refusal));
+            return;
+        }
+        const OrderRow stored = app.state.repo().orderDetail(id)->row;
+        const OrderDetail detail = *app.state.repo().orderDetail(id);
+        QCOMPARE((QList<qint64>{detail.subtotal, detail.discount, stored.total, stored.creditApplied, stored.paidAmount}),
+                 (QList<qint64>{shown.subtotal, shown.discount, shown.total, shown.credit, shown.paid}));
     }
 
     void offeredTypesFollowPricesAndSettings()
@@ -182,7 +256,7 @@ private Q_SLOTS:
         desk.pickCustomer(record(rich));
         QVERIFY(desk.creditSwitchShown());
         desk.setUseCredit(true);
-        QCOMPARE(desk.totals().creditToUse, 1200);
+        QCOMPARE(desk.totals().credit, 1200);
         QVERIFY(!desk.paymentShown()); // the credit covers the whole total
         QCOMPARE(desk.createLabel(), QStringLiteral("إنشاء الطلب"));
         desk.pickCustomer(record(richer));

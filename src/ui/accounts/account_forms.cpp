@@ -83,7 +83,7 @@ bool SettleForm::begin(int customerId)
     customer_ = customer.value_or(CustomerView{});
     amount_ = customer ? money(customer->debt, false) : QString();
     note_.clear();
-    method_ = QStringLiteral("cash");
+    method_ = PayMethod::cash;
     methods_.replace(choiceRows(payMethodLabels(), method_));
     Q_EMIT fieldsChanged();
     setErrorText(QString());
@@ -206,7 +206,7 @@ bool ActivatePlanForm::begin(int customerId)
     customer_ = CustomerView{};
     active_.clear();
     chosen_.reset();
-    method_ = QStringLiteral("cash");
+    method_ = PayMethod::cash;
     if (state() && customerId > 0) {
         Repository &repo = state()->repo();
         customer_ = guard([&] { return repo.customer(customerId); }).value_or(CustomerView{});

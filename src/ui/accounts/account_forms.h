@@ -74,7 +74,7 @@ private:
     CustomerView customer_;
     QString amount_;
     QString note_;
-    QString method_ = QStringLiteral("cash");
+    QString method_ = PayMethod::cash;
     QString errorText_;
     RecordListModel methods_{{"code", "label", "selected"}, this};
 };
@@ -170,7 +170,7 @@ private:
     CustomerView customer_;
     QList<PlanView> active_;
     std::optional<PlanView> chosen_;
-    QString method_ = QStringLiteral("cash");
+    QString method_ = PayMethod::cash;
     QString noteText_;
     RecordListModel plans_{{"planId", "name", "subtitle", "selected"}, this};
     RecordListModel methods_{{"code", "label", "selected"}, this};

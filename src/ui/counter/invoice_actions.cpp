@@ -20,8 +20,6 @@ QFuture<QString> done(const QString &message = QString())
     return QtFuture::makeReadyFuture(message);
 }
 
-qint64 dueOf(const OrderRow &row) { return row.total - row.paidAmount - row.creditApplied; }
-
 } // namespace
 
 QString subscriptionText(const std::optional<CustomerView> &customer)
@@ -42,8 +40,8 @@ OrderDoneText orderDoneText(const OrderDetail &order)
         text.lines << QStringLiteral("مخصوم من الاشتراك: ") + money(row.creditApplied);
     if (row.paidAmount > 0)
         text.lines << QStringLiteral("المدفوع: ") + money(row.paidAmount);
-    text.lines << (dueOf(row) < 1 ? QStringLiteral("الفاتورة مدفوعة بالكامل")
-                                  : QStringLiteral("المتبقي: ") + money(dueOf(row)));
+    text.lines << (row.due() < 1 ? QStringLiteral("الفاتورة مدفوعة بالكامل")
+                                  : QStringLiteral("المتبقي: ") + money(row.due()));
     text.lines << QStringLiteral("اطبع الفاتورة وسلّمها للعميل. عند اكتمال الغسيل امسح باركود الفاتورة لتحويل الطلب إلى «جاهز».");
     return text;
 }
@@ -93,7 +91,7 @@ QFuture<QString> InvoiceActions::printInvoice(qint64 orderId)
     const std::optional<InvoiceData> data = invoiceData(*order);
     if (!data)
         return done();
-    const bool a4 = guard([&] { return engine.setting(SettingKey::paper) == QStringLiteral("a4"); }, false);
+    const bool a4 = guard([&] { return engine.setting(SettingKey::paper) == Paper::a4; }, false);
     QFuture<PrintableInvoice> page =
         underLoader(offThread([data = *data, a4] { return printableInvoice(data, a4); }), QStringLiteral("جارٍ تجهيز الطباعة..."));
     // The page is complete before the dialog opens; whatever paper the dialog
@@ -123,7 +121,7 @@ QFuture<QString> InvoiceActions::sendInvoice(qint64 orderId)
     const std::optional<InvoiceData> data = invoiceData(*order);
     if (!data)
         return done();
-    const QString due = money(dueOf(order->row));
+    const QString due = money(order->row.due());
     const QString subscription = subscriptionText(order->customer);
     const QString total = money(order->row.total);
     QFuture<QByteArray> pdf =
@@ -169,7 +167,7 @@ QFuture<QString> InvoiceActions::autoAfterOrder(qint64 orderId)
     const std::optional<InvoiceData> data = invoiceData(*order);
     if (!data)
         return done();
-    const QString due = money(dueOf(order->row));
+    const QString due = money(order->row.due());
     const QString subscription = subscriptionText(order->customer);
     const QString total = money(order->row.total);
     auto logged = [](const QString &why) {

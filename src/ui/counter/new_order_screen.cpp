@@ -7,102 +7,15 @@
 
 #include <QtNumeric>
 
+#include <limits>
+
 namespace {
 
-// a × b and a + b held at kMaxShownTotal: a shown figure never wraps.
-qint64 cappedMul(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    return qMulOverflow(a, b, &out) || out > kMaxShownTotal ? kMaxShownTotal : out;
-}
-qint64 cappedAdd(qint64 a, qint64 b)
-{
-    qint64 out = 0;
-    return qAddOverflow(a, b, &out) || out > kMaxShownTotal ? kMaxShownTotal : out;
-}
+constexpr qint64 kLargestAmount = std::numeric_limits<qint64>::max();
 
 QString metres(const ItemView *item) { return item && item->perMeter ? QStringLiteral(" م") : QString(); }
 
 } // namespace
-
-qint64 Cart::quantity(qint64 itemId, const QString &type) const
-{
-    for (const CartEntry &e : entries_)
-        if (e.itemId == itemId && e.type == type)
-            return e.qty;
-    return 0;
-}
-
-void Cart::change(qint64 itemId, const QString &type, qint64 delta)
-{
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        CartEntry &e = entries_[i];
-        if (e.itemId != itemId || e.type != type)
-            continue;
-        qint64 qty = 0;
-        if (qAddOverflow(e.qty, delta, &qty))
-            return; // no tapping reaches this; the entry keeps what it had
-        if (qty < 1)
-            entries_.removeAt(i);
-        else
-            e.qty = qty;
-        return;
-    }
-    if (delta >= 1)
-        entries_.append({itemId, type, delta});
-}
-
-qint64 Cart::pieces() const
-{
-    qint64 n = 0;
-    for (const CartEntry &e : entries_)
-        n = cappedAdd(n, e.qty);
-    return n;
-}
-
-qint64 Cart::pieces(const QString &type) const
-{
-    qint64 n = 0;
-    for (const CartEntry &e : entries_)
-        if (e.type == type)
-            n = cappedAdd(n, e.qty);
-    return n;
-}
-
-bool entryAvailable(const CartEntry &entry, const QHash<qint64, ItemView> &items, const QSet<QString> &disabled)
-{
-    const auto item = items.constFind(entry.itemId);
-    return item != items.cend() && item->prices.contains(entry.type) && !disabled.contains(entry.type);
-}
-
-CartTotals cartTotals(const Cart &cart, const QHash<qint64, ItemView> &items, const QString &discountText,
-                      qint64 credit, bool useCredit, const QSet<QString> &disabled)
-{
-    CartTotals t;
-    for (const CartEntry &e : cart.entries())
-        if (entryAvailable(e, items, disabled))
-            t.subtotal = cappedAdd(t.subtotal, cappedMul(e.qty, items.value(e.itemId).prices.value(e.type)));
-    t.discount = parseMoney(discountText).value_or(0);
-    t.total = qBound<qint64>(0, t.subtotal - qMin(t.discount, kMaxShownTotal + 1), kMaxShownTotal);
-    t.creditToUse = useCredit ? qBound<qint64>(0, credit, t.total) : 0;
-    t.remaining = t.total - t.creditToUse;
-    return t;
-}
-
-QStringList availableTypes(const QList<ItemView> &activeItems, const QSet<QString> &disabled)
-{
-    QStringList out;
-    for (const CodeLabel &t : serviceTypeLabels()) {
-        if (disabled.contains(t.code))
-            continue;
-        for (const ItemView &item : activeItems)
-            if (item.prices.contains(t.code)) {
-                out << t.code;
-                break;
-            }
-    }
-    return out;
-}
 
 bool itemShown(const ItemView &item, const QString &type, qint64 category, const QString &search)
 {
@@ -141,7 +54,7 @@ void NewOrderScreen::refresh()
         // The type chosen last, as stored; a type that cannot be offered now is
         // corrected below without touching the setting.
         typeRead_ = true;
-        currentType_ = guard([&] { return lastServiceType(settings); }, QStringLiteral("wash_iron"));
+        currentType_ = guard([&] { return lastServiceType(settings); }, ServiceType::washIron);
     }
     fixChoices();
     showTypes();
@@ -211,7 +124,8 @@ void NewOrderScreen::showGrid()
 
 void NewOrderScreen::showCart()
 {
-    totals_ = cartTotals(cart_, index_, discountText_, customerCredit(), useCredit_ && !customer_.isEmpty(), disabled_);
+    totals_ = cartFigures(cart_, index_, parseMoney(discountText_).value_or(0), customerCredit(),
+                          useCredit_ && !customer_.isEmpty(), disabled_);
     QList<RecordListModel::Row> rows;
     for (const CodeLabel &type : serviceTypeLabels()) {
         QList<RecordListModel::Row> lines;
@@ -233,8 +147,11 @@ void NewOrderScreen::showCart()
             }
             const auto item = index_.constFind(e.itemId);
             const qint64 unit = item->prices.value(e.type, 0);
-            const qint64 amount = cappedMul(e.qty, unit);
-            groupTotal = cappedAdd(groupTotal, amount);
+            // Past the largest amount the cart's figures refuse the order; the
+            // line and its group show the largest amount meanwhile.
+            const qint64 amount = lineAmount(e.qty, unit).value_or(kLargestAmount);
+            if (qAddOverflow(groupTotal, amount, &groupTotal))
+                groupTotal = kLargestAmount;
             const QString qty = QString::number(e.qty) + metres(&*item);
             QString detail = money(unit);
             if (item->perMeter)
@@ -297,7 +214,7 @@ QString NewOrderScreen::barTitle() const
 QString NewOrderScreen::subtotalText() const { return keepWrittenOrder(money(totals_.subtotal)); }
 QString NewOrderScreen::discountAmountText() const { return keepWrittenOrder(money(-totals_.discount)); }
 QString NewOrderScreen::totalText() const { return keepWrittenOrder(money(totals_.total)); }
-QString NewOrderScreen::creditText() const { return keepWrittenOrder(money(totals_.creditToUse)); }
+QString NewOrderScreen::creditText() const { return keepWrittenOrder(money(totals_.credit)); }
 QString NewOrderScreen::remainingText() const { return keepWrittenOrder(money(totals_.remaining)); }
 
 QString NewOrderScreen::creditSwitchText() const
@@ -319,9 +236,11 @@ QString NewOrderScreen::discountError() const
 {
     // An unreadable discount would charge the full price while the clerk believes
     // a discount was given: it stops the order until it is corrected or cleared.
-    if (discountText_.trimmed().isEmpty() || parseMoney(discountText_))
-        return QString();
-    return errorMessage(ErrorCode::invalidAmount);
+    if (!discountText_.trimmed().isEmpty() && !parseMoney(discountText_))
+        return errorMessage(ErrorCode::invalidAmount);
+    // What createOrder would refuse (a discount over the subtotal, an amount past
+    // what money holds) is said here, before the clerk asks.
+    return totals_.error && !cart_.isEmpty() ? errorMessage(*totals_.error) : QString();
 }
 
 bool NewOrderScreen::canCreate() const

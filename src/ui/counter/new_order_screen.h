@@ -7,6 +7,7 @@
 // Every figure shown is computed from the catalogue; the engine prices and checks
 // the order again when it is created.
 
+#include "domain/cart.h"
 #include "domain/models.h"
 #include "domain/service_options.h"
 #include "common/record_list_model.h"
@@ -22,51 +23,6 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-// One cart entry: pieces, or whole metres for an item priced per metre.
-struct CartEntry {
-    qint64 itemId = 0;
-    QString type;
-    qint64 qty = 0;
-    bool operator==(const CartEntry &) const = default;
-};
-
-// The cart in the order the clerk first added each item and type.
-class Cart {
-public:
-    qint64 quantity(qint64 itemId, const QString &type) const;
-    // Adds `delta` (negative to take away); an entry that would fall below 1 goes.
-    void change(qint64 itemId, const QString &type, qint64 delta);
-    const QList<CartEntry> &entries() const { return entries_; }
-    qint64 pieces() const;
-    qint64 pieces(const QString &type) const;
-    bool isEmpty() const { return entries_.isEmpty(); }
-    void clear() { entries_.clear(); }
-
-private:
-    QList<CartEntry> entries_;
-};
-
-// A shown total never goes past 2^40 halalas.
-inline constexpr qint64 kMaxShownTotal = qint64(1) << 40;
-
-struct CartTotals {
-    qint64 subtotal = 0;    // the lines whose item is in the catalogue
-    qint64 discount = 0;    // the parsed discount, 0 when it does not parse
-    qint64 total = 0;       // subtotal − discount, within 0 and kMaxShownTotal
-    qint64 creditToUse = 0; // the customer's credit up to the total, when used
-    qint64 remaining = 0;   // total − creditToUse
-};
-
-// Whether a cart entry can be ordered now: its item among the active `items`,
-// priced for the entry's type, and that type not switched off.
-bool entryAvailable(const CartEntry &entry, const QHash<qint64, ItemView> &items, const QSet<QString> &disabled);
-// `credit` is the chosen customer's credit (0 without one). Only available
-// entries count.
-CartTotals cartTotals(const Cart &cart, const QHash<qint64, ItemView> &items, const QString &discountText,
-                      qint64 credit, bool useCredit, const QSet<QString> &disabled = {});
-// The codes of the service types offered, in their fixed order: not disabled and
-// priced by at least one active item.
-QStringList availableTypes(const QList<ItemView> &activeItems, const QSet<QString> &disabled);
 // Whether the item is listed in the grid for `type`, the category and the search.
 bool itemShown(const ItemView &item, const QString &type, qint64 category, const QString &search);
 
@@ -111,7 +67,9 @@ class NewOrderScreen : public ScreenBackend {
     Q_PROPERTY(QString createLabel READ createLabel NOTIFY changed)
     Q_PROPERTY(bool canCreate READ canCreate NOTIFY changed)
     Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
-    // "المبلغ غير صحيح" while the typed discount is not an amount; nothing otherwise.
+    // "المبلغ غير صحيح" while the typed discount is not an amount, else what
+    // createOrder would refuse in the figures ("الخصم أكبر من مجموع الطلب", "الكمية
+    // غير صحيحة"); nothing otherwise.
     Q_PROPERTY(QString discountError READ discountError NOTIFY changed)
     Q_PROPERTY(QString notes READ notes NOTIFY changed)
     Q_PROPERTY(QString specialSummary READ specialSummary NOTIFY changed)
@@ -134,7 +92,7 @@ public:
     bool discountShown() const { return totals_.discount > 0; }
     QString discountAmountText() const;
     QString totalText() const;
-    bool creditShown() const { return totals_.creditToUse > 0; }
+    bool creditShown() const { return totals_.credit > 0; }
     QString creditText() const;
     QString remainingText() const;
     QVariant customer() const { return customer_.isEmpty() ? QVariant() : QVariant(customer_); }
@@ -158,7 +116,7 @@ public:
     RecordListModel *specialGroups() { return &specialGroups_; }
 
     const Cart &cart() const { return cart_; }
-    const CartTotals &totals() const { return totals_; }
+    const OrderFigures &totals() const { return totals_; }
 
     Q_INVOKABLE void chooseType(const QString &code);
     Q_INVOKABLE void chooseCategory(qint64 categoryId);
@@ -222,11 +180,11 @@ private:
     bool walkIn_ = false;
     bool useCredit_ = false;
     bool paidNow_ = false;
-    QString payMethod_ = QStringLiteral("cash");
+    QString payMethod_ = PayMethod::cash;
     QString discountText_;
     QString notes_;
     SpecialOptions special_;
-    CartTotals totals_;
+    OrderFigures totals_;
 
     RecordListModel types_{{"code", "label", "glyph", "count", "selected"}, this};
     RecordListModel categories_{{"categoryId", "name", "selected"}, this};

@@ -43,7 +43,7 @@ QList<RecordListModel::Row> customerOrderRows(const QList<OrderRow> &orders, qin
     for (const OrderRow &o : orders) {
         if (o.customerId != customerId)
             continue;
-        const qint64 rest = o.total - o.paidAmount - o.creditApplied;
+        const qint64 rest = o.due();
         const bool owing = o.status != OrderStatus::cancelled && rest >= 1;
         rows.append({o.id,
                      // A right-to-left mark after the bullet keeps the number and the

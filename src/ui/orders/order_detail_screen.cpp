@@ -66,7 +66,7 @@ void OrderDetailScreen::setOrderId(qint64 id)
     creditText_.clear();
     receivedText_.clear();
     note_.clear();
-    payMethod_ = QStringLiteral("cash");
+    payMethod_ = PayMethod::cash;
     Q_EMIT orderIdChanged();
     reread();
 }
@@ -126,7 +126,7 @@ const std::optional<CustomerView> &OrderDetailScreen::customer() const
 
 qint64 OrderDetailScreen::rest() const
 {
-    return row().total - row().paidAmount - row().creditApplied;
+    return row().due();
 }
 
 qint64 OrderDetailScreen::customerCredit() const

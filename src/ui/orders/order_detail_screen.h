@@ -181,5 +181,5 @@ private:
     // The card's last successful write and the status it left the order in.
     QString acted_, actedStatus_;
     QString creditText_, receivedText_, note_;
-    QString payMethod_ = QStringLiteral("cash");
+    QString payMethod_ = PayMethod::cash;
 };

@@ -11,7 +11,7 @@ OrderRowTexts orderRowTexts(const OrderRow &order)
                                   labelOf(orderStatusLabels(), order.status) + QStringLiteral(" • ") +
                                   QString::number(order.pieces) + QStringLiteral(" قطعة"));
     t.totalText = keepWrittenOrder(money(order.total));
-    const qint64 rest = order.total - order.paidAmount - order.creditApplied;
+    const qint64 rest = order.due();
     if (order.status != OrderStatus::cancelled && rest > 0)
         t.restText = keepWrittenOrder(QStringLiteral("متبقي ") + money(rest));
     return t;

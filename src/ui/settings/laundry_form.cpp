@@ -30,7 +30,7 @@ void LaundryForm::refresh()
     mapUrl_ = text(SettingKey::locationUrl);
     phone_ = text(SettingKey::phone);
     footer_ = text(SettingKey::invoiceFooter);
-    paper_ = text(SettingKey::paper) == QLatin1String("a4") ? QStringLiteral("a4") : QStringLiteral("80");
+    paper_ = text(SettingKey::paper) == Paper::a4 ? Paper::a4 : Paper::roll;
     autoWhatsapp_ = text(SettingKey::autoWhatsappInvoice) != QLatin1String("0");
     Q_EMIT fieldsChanged();
 }
@@ -66,7 +66,7 @@ void LaundryForm::save()
             engine.setSetting(SettingKey::locationUrl, mapUrl_.trimmed());
             engine.setSetting(SettingKey::phone, phone_.trimmed());
             engine.setSetting(SettingKey::invoiceFooter, footer_.trimmed());
-            engine.setSetting(SettingKey::paper, paper_ == QLatin1String("a4") ? paper_ : QStringLiteral("80"));
+            engine.setSetting(SettingKey::paper, paper_ == Paper::a4 ? paper_ : Paper::roll);
             engine.setSetting(SettingKey::autoWhatsappInvoice, autoWhatsapp_ ? QStringLiteral("1") : QStringLiteral("0"));
         });
     });
