@@ -81,11 +81,10 @@ private slots:
     {
         QCOMPARE(assetForItem(std::nullopt), QString());
         QCOMPARE(assetForItem(QString()), QString());
-        QCOMPARE(ItemPictures().assetFor(QString()), QString());
 
         Db db = testshop::newDb(1765000000000);
         const Row thobe = db.query(QStringLiteral("select image_path from items where name = 'ثوب'")).constFirst();
-        const QString asset = ItemPictures().assetFor(thobe.text(u"image_path"));
+        const QString asset = assetForItem(thobe.text(u"image_path"));
         QCOMPARE(asset, QStringLiteral("qrc:/assets/images/items/thobe.png"));
         QVERIFY(!imageAt(asset).isNull());
 

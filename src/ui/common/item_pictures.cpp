@@ -6,8 +6,3 @@ QString assetForItem(const std::optional<QString> &imagePath)
         return QString();
     return QStringLiteral("qrc:/") + *imagePath;
 }
-
-QString ItemPictures::assetFor(const QString &imagePath) const
-{
-    return assetForItem(imagePath);
-}

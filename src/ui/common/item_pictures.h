@@ -3,24 +3,10 @@
 // application ("assets/images/items/thobe.png"), and the pictures ship inside
 // the QML module's resources under that same path.
 
-#include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <optional>
 
 // The picture's resource URL, or "" when the item has no picture; the tile then
 // shows the garment icon.
 QString assetForItem(const std::optional<QString> &imagePath);
-
-// The same for QML, whose models give a missing path as "".
-class ItemPictures : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
-
-public:
-    using QObject::QObject;
-
-    Q_INVOKABLE QString assetFor(const QString &imagePath) const;
-};
