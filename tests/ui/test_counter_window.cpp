@@ -183,14 +183,15 @@ private Q_SLOTS:
         const qint64 before = app.count(QStringLiteral("orders"));
         tapNamed(QStringLiteral("tile_%1").arg(shirt), page());
         type(input(QStringLiteral("discountField")), QStringLiteral("9"));
-        // What createOrder would refuse is said under the discount at once, and
-        // the order cannot be asked for.
+        // What createOrder will refuse is said under the discount at once; asked
+        // for anyway, the engine refuses with the same words.
         QTRY_VERIFY(find(QStringLiteral("discountError"), page())->isVisible());
         QCOMPARE(find(QStringLiteral("discountError"), page())->property("text").toString(),
                  QStringLiteral("الخصم أكبر من مجموع الطلب"));
-        QVERIFY(!find(QStringLiteral("createOrder"), page())->isEnabled());
-        tap(find(QStringLiteral("createOrder"), page()));
-        QTest::qWait(50);
+        tapNamed(QStringLiteral("createOrder"), page());
+        QTRY_VERIFY(feedback.snackShown());
+        QCOMPARE(feedback.snackText(), QStringLiteral("الخصم أكبر من مجموع الطلب"));
+        QVERIFY(feedback.snackError());
         QCOMPARE(app.count(QStringLiteral("orders")), before);
         QCOMPARE(desk()->property("pieces").toInt(), 1);
         QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));

@@ -180,7 +180,6 @@ private Q_SLOTS:
         desk.setDiscountText(discount);
         const OrderFigures shown = desk.totals();
         QCOMPARE(shown.error.value_or(QString()), refusal);
-        QCOMPARE(desk.canCreate(), refusal.isEmpty());
 
         qint64 id = 0;
         QString refused;

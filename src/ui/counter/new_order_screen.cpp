@@ -232,20 +232,26 @@ QString NewOrderScreen::paidSubtitle() const
 
 QString NewOrderScreen::paidRestText() const { return keepWrittenOrder(money(0)); }
 
+bool NewOrderScreen::discountUnreadable() const
+{
+    return !discountText_.trimmed().isEmpty() && !parseMoney(discountText_);
+}
+
 QString NewOrderScreen::discountError() const
 {
     // An unreadable discount would charge the full price while the clerk believes
     // a discount was given: it stops the order until it is corrected or cleared.
-    if (!discountText_.trimmed().isEmpty() && !parseMoney(discountText_))
+    if (discountUnreadable())
         return errorMessage(ErrorCode::invalidAmount);
-    // What createOrder would refuse (a discount over the subtotal, an amount past
-    // what money holds) is said here, before the clerk asks.
+    // What createOrder will refuse (a discount over the subtotal, an amount past
+    // what money holds) is said here before the clerk asks; the engine's refusal
+    // still comes as the snack when the order is asked for.
     return totals_.error && !cart_.isEmpty() ? errorMessage(*totals_.error) : QString();
 }
 
 bool NewOrderScreen::canCreate() const
 {
-    if (!discountError().isEmpty())
+    if (discountUnreadable())
         return false;
     return std::any_of(cart_.entries().cbegin(), cart_.entries().cend(),
                        [&](const CartEntry &e) { return entryAvailable(e, index_, disabled_); });
@@ -392,8 +398,8 @@ void NewOrderScreen::create()
                 draft.lines.append({e.itemId, e.type, e.qty});
         if (draft.lines.isEmpty()) // an empty cart, or nothing in it that can be ordered
             return false;
-        if (const QString refused = discountError(); !refused.isEmpty()) {
-            Q_EMIT failed(refused);
+        if (discountUnreadable()) {
+            Q_EMIT failed(discountError());
             return false;
         }
         draft.discount = parseMoney(discountText_).value_or(0);

@@ -111,6 +111,7 @@ public:
     bool canCreate() const;
     QString discountText() const { return discountText_; }
     QString discountError() const;
+    bool discountUnreadable() const;
     QString notes() const { return notes_; }
     QString specialSummary() const { return specialText(special_); }
     RecordListModel *specialGroups() { return &specialGroups_; }
