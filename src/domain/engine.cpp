@@ -76,6 +76,11 @@ Engine::Transaction::~Transaction()
     }
 }
 
+bool Engine::taxInvoicing()
+{
+    return tax().active();
+}
+
 TaxConfig Engine::tax()
 {
     return taxConfig([this](const QString &key) { return setting(key); });

@@ -2,6 +2,7 @@
 // The engine owns the one database connection and the clock. Every business
 // write runs inside tx(): one immediate transaction that rolls back on any failure.
 
+#include "vocabulary/settings.h"
 #include "vocabulary/domain_error.h"
 #include "domain/outbox.h"
 #include "domain/service_options.h"
@@ -87,7 +88,7 @@ struct ScanResult {
     bool messageQueued = false; // this scan queued the customer's ready message
 };
 
-class Engine {
+class Engine : public SettingsAccess {
 public:
     Engine(Db db, Clock clock);
     // The outbox holds a reference to the connection: the engine stays where it is made.
@@ -98,10 +99,12 @@ public:
     qint64 clock() const { return clock_(); }
 
     // The stored text of a setting, or nothing when the key has no row.
-    std::optional<QString> setting(const QString &key);
+    std::optional<QString> setting(const QString &key) override;
     // The stored text, else the key's default, else "".
     QString settingOrDefault(const QString &key);
-    void setSetting(const QString &key, const QString &value);
+    void setSetting(const QString &key, const QString &value) override;
+    // Whether the shop issues tax invoices now (tax().active()).
+    bool taxInvoicing() override;
 
     // Runs `action` in "begin immediate" ... "commit"; on any failure rolls back
     // and raises the same failure. Transactions do not nest.

@@ -1,6 +1,5 @@
 #include "net/relay.h"
 
-#include "domain/engine.h"
 #include "vocabulary/settings.h"
 
 #include <QHostAddress>
@@ -14,9 +13,9 @@
 #include <QUrl>
 #include <QUuid>
 
-QString relayUrl(Engine &engine)
+QString relayUrl(SettingsAccess &settings)
 {
-    QString base = engine.setting(SettingKey::relayUrl).value_or(QString()).trimmed();
+    QString base = settings.setting(SettingKey::relayUrl).value_or(QString()).trimmed();
     if (base.isEmpty())
         base = kDefaultRelayUrl;
     while (base.endsWith(QLatin1Char('/')))
@@ -42,22 +41,22 @@ bool isSafeRelayAddress(const QString &base)
     return url.scheme() == QLatin1String("http") && isLoopbackHost(url.host());
 }
 
-QString relayAccessKey(Engine &engine)
+QString relayAccessKey(SettingsAccess &settings)
 {
-    return engine.setting(SettingKey::relayAccessKey).value_or(QString()).trimmed();
+    return settings.setting(SettingKey::relayAccessKey).value_or(QString()).trimmed();
 }
 
-QString deviceId(Engine &engine)
+QString deviceId(SettingsAccess &settings)
 {
-    return engine.setting(SettingKey::deviceId).value_or(QString()).trimmed();
+    return settings.setting(SettingKey::deviceId).value_or(QString()).trimmed();
 }
 
-QString ensureDeviceId(Engine &engine)
+QString ensureDeviceId(SettingsAccess &settings)
 {
-    QString id = deviceId(engine);
+    QString id = deviceId(settings);
     if (id.isEmpty()) {
         id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        engine.setSetting(SettingKey::deviceId, id);
+        settings.setSetting(SettingKey::deviceId, id);
     }
     return id;
 }
@@ -68,24 +67,24 @@ static QByteArray headerValue(const QString &text)
     return text.isEmpty() ? QByteArray("") : text.toUtf8();
 }
 
-HeaderList appInfoHeaders(Engine &engine)
+HeaderList appInfoHeaders(SettingsAccess &settings)
 {
     return {
-        {QByteArrayLiteral("x-app-version"), headerValue(engine.setting(SettingKey::appVersion).value_or(QString()))},
+        {QByteArrayLiteral("x-app-version"), headerValue(settings.setting(SettingKey::appVersion).value_or(QString()))},
         // The service serves Windows releases; development builds on other
         // systems present themselves the same way.
         {QByteArrayLiteral("x-app-platform"), QByteArrayLiteral("windows")},
-        {QByteArrayLiteral("x-tax-ready"), engine.tax().active() ? QByteArrayLiteral("1") : QByteArrayLiteral("0")},
+        {QByteArrayLiteral("x-tax-ready"), settings.taxInvoicing() ? QByteArrayLiteral("1") : QByteArrayLiteral("0")},
     };
 }
 
-HeaderList relayHeaders(Engine &engine)
+HeaderList relayHeaders(SettingsAccess &settings)
 {
     HeaderList headers = {
-        {kAccessKeyHeader, headerValue(relayAccessKey(engine))},
-        {kDeviceIdHeader, headerValue(deviceId(engine))},
+        {kAccessKeyHeader, headerValue(relayAccessKey(settings))},
+        {kDeviceIdHeader, headerValue(deviceId(settings))},
     };
-    headers << appInfoHeaders(engine);
+    headers << appInfoHeaders(settings);
     return headers;
 }
 

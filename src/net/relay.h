@@ -4,6 +4,8 @@
 // time limits of one request, and the reading of its answer. The message sender,
 // the release check and the about content all go through here.
 
+#include "vocabulary/settings.h"
+
 #include <QByteArray>
 #include <QFuture>
 #include <QJsonObject>
@@ -14,7 +16,6 @@
 
 #include <optional>
 
-class Engine;
 class QNetworkReply;
 class QObject;
 
@@ -26,24 +27,24 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // The setting relay_url trimmed, or the default address when it is empty, with
 // every trailing "/" removed.
-QString relayUrl(Engine &engine);
+QString relayUrl(SettingsAccess &settings);
 
 // Only https, or http to this machine (for local testing), may carry customer
 // data and the access key; any other address counts as not configured.
 bool isSafeRelayAddress(const QString &base);
 
 // The stored access key, trimmed ("" when none).
-QString relayAccessKey(Engine &engine);
+QString relayAccessKey(SettingsAccess &settings);
 
 // The stored device identifier, or "" when none was made yet.
-QString deviceId(Engine &engine);
+QString deviceId(SettingsAccess &settings);
 // Makes and stores the device identifier once; later calls return the stored one.
-QString ensureDeviceId(Engine &engine);
+QString ensureDeviceId(SettingsAccess &settings);
 
 // "x-app-version", "x-app-platform" and "x-tax-ready", in that order.
-HeaderList appInfoHeaders(Engine &engine);
+HeaderList appInfoHeaders(SettingsAccess &settings);
 // The access-key and device headers followed by appInfoHeaders.
-HeaderList relayHeaders(Engine &engine);
+HeaderList relayHeaders(SettingsAccess &settings);
 
 // Limits of one request in milliseconds; 0 means no limit. `connect` runs from
 // the start of the socket connection, `open` from the start of the request, both

@@ -75,6 +75,18 @@ inline const QString kDefaultRelayUrl = QStringLiteral("https://relay.lumara.sa"
 // itself means something (setup_done, pay_methods, tax_plan, ...).
 std::optional<QString> settingDefault(const QString &key);
 
+// The shop's settings as the relay's requests need them, without the whole
+// engine (which is one): the stored text of a key, a write, and whether tax
+// invoicing is on.
+class SettingsAccess {
+public:
+    virtual ~SettingsAccess() = default;
+    // The stored text of a setting, or nothing when the key has no row.
+    virtual std::optional<QString> setting(const QString &key) = 0;
+    virtual void setSetting(const QString &key, const QString &value) = 0;
+    virtual bool taxInvoicing() = 0;
+};
+
 // Reads one setting: the stored text, or nothing when the key has no row.
 using SettingReader = std::function<std::optional<QString>(const QString &key)>;
 
