@@ -4,7 +4,9 @@
 // customers holding credit, and the real window through both pages, their three
 // dialogs and a customer's page.
 
-#include "accounts/account_forms.h"
+#include "accounts/activate_plan_form.h"
+#include "accounts/plan_editor_form.h"
+#include "accounts/settle_form.h"
 #include "accounts/debt_list.h"
 #include "domain/repository.h"
 #include "common/feedback.h"

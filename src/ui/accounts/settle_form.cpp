@@ -1,0 +1,99 @@
+#include "accounts/settle_form.h"
+
+#include "domain/repository.h"
+#include "vocabulary/vocabulary.h"
+
+namespace {
+
+bool isMethod(const QString &code)
+{
+    return hasCode(payMethodLabels(), code);
+}
+
+} // namespace
+
+QString settledText(qint64 rest)
+{
+    return rest == 0 ? QStringLiteral("تم سداد الدين بالكامل")
+                     : QStringLiteral("تم تسجيل السداد. المتبقي ") + money(rest);
+}
+
+QString SettleForm::title() const
+{
+    return QStringLiteral("تسجيل سداد - ") + customer_.name;
+}
+
+QString SettleForm::debtText() const
+{
+    return QStringLiteral("الدين الحالي: ") + money(customer_.debt);
+}
+
+void SettleForm::setErrorText(const QString &text)
+{
+    if (text == errorText_)
+        return;
+    errorText_ = text;
+    Q_EMIT errorTextChanged();
+}
+
+void SettleForm::setAmount(const QString &amount)
+{
+    if (amount == amount_)
+        return;
+    amount_ = amount;
+    Q_EMIT fieldsChanged();
+    setErrorText(QString());
+}
+
+bool SettleForm::begin(int customerId)
+{
+    openForm();
+    std::optional<CustomerView> customer;
+    if (state() && customerId > 0)
+        customer = guard([&] { return state()->repo().customer(customerId); });
+    customer_ = customer.value_or(CustomerView{});
+    amount_ = customer ? money(customer->debt, false) : QString();
+    note_.clear();
+    method_ = PayMethod::cash;
+    methods_.replace(choiceRows(payMethodLabels(), method_));
+    Q_EMIT fieldsChanged();
+    setErrorText(QString());
+    return customer.has_value();
+}
+
+void SettleForm::chooseMethod(const QString &code)
+{
+    if (!isMethod(code) || code == method_)
+        return;
+    method_ = code;
+    methods_.replace(choiceRows(payMethodLabels(), method_));
+    Q_EMIT fieldsChanged();
+}
+
+bool SettleForm::save()
+{
+    return submit([&] {
+        if (!state() || customer_.id <= 0)
+            return false;
+        // Caught here, before anything is written.
+        const std::optional<qint64> amount = parseMoney(amount_);
+        if (!amount) {
+            setErrorText(QStringLiteral("المبلغ غير صحيح"));
+            return false;
+        }
+        const QString trimmed = note_.trimmed();
+        const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+        const qint64 id = customer_.id;
+        QString failure;
+        const std::optional<qint64> rest = state()->runValue(
+            [&] { return state()->engine().settleDebt(id, *amount, method_, note); },
+            [&](const QString &message) { failure = message; });
+        if (!rest) {
+            setErrorText(failure);
+            return false;
+        }
+        setErrorText(QString());
+        Q_EMIT settled(settledText(*rest));
+        return true;
+    });
+}
