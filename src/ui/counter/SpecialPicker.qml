@@ -5,8 +5,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
 
-// The special service options: closed at first, its summary under the title;
-// opened, one row of chips per group. Choosing the chosen chip clears its group.
+// The order's handling requests (finish, packing and the like): closed at first,
+// its summary under the title; opened, one row of chips per group. Choosing the
+// chosen chip clears its group.
 Card {
     id: picker
     property NewOrderScreen desk: NewOrderScreen {}
