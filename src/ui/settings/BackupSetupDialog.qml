@@ -84,7 +84,7 @@ Dialog {
             label: "أعد كتابة كلمة المرور"
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
-            onAccepted: if (saveButton.enabled) saveButton.clicked()
+            onAccepted: saveButton.clicked()
         }
         RowLayout {
             spacing: 8

@@ -43,7 +43,7 @@ Dialog {
             objectName: "categoryName"
             label: "اسم التصنيف"
             Layout.fillWidth: true
-            onAccepted: if (saveButton.enabled) saveButton.clicked()
+            onAccepted: saveButton.clicked()
         }
         RowLayout {
             spacing: 8

@@ -43,11 +43,6 @@ Dialog {
         onSaved: dialog.close()
     }
     onOpened: nameField.input.forceActiveFocus()
-    // Enter in the name or a price: what "حفظ" does, when it may.
-    function saveIfAllowed() {
-        if (form.canSubmit)
-            form.save()
-    }
 
     background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
     header: Label {
@@ -79,7 +74,7 @@ Dialog {
                     objectName: "itemName"
                     label: "اسم الصنف"
                     Layout.fillWidth: true
-                    onAccepted: dialog.saveIfAllowed()
+                    onAccepted: form.save()
                 }
                 ComboBox {
                     id: categoryBox
@@ -141,7 +136,7 @@ Dialog {
                             selectByMouse: true
                             Layout.preferredWidth: 120
                             onTextEdited: form.setPrice(serviceRow.code, text)
-                            onAccepted: dialog.saveIfAllowed()
+                            onAccepted: form.save()
                         }
                     }
                 }

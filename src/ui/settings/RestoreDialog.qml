@@ -70,7 +70,8 @@ Dialog {
             input.echoMode: TextInput.Password
             Layout.fillWidth: true
             onEdited: if (dialog.panel) dialog.panel.clearRestore()
-            onAccepted: if (checkButton.visible && checkButton.enabled) checkButton.clicked()
+            // Once the file is checked, restoring has its own button.
+            onAccepted: if (checkButton.visible) checkButton.clicked()
         }
         Label {
             objectName: "restoreError"
