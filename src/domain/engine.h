@@ -33,7 +33,7 @@ struct OrderDraft {
     SpecialOptions special{};
     bool useCredit = false;             // pay what the customer's prepaid credit covers
     bool payNow = false;                // the rest is paid in full now
-    QString payMethod = QStringLiteral("cash"); // used only with payNow
+    QString payMethod = PayMethod::cash; // used only with payNow
 };
 
 struct CreatedOrder {
@@ -74,7 +74,7 @@ struct OrderPreview {
 struct Delivery {
     qint64 creditAmount = 0;       // prepaid credit to spend
     qint64 payAmount = 0;          // payment taken now
-    QString payMethod = QStringLiteral("cash");
+    QString payMethod = PayMethod::cash;
     std::optional<QString> note{}; // on the payment
 };
 

@@ -109,10 +109,11 @@ void Engine::priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderP
     // The same figures as the counter shows for its cart.
     const OrderFigures f =
         orderFigures(figureLines, draft.discount, draft.useCredit ? usableCredit(*draft.customerId) : 0, draft.payNow);
-    if (f.error == ErrorCode::invalidQuantity)
-        throw DomainError(*f.error);
-    out.lines = merged;
-    out.subtotal = f.subtotal;
+    // A refused discount still leaves the priced lines and the subtotal to show.
+    if (f.error != ErrorCode::invalidQuantity) {
+        out.lines = merged;
+        out.subtotal = f.subtotal;
+    }
     if (f.error)
         throw DomainError(*f.error);
     out.discount = f.discount;

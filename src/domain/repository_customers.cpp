@@ -139,8 +139,8 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
 
 QList<CustomerView> Repository::customersAfter(const std::optional<std::pair<QString, qint64>> &after, int limit)
 {
-    return readCustomers(kCustomersAfter, {engine_.clock(), after ? after->first : QString(QStringLiteral("")),
-                                           after ? after->second : 0, limit});
+    return readCustomers(kCustomersAfter,
+                         {engine_.clock(), after ? after->first : QStringLiteral(""), after ? after->second : 0, limit});
 }
 
 std::optional<CustomerView> Repository::customer(qint64 id)

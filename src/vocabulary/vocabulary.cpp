@@ -286,7 +286,7 @@ QString errorMessage(const QString &code)
 const LabelTable &serviceTypeLabels()
 {
     static const LabelTable t = {
-        {QStringLiteral("wash_iron"), QStringLiteral("غسيل وكوي"), QStringLiteral("local_laundry_service")},
+        {ServiceType::washIron, QStringLiteral("غسيل وكوي"), QStringLiteral("local_laundry_service")},
         {QStringLiteral("express"), QStringLiteral("مستعجل"), QStringLiteral("bolt")},
         {QStringLiteral("iron_only"), QStringLiteral("كوي فقط"), QStringLiteral("iron")},
         {QStringLiteral("iron_express"), QStringLiteral("كوي مستعجل"), QStringLiteral("flash_on")},
@@ -299,7 +299,7 @@ const LabelTable &serviceTypeLabels()
 const LabelTable &payMethodLabels()
 {
     static const LabelTable t = {
-        {QStringLiteral("cash"), QStringLiteral("نقداً"), {}},
+        {PayMethod::cash, QStringLiteral("نقداً"), {}},
         {QStringLiteral("card"), QStringLiteral("شبكة"), {}},
         {QStringLiteral("transfer"), QStringLiteral("تحويل"), {}},
         {QStringLiteral("other"), QStringLiteral("أخرى"), {}},

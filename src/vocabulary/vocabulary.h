@@ -98,7 +98,6 @@ inline const QString cancelled = QStringLiteral("cancelled");
 // Payment method codes (labels in paymentMethodLabels); cash is the default.
 namespace PayMethod {
 inline const QString cash = QStringLiteral("cash");
-inline const QString card = QStringLiteral("card");
 } // namespace PayMethod
 
 // Service type codes (labels in serviceTypeLabels); wash and iron is the default.

@@ -111,7 +111,6 @@ public:
     bool canCreate() const;
     QString discountText() const { return discountText_; }
     QString discountError() const;
-    bool discountUnreadable() const;
     QString notes() const { return notes_; }
     QString specialSummary() const { return specialText(special_); }
     RecordListModel *specialGroups() { return &specialGroups_; }
@@ -150,6 +149,8 @@ protected:
     void refresh() override;
 
 private:
+    // A discount typed that is not an amount: it stops the order.
+    bool discountUnreadable() const;
     qint64 customerCredit() const;
     // Recomputes what the cart and the choices show, then emits changed.
     void update();
