@@ -1,7 +1,7 @@
 #pragma once
 // Hands the outbox to the relay service: sends queued rows, records the relay's
 // answer on each row, and polls the delivery status of recently sent ones. The
-// rows are written by the engine (outbox_queue.cpp); this side only updates them.
+// rows are written by the engine (domain/outbox.cpp); this side only updates them.
 
 #include "net/relay.h"
 

@@ -127,7 +127,7 @@ private Q_SLOTS:
         inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", passphrase);
         QTRY_COMPARE(strength(), QStringLiteral("قوة كلمة المرور: قوية"));
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase + QStringLiteral("x"));
-        tap(inDialog(QStringLiteral("backupSave")));
+        tap(inDialog(QStringLiteral("backupSetupSave")));
         QTRY_COMPARE(feedback.snackText(), QStringLiteral("كلمتا المرور غير متطابقتين"));
         QVERIFY(!state->backups().status().configured);
 

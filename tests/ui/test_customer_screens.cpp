@@ -202,6 +202,16 @@ private Q_SLOTS:
             QVERIFY(record.isEmpty());
             QCOMPARE(saved.count(), 0);
             QCOMPARE(f.count(QStringLiteral("customers")), 1);
+            // Opened again, the line is clear; a corrected save goes through and leaves it clear.
+            form.save();
+            form.begin(QVariant());
+            QCOMPARE(form.errorText(), QString());
+            form.save();
+            QVERIFY(!form.errorText().isEmpty());
+            form.setProperty("name", QStringLiteral("سارة"));
+            form.setProperty("phone", QStringLiteral("0501234567"));
+            QVERIFY(!form.save().isEmpty());
+            QCOMPARE(form.errorText(), QString());
             return;
         }
         QCOMPARE(saved.count(), 1);

@@ -459,7 +459,7 @@ private Q_SLOTS:
         ActivatePlanForm form;
         form.setState(&f.state);
         QSignalSpy failed(&form, &ScreenBackend::failed);
-        QSignalSpy finished(&form, &ActivatePlanForm::finished);
+        QSignalSpy activated(&form, &ActivatePlanForm::activated);
 
         // Walk-in, or a customer who is gone: no dialog, not a word.
         QVERIFY(!form.begin(0));
@@ -487,8 +487,8 @@ private Q_SLOTS:
         // 120 days from 2025-12-07 08:46.
         QVERIFY2(plain(form.noteText()).endsWith(QStringLiteral("ويصلح حتى 2026-04-06.")), qPrintable(form.noteText()));
         QVERIFY(form.confirm());
-        QCOMPARE(finished.count(), 1);
-        QCOMPARE(finished.first(), (QVariantList{QStringLiteral("تم تفعيل باقة 200 لـ سارة"), false}));
+        QCOMPARE(activated.count(), 1);
+        QCOMPARE(activated.first(), (QVariantList{QStringLiteral("تم تفعيل باقة 200 لـ سارة")}));
         const Row lot = *f.db().first(QStringLiteral("select * from credit_lots where customer_id = ?"), {sara});
         QCOMPARE(lot.integer(u"credit_amount"), 25000);
         QCOMPARE(lot.integer(u"expires_at"), f.now + 120 * AppFixture::kDay);
@@ -499,12 +499,13 @@ private Q_SLOTS:
         QVERIFY(form.begin(int(sara)));
         f.db().run(QStringLiteral("update plans set active = 0"));
         QVERIFY(!form.confirm());
-        QCOMPARE(finished.last(), (QVariantList{errorMessage(ErrorCode::planNotFound), true}));
+        QCOMPARE(failed.last(), (QVariantList{errorMessage(ErrorCode::planNotFound)}));
+        QCOMPARE(activated.count(), 1);
 
         // Every plan stopped: the error snack and no dialog.
         QVERIFY(!form.begin(int(sara)));
-        QCOMPARE(failed.count(), 1);
-        QCOMPARE(failed.first().first().toString(), kNoActivePlan);
+        QCOMPARE(failed.count(), 2);
+        QCOMPARE(failed.last().first().toString(), kNoActivePlan);
         QCOMPARE(f.count(QStringLiteral("credit_lots")), 1);
     }
 
@@ -619,7 +620,7 @@ private Q_SLOTS:
         tap(within(subscriptions, QStringLiteral("newPlan")));
         QObject *editor = openedDialog(QStringLiteral("planEditor"));
         QVERIFY(editor);
-        QCOMPARE(textOf(editor, QStringLiteral("planEditorTitle")), QStringLiteral("باقة جديدة"));
+        QCOMPARE(textOf(editor, QStringLiteral("planTitle")), QStringLiteral("باقة جديدة"));
         QCOMPARE(within(editor, QStringLiteral("planDays"))->property("text").toString(), QStringLiteral("90"));
         retype(within(editor, QStringLiteral("planName")), QStringLiteral("باقة تجربة"));
         retype(within(editor, QStringLiteral("planPay")), QStringLiteral("50"));

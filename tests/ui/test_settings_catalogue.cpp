@@ -6,6 +6,7 @@
 #include "domain/engine.h"
 #include "domain/repository.h"
 #include "common/feedback.h"
+#include "settings/item_editor_form.h"
 #include "settings/item_list.h"
 #include "settings/options_form.h"
 #include "shell/startup_controller.h"
@@ -510,7 +511,7 @@ private Q_SLOTS:
         tap(within(tab, QStringLiteral("newItem")));
         QObject *editor = openedDialog(QStringLiteral("itemEditor"));
         QVERIFY(editor);
-        QCOMPARE(within(editor, QStringLiteral("itemEditorTitle"))->property("text").toString(), QStringLiteral("صنف جديد"));
+        QCOMPARE(within(editor, QStringLiteral("itemTitle"))->property("text").toString(), QStringLiteral("صنف جديد"));
         retype(within(editor, QStringLiteral("itemName")), QStringLiteral("لحاف التجربة"));
         QQuickItem *box = within(editor, QStringLiteral("itemCategory"));
         int index = -1;
@@ -575,7 +576,7 @@ private Q_SLOTS:
         tap(within(tab, QStringLiteral("itemRow_%1").arg(before.at(1))));
         QObject *editor = openedDialog(QStringLiteral("itemEditor"));
         QVERIFY(editor);
-        QCOMPARE(within(editor, QStringLiteral("itemEditorTitle"))->property("text").toString(), QStringLiteral("تعديل الصنف"));
+        QCOMPARE(within(editor, QStringLiteral("itemTitle"))->property("text").toString(), QStringLiteral("تعديل الصنف"));
         tap(within(editor, QStringLiteral("itemCancel")));
         QTRY_VERIFY(!editor->property("visible").toBool());
         QCOMPARE(ids(repo.items(true)), expected);

@@ -42,7 +42,7 @@ Dialog {
         id: form
         state: App
         onFailed: message => Feedback.snack(message, true)
-        onFinished: (message, error) => Feedback.snack(message, error)
+        onActivated: message => Feedback.snack(message)
     }
 
     Component {

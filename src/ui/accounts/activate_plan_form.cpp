@@ -96,15 +96,9 @@ bool ActivatePlanForm::confirm()
             return false;
         const qint64 customerId = customer_.id;
         const PlanView plan = *chosen_;
-        QString failure;
-        const std::optional<qint64> lot = state()->runValue(
-            [&] { return state()->engine().purchasePlan(customerId, plan.id, method_); },
-            [&](const QString &message) { failure = message; });
-        if (!lot) {
-            Q_EMIT finished(failure.isEmpty() ? QStringLiteral("تعذّر التفعيل") : failure, true);
+        if (!writeValue([&] { return state()->engine().purchasePlan(customerId, plan.id, method_); }))
             return false;
-        }
-        Q_EMIT finished(QStringLiteral("تم تفعيل ") + plan.name + QStringLiteral(" لـ ") + customer_.name, false);
+        Q_EMIT activated(QStringLiteral("تم تفعيل ") + plan.name + QStringLiteral(" لـ ") + customer_.name);
         return true;
     });
 }

@@ -53,13 +53,13 @@ public:
     Q_INVOKABLE bool begin(int customerId);
     Q_INVOKABLE void choosePlan(int planId);
     Q_INVOKABLE void chooseMethod(const QString &code);
-    // Records the purchase and sends `finished` with the snack's text, whatever
-    // the outcome; true on success.
+    // Records the purchase: `activated` with the snack's text on success, `failed`
+    // with the refusal otherwise.
     Q_INVOKABLE bool confirm();
 
 Q_SIGNALS:
     void fieldsChanged();
-    void finished(const QString &message, bool error);
+    void activated(const QString &message);
 
 private:
     void showChoice();

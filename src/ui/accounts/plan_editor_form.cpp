@@ -18,14 +18,6 @@ QString PlanEditorForm::title() const
     return planId_ > 0 ? QStringLiteral("تعديل الباقة") : QStringLiteral("باقة جديدة");
 }
 
-void PlanEditorForm::setErrorText(const QString &text)
-{
-    if (text == errorText_)
-        return;
-    errorText_ = text;
-    Q_EMIT errorTextChanged();
-}
-
 void PlanEditorForm::begin(const QVariant &existing)
 {
     openForm();
@@ -45,7 +37,6 @@ void PlanEditorForm::begin(const QVariant &existing)
         active_ = true;
     }
     Q_EMIT fieldsChanged();
-    setErrorText(QString());
 }
 
 bool PlanEditorForm::save()
@@ -66,12 +57,8 @@ bool PlanEditorForm::save()
                         .creditAmount = *credit,
                         .validityDays = *days,
                         .active = active_};
-        const std::optional<QString> failure = state()->run([&] { state()->repo().savePlan(draft); });
-        if (failure) {
-            setErrorText(*failure);
+        if (write([&] { state()->repo().savePlan(draft); }))
             return false;
-        }
-        setErrorText(QString());
         Q_EMIT saved();
         return true;
     });

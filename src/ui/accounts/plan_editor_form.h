@@ -4,7 +4,7 @@
 
 #include "domain/models.h"
 #include "common/record_list_model.h"
-#include "common/screen_backend.h"
+#include "common/form_backend.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,7 @@
 // A plan's validity typed as a whole number (Arabic-Indic digits too), or nothing.
 std::optional<int> parseDays(const QString &text);
 
-class PlanEditorForm : public ScreenBackend {
+class PlanEditorForm : public FormBackend {
     Q_OBJECT
     QML_ELEMENT
     // 0 for a new plan.
@@ -28,14 +28,12 @@ class PlanEditorForm : public ScreenBackend {
     Q_PROPERTY(QString credit MEMBER credit_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString days MEMBER days_ NOTIFY fieldsChanged)
     Q_PROPERTY(bool active MEMBER active_ NOTIFY fieldsChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using ScreenBackend::ScreenBackend;
+    using FormBackend::FormBackend;
 
     int planId() const { return int(planId_); }
     QString title() const;
-    QString errorText() const { return errorText_; }
 
     // From `existing` (a plan record, planRecord), or empty with 90 days and
     // active for a new plan.
@@ -45,17 +43,13 @@ public:
 
 Q_SIGNALS:
     void fieldsChanged();
-    void errorTextChanged();
     void saved();
 
 private:
-    void setErrorText(const QString &text);
-
     qint64 planId_ = 0;
     QString name_;
     QString pay_;
     QString credit_;
     QString days_;
     bool active_ = true;
-    QString errorText_;
 };

@@ -28,14 +28,6 @@ QString SettleForm::debtText() const
     return QStringLiteral("الدين الحالي: ") + money(customer_.debt);
 }
 
-void SettleForm::setErrorText(const QString &text)
-{
-    if (text == errorText_)
-        return;
-    errorText_ = text;
-    Q_EMIT errorTextChanged();
-}
-
 void SettleForm::setAmount(const QString &amount)
 {
     if (amount == amount_)
@@ -57,7 +49,6 @@ bool SettleForm::begin(int customerId)
     method_ = PayMethod::cash;
     methods_.replace(choiceRows(payMethodLabels(), method_));
     Q_EMIT fieldsChanged();
-    setErrorText(QString());
     return customer.has_value();
 }
 
@@ -84,15 +75,10 @@ bool SettleForm::save()
         const QString trimmed = note_.trimmed();
         const std::optional<QString> note = trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
         const qint64 id = customer_.id;
-        QString failure;
-        const std::optional<qint64> rest = state()->runValue(
-            [&] { return state()->engine().settleDebt(id, *amount, method_, note); },
-            [&](const QString &message) { failure = message; });
-        if (!rest) {
-            setErrorText(failure);
+        const std::optional<qint64> rest =
+            writeValue([&] { return state()->engine().settleDebt(id, *amount, method_, note); });
+        if (!rest)
             return false;
-        }
-        setErrorText(QString());
         Q_EMIT settled(settledText(*rest));
         return true;
     });

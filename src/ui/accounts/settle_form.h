@@ -6,7 +6,7 @@
 
 #include "domain/models.h"
 #include "common/record_list_model.h"
-#include "common/screen_backend.h"
+#include "common/form_backend.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +18,7 @@
 // The snack after a settlement that leaves `rest`.
 QString settledText(qint64 rest);
 
-class SettleForm : public ScreenBackend {
+class SettleForm : public FormBackend {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int customerId READ customerId NOTIFY fieldsChanged)
@@ -32,17 +32,15 @@ class SettleForm : public ScreenBackend {
     Q_PROPERTY(QString method READ method NOTIFY fieldsChanged)
     // Roles code, label, selected.
     Q_PROPERTY(RecordListModel *methods READ methods CONSTANT)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using ScreenBackend::ScreenBackend;
+    using FormBackend::FormBackend;
 
     int customerId() const { return int(customer_.id); }
     QString title() const;
     QString debtText() const;
     QString method() const { return method_; }
     RecordListModel *methods() { return &methods_; }
-    QString errorText() const { return errorText_; }
     QString amount() const { return amount_; }
     void setAmount(const QString &amount);
 
@@ -55,16 +53,12 @@ public:
 
 Q_SIGNALS:
     void fieldsChanged();
-    void errorTextChanged();
     void settled(const QString &message);
 
 private:
-    void setErrorText(const QString &text);
-
     CustomerView customer_;
     QString amount_;
     QString note_;
     QString method_ = PayMethod::cash;
-    QString errorText_;
     RecordListModel methods_{{"code", "label", "selected"}, this};
 };

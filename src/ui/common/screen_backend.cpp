@@ -68,7 +68,7 @@ std::optional<QString> ScreenBackend::write(const std::function<void()> &action)
         return QString();
     const std::optional<QString> failure = state_->run(action);
     if (failure)
-        Q_EMIT failed(*failure);
+        showFailure(*failure);
     return failure;
 }
 
@@ -80,9 +80,9 @@ bool ScreenBackend::writeQuietly(const std::function<void()> &action)
         action();
         return true;
     } catch (const DomainError &e) {
-        Q_EMIT failed(errorMessage(e.code()));
+        showFailure(errorMessage(e.code()));
     } catch (const DbError &e) {
-        Q_EMIT failed(AppState::databaseFailureText(e));
+        showFailure(AppState::databaseFailureText(e));
     }
     return false;
 }
@@ -102,8 +102,10 @@ void ScreenBackend::setFlight(Flight flight)
 
 void ScreenBackend::openForm()
 {
-    if (flight_ == Flight::Done)
-        setFlight(Flight::Open);
+    if (flight_ == Flight::Writing)
+        return;
+    setFlight(Flight::Open);
+    formOpened();
 }
 
 bool ScreenBackend::startSubmit()
@@ -116,8 +118,11 @@ bool ScreenBackend::startSubmit()
 
 void ScreenBackend::finishSubmit(bool succeeded)
 {
-    if (flight_ == Flight::Writing)
-        setFlight(succeeded ? Flight::Done : Flight::Open);
+    if (flight_ != Flight::Writing)
+        return;
+    setFlight(succeeded ? Flight::Done : Flight::Open);
+    if (succeeded)
+        formDone();
 }
 
 bool ScreenBackend::submit(const std::function<bool()> &attempt)

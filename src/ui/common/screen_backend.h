@@ -95,8 +95,25 @@ protected:
     void reread();
 
     // A write through the state's run(): nothing on success, otherwise its Arabic
-    // text, also sent as `failed`.
+    // text, also shown (showFailure).
     std::optional<QString> write(const std::function<void()> &action);
+
+    // A write that gives a value: the value on success (the state notified), nothing
+    // when refused or failed, its Arabic text shown (showFailure).
+    template <typename Action>
+    auto writeValue(Action &&action) -> std::optional<std::invoke_result_t<Action &>>
+    {
+        if (!state_)
+            return std::nullopt;
+        return state_->runValue(std::forward<Action>(action), [this](const QString &text) { showFailure(text); });
+    }
+
+    // Where the Arabic text of a failed write goes: the page's snack (`failed`)
+    // here; a dialog's form shows it in its error line instead.
+    virtual void showFailure(const QString &message) { Q_EMIT failed(message); }
+    // The form took a new intent (openForm) or its submission succeeded.
+    virtual void formOpened() {}
+    virtual void formDone() {}
 
     // A write that no other screen shows (a remembered choice, a mark): stored
     // without notifying the state, so no live page reads again for it (a

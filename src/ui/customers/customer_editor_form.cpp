@@ -7,14 +7,6 @@ QString CustomerEditorForm::title() const
     return customerId_ > 0 ? QStringLiteral("تعديل العميل") : QStringLiteral("عميل جديد");
 }
 
-void CustomerEditorForm::setErrorText(const QString &text)
-{
-    if (text == errorText_)
-        return;
-    errorText_ = text;
-    Q_EMIT errorTextChanged();
-}
-
 void CustomerEditorForm::begin(const QVariant &existing, const QString &initialPhone)
 {
     openForm();
@@ -30,7 +22,6 @@ void CustomerEditorForm::begin(const QVariant &existing, const QString &initialP
         whatsappOptIn_ = true;
     }
     Q_EMIT fieldsChanged();
-    setErrorText(QString());
 }
 
 QVariantMap CustomerEditorForm::save()
@@ -41,15 +32,10 @@ QVariantMap CustomerEditorForm::save()
             return false;
         Repository &repo = state()->repo();
         const std::optional<qint64> id = customerId_ > 0 ? std::optional<qint64>(customerId_) : std::nullopt;
-        QString failure;
-        const std::optional<qint64> savedId = state()->runValue(
-            [&] { return repo.saveCustomer(id, name_, phone_, whatsappOptIn_); },
-            [&](const QString &message) { failure = message; });
-        if (!savedId) {
-            setErrorText(failure);
+        const std::optional<qint64> savedId =
+            writeValue([&] { return repo.saveCustomer(id, name_, phone_, whatsappOptIn_); });
+        if (!savedId)
             return false;
-        }
-        setErrorText(QString());
         // Saved: the form is done even when the record cannot be read back.
         if (const std::optional<CustomerView> customer = guard([&] { return repo.customer(*savedId); })) {
             record = customerRecord(*customer);

@@ -5,14 +5,14 @@
 // failure) stays in errorText for the dialog's error line, never as a snack.
 
 #include "customers/customer_records.h"
-#include "common/screen_backend.h"
+#include "common/form_backend.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
-class CustomerEditorForm : public ScreenBackend {
+class CustomerEditorForm : public FormBackend {
     Q_OBJECT
     QML_ELEMENT
     // 0 for a new customer.
@@ -22,14 +22,12 @@ class CustomerEditorForm : public ScreenBackend {
     Q_PROPERTY(QString name MEMBER name_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString phone MEMBER phone_ NOTIFY fieldsChanged)
     Q_PROPERTY(bool whatsappOptIn MEMBER whatsappOptIn_ NOTIFY fieldsChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using ScreenBackend::ScreenBackend;
+    using FormBackend::FormBackend;
 
     int customerId() const { return int(customerId_); }
     QString title() const;
-    QString errorText() const { return errorText_; }
 
     // Fills the fields for one opening: from `existing` (a customer record), or
     // empty with `initialPhone` and consent on for a new customer.
@@ -39,15 +37,11 @@ public:
 
 Q_SIGNALS:
     void fieldsChanged();
-    void errorTextChanged();
     void saved(const QVariantMap &customer);
 
 private:
-    void setErrorText(const QString &text);
-
     qint64 customerId_ = 0;
     QString name_;
     QString phone_;
     bool whatsappOptIn_ = true;
-    QString errorText_;
 };

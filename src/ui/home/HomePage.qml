@@ -57,8 +57,7 @@ Rectangle {
                 flow: updateFlow
                 Layout.fillWidth: true
                 onUpdateRequested: {
-                    updateDialog.active = true
-                    updateDialog.item.open()
+                    updateDialog.open()
                 }
             }
             TaxBanner {
@@ -145,9 +144,8 @@ Rectangle {
     }
 
     // The dialogs are named by file and made when first needed, not with the page.
-    Loader {
+    DialogHost {
         id: updateDialog
-        active: false
         Component.onCompleted: setSource(Qt.resolvedUrl("../shell/UpdateDialog.qml"), { flow: updateFlow })
     }
     Loader {

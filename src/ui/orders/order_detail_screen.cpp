@@ -325,13 +325,9 @@ void OrderDetailScreen::markReady()
 {
     act(QStringLiteral("ready"), [&] {
         const QString token = order_->scanToken;
-        QString failure;
-        const std::optional<ScanResult> scanned = state()->runValue(
-            [&] { return state()->engine().scanOrder(token); }, [&](const QString &message) { failure = message; });
-        if (!scanned) {
-            Q_EMIT failed(failure);
+        const std::optional<ScanResult> scanned = writeValue([&] { return state()->engine().scanOrder(token); });
+        if (!scanned)
             return false;
-        }
         if (scanned->action != ScanAction::MarkedReady)
             return false; // the order had moved on meanwhile; the page shows where it is
         state()->flushMessages();
@@ -370,14 +366,9 @@ void OrderDetailScreen::deliver()
                 delivery.note = note;
         }
         const qint64 id = orderId_;
-        QString failure;
-        const std::optional<qint64> debt = state()->runValue(
-            [&] { return state()->engine().confirmDelivery(id, delivery); },
-            [&](const QString &message) { failure = message; });
-        if (!debt) {
-            Q_EMIT failed(failure);
+        const std::optional<qint64> debt = writeValue([&] { return state()->engine().confirmDelivery(id, delivery); });
+        if (!debt)
             return false;
-        }
         Q_EMIT done(*debt < 1 ? QStringLiteral("تم الدفع والتسليم")
                               : withMoney(QStringLiteral("تم التسليم وسُجّل دين "), *debt));
         return true;

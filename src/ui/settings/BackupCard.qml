@@ -71,8 +71,7 @@ Rectangle {
                 iconName: "backup"
                 enabled: !panel.busy
                 onClicked: {
-                    setupHost.active = true;
-                    (setupHost.item as BackupSetupDialog).open()
+                    (setupHost.make() as BackupSetupDialog).open()
                 }
             }
             PlainButton {
@@ -87,8 +86,7 @@ Rectangle {
                 text: "استعادة نسخة"
                 enabled: !panel.busy
                 onClicked: {
-                    restoreHost.active = true;
-                    (restoreHost.item as RestoreDialog).openEmpty()
+                    (restoreHost.make() as RestoreDialog).openEmpty()
                 }
             }
             PlainButton {
@@ -102,14 +100,12 @@ Rectangle {
         }
     }
 
-    Loader {
+    DialogHost {
         id: setupHost
-        active: false
         sourceComponent: BackupSetupDialog { panel: panel } // qmllint disable unqualified
     }
-    Loader {
+    DialogHost {
         id: restoreHost
-        active: false
         sourceComponent: RestoreDialog { panel: panel } // qmllint disable unqualified
     }
 }

@@ -7,18 +7,17 @@ import Lumara
 // Setting up the automatic backups: a folder (a USB drive, a synced folder), a
 // passphrase typed twice, and how many backups to keep. The passphrase opens the
 // backups on any PC and is not stored; without it they cannot be restored.
-Dialog {
+FormDialog {
     id: dialog
     objectName: "backupSetupDialog"
     property BackupPanel panel
 
-    parent: Overlay.overlay
-    modal: true
-    closePolicy: Popup.CloseOnEscape
-    width: Math.min(parent ? parent.width - 32 : 460, 460)
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? Math.max(16, (parent.height - height) / 2) : 0
-    padding: 24
+    partName: "backupSetup"
+    maxWidth: 460
+    acceptText: "حفظ وإنشاء نسخة"
+    acceptEnabled: panel !== null && panel.canSubmit
+    onAcceptClicked: panel.setUp(folderField.text, passField.text, againField.text, keepBox.value)
+
     title: "إعداد النسخ الاحتياطي"
     // The folder first when none is set; on "تغيير", the passphrase.
     onOpened: (folderField.text === "" ? folderField : passField).input.forceActiveFocus()
@@ -33,92 +32,66 @@ Dialog {
         }
     }
 
-    background: Rectangle { radius: Theme.dialogRadius; color: Theme.card }
-    header: Label {
-        text: dialog.title
-        font.bold: true
-        font.pointSize: Theme.headerPointSize
-        color: Theme.textPrimary
-        padding: 24
-        bottomPadding: 0
+    RowLayout {
+        spacing: 8
+        FormField {
+            id: folderField
+            objectName: "backupFolder"
+            label: "مجلد النسخ (وحدة USB أو مجلد متزامن)"
+            leftToRight: true
+            Layout.fillWidth: true
+            onAccepted: passField.input.forceActiveFocus()
+        }
+        PlainButton {
+            text: "اختيار"
+            Layout.alignment: Qt.AlignBottom
+            onClicked: folderPicker.open()
+        }
+    }
+    FormField {
+        id: passField
+        objectName: "backupPassphrase"
+        label: "كلمة مرور النسخ (10 أحرف على الأقل، لا أرقام فقط)"
+        input.echoMode: TextInput.Password
+        Layout.fillWidth: true
+        onAccepted: againField.input.forceActiveFocus()
+    }
+    Label {
+        objectName: "backupStrength"
+        visible: text !== ""
+        text: dialog.panel ? dialog.panel.passphraseStrength(passField.text) : ""
+        color: Theme.slate
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
         horizontalAlignment: Text.AlignLeft
     }
-    contentItem: ColumnLayout { // qmllint disable deferred-property-id
-        spacing: 12
-        RowLayout {
-            spacing: 8
-            FormField {
-                id: folderField
-                objectName: "backupFolder"
-                label: "مجلد النسخ (وحدة USB أو مجلد متزامن)"
-                leftToRight: true
-                Layout.fillWidth: true
-                onAccepted: passField.input.forceActiveFocus()
-            }
-            PlainButton {
-                text: "اختيار"
-                Layout.alignment: Qt.AlignBottom
-                onClicked: folderPicker.open()
-            }
+    FormField {
+        id: againField
+        objectName: "backupPassphraseAgain"
+        label: "أعد كتابة كلمة المرور"
+        input.echoMode: TextInput.Password
+        Layout.fillWidth: true
+        onAccepted: dialog.acceptClicked()
+    }
+    RowLayout {
+        spacing: 8
+        Label { text: "عدد النسخ المحفوظة (تُحذف الأقدم)"; color: Theme.slate; Layout.fillWidth: true }
+        SpinBox {
+            id: keepBox
+            objectName: "backupKeep"
+            from: 1
+            to: 365
+            value: 14
+            // Western digits, like every other number on the card.
+            textFromValue: value => String(value)
         }
-        FormField {
-            id: passField
-            objectName: "backupPassphrase"
-            label: "كلمة مرور النسخ (10 أحرف على الأقل، لا أرقام فقط)"
-            input.echoMode: TextInput.Password
-            Layout.fillWidth: true
-            onAccepted: againField.input.forceActiveFocus()
-        }
-        Label {
-            objectName: "backupStrength"
-            visible: text !== ""
-            text: dialog.panel ? dialog.panel.passphraseStrength(passField.text) : ""
-            color: Theme.slate
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignLeft
-        }
-        FormField {
-            id: againField
-            objectName: "backupPassphraseAgain"
-            label: "أعد كتابة كلمة المرور"
-            input.echoMode: TextInput.Password
-            Layout.fillWidth: true
-            onAccepted: saveButton.clicked()
-        }
-        RowLayout {
-            spacing: 8
-            Label { text: "عدد النسخ المحفوظة (تُحذف الأقدم)"; color: Theme.slate; Layout.fillWidth: true }
-            SpinBox {
-                id: keepBox
-                objectName: "backupKeep"
-                from: 1
-                to: 365
-                value: 14
-                // Western digits, like every other number on the card.
-                textFromValue: value => String(value)
-            }
-        }
-        Label {
-            text: "اكتب كلمة المرور على ورقة واحفظها في مكان آمن: لا تُحفظ في التطبيق ولا يمكن استرجاعها إن نُسيت، ولا تُستعاد النسخ بدونها."
-            color: Theme.error
-            wrapMode: Text.Wrap
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignLeft
-        }
-        RowLayout {
-            spacing: 8
-            Layout.topMargin: 6
-            Item { Layout.fillWidth: true }
-            PlainButton { text: "إلغاء"; onClicked: dialog.close() }
-            FilledButton {
-                id: saveButton
-                objectName: "backupSave"
-                text: "حفظ وإنشاء نسخة"
-                enabled: dialog.panel && dialog.panel.canSubmit
-                onClicked: dialog.panel.setUp(folderField.text, passField.text, againField.text, keepBox.value)
-            }
-        }
+    }
+    Label {
+        text: "اكتب كلمة المرور على ورقة واحفظها في مكان آمن: لا تُحفظ في التطبيق ولا يمكن استرجاعها إن نُسيت، ولا تُستعاد النسخ بدونها."
+        color: Theme.error
+        wrapMode: Text.Wrap
+        Layout.fillWidth: true
+        horizontalAlignment: Text.AlignLeft
     }
 
     FolderDialog {

@@ -186,8 +186,7 @@ Flickable {
                     visible: form.updateKnown
                     text: "تحديث"
                     onClicked: {
-                        updateDialog.active = true;
-                        (updateDialog.item as UpdateDialog).open()
+                        (updateDialog.make() as UpdateDialog).open()
                     }
                 }
                 PlainButton {
@@ -202,9 +201,8 @@ Flickable {
         BackupCard { Layout.fillWidth: true }
     }
 
-    Loader {
+    DialogHost {
         id: updateDialog
-        active: false
         sourceComponent: UpdateDialog { flow: updateFlow } // qmllint disable unqualified
     }
     Loader {

@@ -76,8 +76,7 @@ Card {
                     objectName: "taxReport"
                     text: "التقرير الضريبي"
                     onClicked: {
-                        reportDialog.active = true;
-                        (reportDialog.item as TaxReportDialog).open()
+                        (reportDialog.make() as TaxReportDialog).open()
                     }
                 }
                 PlainButton {
@@ -174,9 +173,8 @@ Card {
         }
     }
 
-    Loader {
+    DialogHost {
         id: reportDialog
-        active: false
         sourceComponent: TaxReportDialog {}
     }
 }

@@ -119,8 +119,7 @@ Rectangle {
                 text: "استعادة بيانات من نسخة احتياطية"
                 Layout.alignment: Qt.AlignHCenter
                 onClicked: {
-                    restoreHost.active = true;
-                    (restoreHost.item as RestoreDialog).openEmpty()
+                    (restoreHost.make() as RestoreDialog).openEmpty()
                 }
             }
             Item { implicitHeight: 14 }
@@ -133,9 +132,8 @@ Rectangle {
         onFailed: message => Feedback.snack(message, true)
         onDone: message => Feedback.snack(message)
     }
-    Loader {
+    DialogHost {
         id: restoreHost
-        active: false
         sourceComponent: RestoreDialog { panel: backups } // qmllint disable unqualified
     }
 }

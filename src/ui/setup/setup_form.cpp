@@ -2,14 +2,6 @@
 
 #include "vocabulary/settings.h"
 
-void SetupForm::setErrorText(const QString &text)
-{
-    if (text == errorText_)
-        return;
-    errorText_ = text;
-    Q_EMIT errorTextChanged();
-}
-
 bool SetupForm::save()
 {
     return submit([&] {
@@ -27,7 +19,7 @@ bool SetupForm::save()
         Engine &engine = state()->engine();
         // One transaction: "setup_done" is never stored without the shop's details,
         // and a failure leaves the page on screen to try again.
-        const auto failure = write([&] {
+        const std::optional<QString> failure = write([&] {
             engine.tx([&] {
                 engine.setSetting(SettingKey::laundryName, name);
                 engine.setSetting(SettingKey::locationText, address_.trimmed());
@@ -36,11 +28,6 @@ bool SetupForm::save()
                 engine.setSetting(SettingKey::setupDone, QStringLiteral("1"));
             });
         });
-        if (failure) {
-            setErrorText(*failure);
-            return false;
-        }
-        setErrorText(QString());
-        return true;
+        return !failure;
     });
 }

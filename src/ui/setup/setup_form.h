@@ -3,12 +3,12 @@
 // name and then the acknowledgement and writes the settings through the guarded
 // write(); the root screen moves on by itself on the notification that follows.
 
-#include "common/screen_backend.h"
+#include "common/form_backend.h"
 
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class SetupForm : public ScreenBackend {
+class SetupForm : public FormBackend {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString name MEMBER name_ NOTIFY fieldsChanged)
@@ -16,27 +16,21 @@ class SetupForm : public ScreenBackend {
     Q_PROPERTY(QString mapUrl MEMBER mapUrl_ NOTIFY fieldsChanged)
     Q_PROPERTY(QString phone MEMBER phone_ NOTIFY fieldsChanged)
     Q_PROPERTY(bool acknowledged MEMBER acknowledged_ NOTIFY fieldsChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
 
 public:
-    using ScreenBackend::ScreenBackend;
+    using FormBackend::FormBackend;
 
-    QString errorText() const { return errorText_; }
 
     // True when the settings were written; otherwise errorText says why.
     Q_INVOKABLE bool save();
 
 Q_SIGNALS:
     void fieldsChanged();
-    void errorTextChanged();
 
 private:
-    void setErrorText(const QString &text);
-
     QString name_;
     QString address_;
     QString mapUrl_;
     QString phone_;
     bool acknowledged_ = false;
-    QString errorText_;
 };

@@ -18,16 +18,14 @@ Item {
 
     SnackBar {}
     // The question and the waiting overlay are made when first asked for (and kept).
-    Loader {
+    DialogHost {
         id: confirmHost
-        active: false
         source: "../common/ConfirmDialog.qml"
     }
     Connections {
         target: Feedback
         function onConfirmRequested() {
-            confirmHost.active = true
-            confirmHost.item.open() // qmllint disable type
+            confirmHost.open()
         }
     }
     Loader {

@@ -58,12 +58,10 @@ Item {
     // The settlement and activation dialogs, made on their first use. 0 as the
     // activation's customer asks for one with the picker first.
     function settleDebt(customerId) {
-        settleHost.active = true
-        settleHost.item.openFor(customerId) // qmllint disable type
+        settleHost.make().openFor(customerId) // qmllint disable type
     }
     function activatePlan(customerId) {
-        activationHost.active = true
-        activationHost.item.openFor(customerId) // qmllint disable type
+        activationHost.make().openFor(customerId) // qmllint disable type
     }
 
     // The guided tour over the frame's own pages: anything pushed above them goes
@@ -73,8 +71,7 @@ Item {
             return
         stack.pop(null)
         if (withIntro) {
-            introHost.active = true
-            introHost.item.open() // qmllint disable type
+            introHost.open()
         } else {
             // The layout is decided once, for the whole tour.
             shellTour.run(shellNav.tourSteps(shell.wide))
@@ -247,13 +244,8 @@ Item {
         }
     }
 
-    Loader {
+    DialogHost {
         id: moreSheet
-        function open() {
-            active = true
-            item.open() // qmllint disable type
-        }
-        active: false
         Component.onCompleted: setSource(Qt.resolvedUrl("MoreSheet.qml"),
                                          { destinations: shellNav.moreDestinations })
         onLoaded: item.chosen.connect(index => shellNav.currentIndex = index) // qmllint disable type
@@ -265,20 +257,17 @@ Item {
         when: moreSheet.item !== null
     }
 
-    Loader {
+    DialogHost {
         id: settleHost
-        active: false
         source: "../accounts/SettleDialog.qml"
     }
-    Loader {
+    DialogHost {
         id: activationHost
-        active: false
         source: "../accounts/ActivatePlanDialog.qml"
     }
 
-    Loader {
+    DialogHost {
         id: introHost
-        active: false
         source: "TourIntro.qml"
         onLoaded: item.answered.connect(start => start ? shellTour.run(shellNav.tourSteps(shell.wide)) : shellTour.decline()) // qmllint disable type
     }

@@ -70,17 +70,15 @@ Rectangle {
             iconName: "restore"
             Layout.alignment: Qt.AlignHCenter
             onClicked: {
-                restoreHost.active = true;
-                (restoreHost.item as RestoreDialog).openEmpty()
+                (restoreHost.make() as RestoreDialog).openEmpty()
             }
         }
     }
 
     // No shop is open here: the panel restores through the start-up controller.
     BackupPanel { id: restorePanel; objectName: "startupRestorePanel"; startup: Startup }
-    Loader {
+    DialogHost {
         id: restoreHost
-        active: false
         sourceComponent: RestoreDialog { panel: restorePanel } // qmllint disable unqualified
     }
 }
