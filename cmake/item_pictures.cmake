@@ -11,7 +11,6 @@ file(GLOB ITEM_PICTURE_SVGS CONFIGURE_DEPENDS ${ITEM_PICTURE_DIR}/*.svg)
 # A host tool; it needs only Qt's SVG renderer.
 qt_add_executable(render_picture ${PROJECT_SOURCE_DIR}/tools/render_picture.cpp)
 target_link_libraries(render_picture PRIVATE Qt6::Svg Qt6::Gui)
-target_compile_options(render_picture PRIVATE -Wall -Wextra)
 
 set(ITEM_PICTURE_PNGS)
 foreach(svg ${ITEM_PICTURE_SVGS})

@@ -8,12 +8,24 @@
 #   laundry_layer(<target> FOLDERS <folder under src>... [USES <layer target>...]
 #                 [LIBS <other libraries>...])
 #
+# USES names the layers a layer calls directly; the layers those use come with
+# them (a layer that uses the domain sees what the domain's headers include).
+#
 # The sources are added with target_sources afterwards. On Windows (no symbolic
 # links for an ordinary user) every layer sees the whole src folder; the rule is
 # enforced by the Linux builds.
 function(laundry_layer target)
   cmake_parse_arguments(L "" "" "FOLDERS;USES;LIBS" ${ARGN})
   add_library(${target} STATIC)
+  set(uses ${L_USES})
+  foreach(used IN LISTS L_USES)
+    get_target_property(below ${used} LAUNDRY_USES)
+    if(below)
+      list(APPEND uses ${below})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES uses)
+  set_target_properties(${target} PROPERTIES LAUNDRY_USES "${uses}")
   if(WIN32)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   else()
@@ -27,7 +39,6 @@ function(laundry_layer target)
     target_include_directories(${target} PUBLIC ${root})
   endif()
   # Whoever includes a layer's headers names the layers those headers need too.
-  target_link_libraries(${target} PRIVATE ${L_USES})
+  target_link_libraries(${target} PRIVATE ${uses})
   target_link_libraries(${target} PUBLIC ${L_LIBS})
-  target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
