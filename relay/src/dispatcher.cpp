@@ -68,32 +68,42 @@ void Dispatcher::guarded(const std::function<void()> &step)
     }
 }
 
+QList<Dispatcher::Job> Dispatcher::claimBatch(PgConnection &db, const QString &token, int limit)
+{
+    PgResult rows = db.exec(
+        "update messages m set state = 'sending', claimed_at = now(), claim_token = $1, "
+        "call_started_at = null, attempts = m.attempts + 1, updated_at = now() "
+        "from (select id from messages where state = 'queued' and available_at <= now() "
+        "order by available_at, id limit $2 for update skip locked) q where m.id = q.id "
+        "returning m.id, m.template, m.to_phone, m.params::text, m.document_name, m.document is not null, "
+        "m.media_id, m.attempts",
+        {token, limit});
+    QList<Job> jobs;
+    for (int i = 0; i < rows.rows(); ++i) {
+        Job job;
+        job.id = rows.integer(i, 0);
+        job.templateName = rows.text(i, 1);
+        job.to = rows.text(i, 2);
+        for (const QJsonValue &v : QJsonDocument::fromJson(rows.raw(i, 3)).array())
+            job.params << v.toString();
+        job.documentName = rows.text(i, 4);
+        job.hasDocument = rows.boolean(i, 5);
+        job.mediaId = rows.text(i, 6);
+        job.attempts = int(rows.integer(i, 7));
+        jobs << job;
+    }
+    return jobs;
+}
+
 void Dispatcher::claim()
 {
     claiming_ = true;
     guarded([this] {
         while (inFlight_ < config_.senders) {
-            PgResult rows = db_.exec(
-                "update messages m set state = 'sending', claimed_at = now(), claim_token = $1, "
-                "call_started_at = null, attempts = m.attempts + 1, updated_at = now() "
-                "from (select id from messages where state = 'queued' and available_at <= now() "
-                "order by available_at, id limit $2 for update skip locked) q where m.id = q.id "
-                "returning m.id, m.template, m.to_phone, m.params::text, m.document_name, m.document is not null, "
-                "m.media_id, m.attempts",
-                {token_, config_.senders - inFlight_});
-            if (rows.rows() == 0)
+            const QList<Job> jobs = claimBatch(db_, token_, config_.senders - inFlight_);
+            if (jobs.isEmpty())
                 break;
-            for (int i = 0; i < rows.rows(); ++i) {
-                Job job;
-                job.id = rows.integer(i, 0);
-                job.templateName = rows.text(i, 1);
-                job.to = rows.text(i, 2);
-                for (const QJsonValue &v : QJsonDocument::fromJson(rows.raw(i, 3)).array())
-                    job.params << v.toString();
-                job.documentName = rows.text(i, 4);
-                job.hasDocument = rows.boolean(i, 5);
-                job.mediaId = rows.text(i, 6);
-                job.attempts = int(rows.integer(i, 7));
+            for (const Job &job : jobs) {
                 ++inFlight_;
                 if (job.hasDocument && job.mediaId.isEmpty())
                     upload(job);

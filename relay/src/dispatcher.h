@@ -35,7 +35,6 @@ public:
 
     static inline const QString kUncertain = QStringLiteral("send_uncertain");
 
-private:
     struct Job {
         qint64 id = 0;
         QString templateName;
@@ -46,6 +45,11 @@ private:
         QString mediaId;
         int attempts = 0;
     };
+    // Takes up to `limit` due messages for `token`: marks them 'sending' and counts
+    // the attempt. Rows another process is claiming are skipped, never waited for.
+    static QList<Job> claimBatch(PgConnection &db, const QString &token, int limit);
+
+private:
     void claim();
     void upload(const Job &job);
     void send(const Job &job);
