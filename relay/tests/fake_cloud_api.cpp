@@ -10,6 +10,8 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+#include <chrono>
+
 FakeCloudApi::FakeCloudApi(QObject *parent)
     : QObject(parent),
       server_([this](const HttpRequest &r, const std::shared_ptr<HttpExchange> &e) { handle(r, e); }, this)
@@ -37,7 +39,8 @@ int FakeCloudApi::callsFor(const QString &callbackData) const
 
 void FakeCloudApi::handle(const HttpRequest &r, const std::shared_ptr<HttpExchange> &exchange)
 {
-    CloudCall call{r.path, r.header("authorization"), r.body, {}, {}};
+    CloudCall call{r.path, r.header("authorization"), r.body, {}, {},
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count()};
     if (r.method == "POST" && r.path.endsWith("/media")) {
         call.wamid = QStringLiteral("media.%1").arg(nextId_++);
         uploads << call;

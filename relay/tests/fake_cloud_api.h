@@ -19,6 +19,7 @@ struct CloudCall {
     QByteArray body;
     QJsonObject json; // the message's body (empty for a media upload)
     QString wamid;    // the id answered, when one was
+    qint64 atNs = 0;  // when it came, on the steady clock
 };
 
 struct CloudAnswer {

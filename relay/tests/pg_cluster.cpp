@@ -45,7 +45,7 @@ bool PgCluster::run(const QString &program, const QStringList &args)
     return true;
 }
 
-bool PgCluster::start()
+bool PgCluster::start(bool durable)
 {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder");
@@ -70,10 +70,11 @@ bool PgCluster::start()
                                                 QStringLiteral("--locale=C"), QStringLiteral("-N")}))
         return false;
     // Durability settings off: the tests kill relay processes, never the server.
-    const QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c fsync=off "
-                                           "-c synchronous_commit=off -c full_page_writes=off -c max_connections=200")
-                                .arg(port_)
-                                .arg(dir_.path());
+    QString options = QStringLiteral("-c listen_addresses=127.0.0.1 -p %1 -k %2 -c max_connections=200")
+                          .arg(port_)
+                          .arg(dir_.path());
+    if (!durable)
+        options += QStringLiteral(" -c fsync=off -c synchronous_commit=off -c full_page_writes=off");
     if (!run(kBin + QStringLiteral("/pg_ctl"), {QStringLiteral("-D"), data, QStringLiteral("-l"),
                                                 dir_.filePath(QStringLiteral("server.log")), QStringLiteral("-o"), options,
                                                 QStringLiteral("-w"), QStringLiteral("start")}))

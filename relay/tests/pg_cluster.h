@@ -14,8 +14,10 @@ public:
     PgCluster(const PgCluster &) = delete;
     ~PgCluster();
 
-    // initdb and start; false (with `error()`) when either fails.
-    bool start();
+    // initdb and start; false (with `error()`) when either fails. Without
+    // `durable` the server skips fsync (the tests kill relays, never the server);
+    // the load run keeps PostgreSQL's defaults.
+    bool start(bool durable = false);
     QString error() const { return error_; }
     quint16 port() const { return port_; }
 

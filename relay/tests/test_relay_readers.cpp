@@ -211,7 +211,8 @@ private Q_SLOTS:
     void messageRequestsRoundTrip()
     {
         // What the cashier writes, the relay reads back exactly.
-        const QByteArray pdf("%PDF-1.4\n\x00\xff binary", 20);
+        static const char bytes[] = "%PDF-1.4\n\x00\xff binary";
+        const QByteArray pdf(bytes, sizeof bytes - 1);
         const QByteArray body = messageRequestBody(
             "966512345678", kOrderInvoiceTemplate, "42",
             R"({"customer_name":"سارة","laundry_name":"مغسلة","order_no":9,"total":"8 ر.س","due":"0 ر.س","subscription":"-"})",
