@@ -5,10 +5,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QUuid>
 
 #include <cstdio>
+#include <utility>
 
 Dispatcher::Dispatcher(PgConnection &db, PgConnection &listenDb, CloudApi &cloud, const RelayConfig &config,
                        QObject *parent)
@@ -100,16 +102,24 @@ void Dispatcher::claim()
     claiming_ = true;
     guarded([this] {
         while (inFlight_ < config_.senders) {
-            const QList<Job> jobs = claimBatch(db_, token_, config_.senders - inFlight_);
+            QList<Job> jobs;
+            // A claim lost with the database server is only a message claimed
+            // again: it needs no wait for the disk.
+            db_.transaction([&] {
+                db_.exec("set local synchronous_commit = off");
+                jobs = claimBatch(db_, token_, config_.senders - inFlight_);
+            });
             if (jobs.isEmpty())
                 break;
+            inFlight_ += int(jobs.size());
+            QList<Job> ready;
             for (const Job &job : jobs) {
-                ++inFlight_;
                 if (job.hasDocument && job.mediaId.isEmpty())
                     upload(job);
                 else
-                    send(job);
+                    ready << job;
             }
+            send(ready);
         }
     });
     claiming_ = false;
@@ -142,7 +152,7 @@ void Dispatcher::upload(const Job &job)
                 next.mediaId = result.id;
                 db_.exec("update messages set media_id = $2 where id = $1 and claim_token = $3",
                          {job.id, result.id, token_});
-                send(next);
+                send({next});
                 return;
             }
             if (result.kind == CloudResult::Refused)
@@ -155,49 +165,86 @@ void Dispatcher::upload(const Job &job)
     });
 }
 
-void Dispatcher::send(const Job &job)
+void Dispatcher::send(const QList<Job> &jobs)
 {
-    bool marked = false;
-    guarded([&] {
-        // The mark before the call: from here the Cloud API may have the message.
-        PgResult mark = db_.exec("update messages set call_started_at = clock_timestamp() "
-                                 "where id = $1 and claim_token = $2 and state = 'sending'",
-                                 {job.id, token_});
-        marked = mark.affected() == 1;
-    });
-    if (!marked) {
-        finished(); // swept meanwhile, or the database is away: not sent
+    if (jobs.isEmpty())
         return;
+    QSet<qint64> marked;
+    guarded([&] {
+        // The mark before the calls, durable before any of them is made: from
+        // here the Cloud API may have each of these messages.
+        QStringList ids;
+        for (const Job &job : jobs)
+            ids << QString::number(job.id);
+        PgResult mark = db_.exec("update messages set call_started_at = clock_timestamp() "
+                                 "where id = any($1::bigint[]) and claim_token = $2 and state = 'sending' returning id",
+                                 {QStringLiteral("{") + ids.join(QLatin1Char(',')) + QStringLiteral("}"), token_});
+        for (int i = 0; i < mark.rows(); ++i)
+            marked.insert(mark.integer(i, 0));
+    });
+    for (const Job &job : jobs) {
+        if (marked.contains(job.id))
+            call(job);
+        else
+            finished(); // swept meanwhile, or the database is away: not sent
     }
+}
+
+void Dispatcher::call(const Job &job)
+{
     std::optional<QPair<QString, QString>> document;
     if (!job.mediaId.isEmpty())
         document = QPair<QString, QString>(job.mediaId, job.documentName);
     const QByteArray body = templateMessageBody(job.to, job.templateName, job.params, config_.templateLanguage,
                                                 document, QString::number(job.id));
     cloud_.sendTemplate(body, [this, job](const CloudResult &result) {
-        guarded([&] {
-            switch (result.kind) {
-            case CloudResult::Accepted:
-                // The mark after. A webhook may have moved the message on already.
-                db_.exec("update messages set wamid = $2, document = null, claim_token = null, updated_at = now(), "
-                         "error = case when state in ('sending', 'failed') then null else error end, "
-                         "state = case when state in ('sending', 'failed') then 'sent' else state end "
-                         "where id = $1",
-                         {job.id, result.id});
-                break;
-            case CloudResult::Refused:
-                fail(job, result.error);
-                break;
-            case CloudResult::Retry:
-                retryLater(job, result.error);
-                break;
-            case CloudResult::Uncertain:
-                fail(job, kUncertain);
-                break;
-            }
-        });
-        finished();
+        outcomes_.append({job, result});
+        if (!outcomesScheduled_) {
+            outcomesScheduled_ = true;
+            QTimer::singleShot(0, this, &Dispatcher::recordOutcomes);
+        }
     });
+}
+
+void Dispatcher::recordOutcomes()
+{
+    outcomesScheduled_ = false;
+    const QList<QPair<Job, CloudResult>> outcomes = std::exchange(outcomes_, {});
+    // The marks after, several in one transaction. One lost with the database
+    // server leaves its message marked and unanswered: reported as uncertain,
+    // never sent again, so these need no wait for the disk either.
+    guarded([&] {
+        db_.transaction([&] {
+            db_.exec("set local synchronous_commit = off");
+            for (const auto &[job, result] : outcomes)
+                record(job, result);
+        });
+    });
+    for (qsizetype i = 0; i < outcomes.size(); ++i)
+        finished();
+}
+
+void Dispatcher::record(const Job &job, const CloudResult &result)
+{
+    switch (result.kind) {
+    case CloudResult::Accepted:
+        // A webhook may have moved the message on already.
+        db_.exec("update messages set wamid = $2, document = null, claim_token = null, updated_at = now(), "
+                 "error = case when state in ('sending', 'failed') then null else error end, "
+                 "state = case when state in ('sending', 'failed') then 'sent' else state end "
+                 "where id = $1",
+                 {job.id, result.id});
+        break;
+    case CloudResult::Refused:
+        fail(job, result.error);
+        break;
+    case CloudResult::Retry:
+        retryLater(job, result.error);
+        break;
+    case CloudResult::Uncertain:
+        fail(job, kUncertain);
+        break;
+    }
 }
 
 void Dispatcher::retryLater(const Job &job, const QString &error)

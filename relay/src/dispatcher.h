@@ -52,7 +52,10 @@ public:
 private:
     void claim();
     void upload(const Job &job);
-    void send(const Job &job);
+    void send(const QList<Job> &jobs);
+    void call(const Job &job);
+    void recordOutcomes();
+    void record(const Job &job, const CloudResult &result);
     void retryLater(const Job &job, const QString &error);
     void fail(const Job &job, const QString &error);
     void finished();
@@ -69,4 +72,6 @@ private:
     QTimer poll_;
     QTimer sweep_;
     QSocketNotifier *notifier_ = nullptr;
+    QList<QPair<Job, CloudResult>> outcomes_; // answers not yet written
+    bool outcomesScheduled_ = false;
 };

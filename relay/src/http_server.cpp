@@ -42,6 +42,9 @@ bool HttpServer::listen(const QHostAddress &address, quint16 port)
 void HttpServer::onConnection()
 {
     while (QTcpSocket *socket = server_.nextPendingConnection()) {
+        // Answers go out at once: without this, a keep-alive connection's next
+        // answer waits for the client's delayed acknowledgement (Nagle).
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto connection = std::make_shared<Connection>();
         auto *idle = new QTimer(socket);
         idle->setSingleShot(true);

@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
@@ -45,11 +47,38 @@ int serve(const RelayConfig &config)
         return 2;
     }
     PgConnection db(config.database);
-    PgConnection listenDb(config.database);
     migrateRelayDatabase(db);
-    CloudApi cloud(config);
-    Dispatcher dispatcher(db, listenDb, cloud, config);
-    RelayApi api(db, config, [&dispatcher] { dispatcher.wake(); });
+    // Sending runs on a thread of its own with its own connections, so the
+    // requests of the shops never wait for a claim or a mark on the disk.
+    QThread sending;
+    QObject anchor;
+    anchor.moveToThread(&sending);
+    sending.start();
+    std::unique_ptr<PgConnection> sendDb, listenDb;
+    Dispatcher *dispatcher = nullptr;
+    QString failure;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            try {
+                sendDb = std::make_unique<PgConnection>(config.database);
+                listenDb = std::make_unique<PgConnection>(config.database);
+                auto *cloud = new CloudApi(config, &anchor);
+                dispatcher = new Dispatcher(*sendDb, *listenDb, *cloud, config, &anchor);
+                dispatcher->start();
+            } catch (const std::exception &e) {
+                failure = QString::fromUtf8(e.what());
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    const auto stopSending = qScopeGuard([&] {
+        QMetaObject::invokeMethod(&anchor, [&] { qDeleteAll(anchor.children()); }, Qt::BlockingQueuedConnection);
+        sending.quit();
+        sending.wait();
+    });
+    if (!failure.isEmpty())
+        throw PgError(failure);
+    RelayApi api(db, config, [dispatcher] { QMetaObject::invokeMethod(dispatcher, &Dispatcher::wake, Qt::QueuedConnection); });
     HttpServer server([&api](const HttpRequest &request, const std::shared_ptr<HttpExchange> &exchange) {
         QElapsedTimer timer;
         timer.start();
@@ -69,7 +98,6 @@ int serve(const RelayConfig &config)
                      config.listenPort, server.errorString().toUtf8().constData());
         return 1;
     }
-    dispatcher.start();
     // The first line on standard output tells a supervisor (and the tests) the port.
     std::fprintf(stdout, "listening on %s:%u\n", config.listenHost.toString().toUtf8().constData(), server.port());
     std::fflush(stdout);

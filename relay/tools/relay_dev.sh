@@ -34,6 +34,7 @@ cleanup() {
   as_pg "$bin/pg_ctl" -D "$state/data" -m fast -w stop >/dev/null || true
 }
 trap cleanup EXIT
+trap "exit 130" INT TERM
 "$bin/createdb" -h 127.0.0.1 -p "$pg_port" -U relay relay 2>/dev/null || true
 
 export RELAY_DATABASE="host=127.0.0.1 port=$pg_port user=relay dbname=relay"
