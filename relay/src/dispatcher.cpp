@@ -57,7 +57,7 @@ int Dispatcher::sweep(PgConnection &db, int leaseSeconds)
 
 void Dispatcher::wake()
 {
-    if (!claiming_)
+    if (!claiming_ && !drained_)
         claim();
 }
 
@@ -128,8 +128,31 @@ void Dispatcher::claim()
 void Dispatcher::finished()
 {
     --inFlight_;
-    if (!claiming_)
+    if (drained_)
+        checkDrained();
+    else if (!claiming_)
         QTimer::singleShot(0, this, &Dispatcher::wake);
+}
+
+void Dispatcher::drain(const std::function<void()> &done)
+{
+    drained_ = done;
+    poll_.stop();
+    sweep_.stop();
+    if (notifier_)
+        notifier_->setEnabled(false);
+    // Past the Cloud API's time limit every call has ended one way or the other.
+    QTimer::singleShot(config_.cloudTimeoutMs + 2000, this, [this] {
+        if (auto done = std::exchange(drained_, {}); done)
+            done();
+    });
+    checkDrained();
+}
+
+void Dispatcher::checkDrained()
+{
+    if (inFlight_ == 0 && outcomes_.isEmpty() && drained_)
+        std::exchange(drained_, {})();
 }
 
 void Dispatcher::upload(const Job &job)

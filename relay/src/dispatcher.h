@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class PgConnection;
 class QSocketNotifier;
 
@@ -28,6 +30,10 @@ public:
     void start();
     // Claims more messages when there is room (called after a message was stored).
     void wake();
+    // Claims nothing more and calls `done` once the calls in flight are answered
+    // and recorded (or after the Cloud API's time limit, whichever comes first),
+    // so a process stopped for a deploy leaves no send uncertain.
+    void drain(const std::function<void()> &done);
 
     // Claimed messages whose lease ran out: back to the queue when their call was
     // never made, failed as "send_uncertain" when it may have been. Gives how many.
@@ -69,6 +75,8 @@ private:
     QString token_; // this process's claims
     int inFlight_ = 0;
     bool claiming_ = false;
+    std::function<void()> drained_; // set while stopping
+    void checkDrained();
     QTimer poll_;
     QTimer sweep_;
     QSocketNotifier *notifier_ = nullptr;

@@ -47,6 +47,8 @@ public:
     explicit HttpServer(HttpHandler handler, QObject *parent = nullptr);
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const { return server_.serverPort(); }
+    // Takes no new connections (the ones open are served until the process ends).
+    void close() { server_.close(); }
     QString errorString() const { return server_.errorString(); }
 
 private:

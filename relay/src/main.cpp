@@ -17,12 +17,25 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// SIGTERM and SIGINT reach the event loop through this pipe.
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(stopPipe[1], &c, 1);
+}
 
 int usage()
 {
@@ -98,6 +111,23 @@ int serve(const RelayConfig &config)
                      config.listenPort, server.errorString().toUtf8().constData());
         return 1;
     }
+    // A stop (SIGTERM from the supervisor, Ctrl+C) takes no new requests, lets
+    // the calls in flight end and be recorded, then leaves.
+    if (::pipe(stopPipe) != 0)
+        return 1;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    QSocketNotifier stopNotifier(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
+        stopNotifier.setEnabled(false);
+        server.close();
+        std::fprintf(stderr, "stopping: finishing the calls in flight\n");
+        QMetaObject::invokeMethod(dispatcher, [dispatcher] {
+            dispatcher->drain([] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); });
+        });
+    });
     // The first line on standard output tells a supervisor (and the tests) the port.
     std::fprintf(stdout, "listening on %s:%u\n", config.listenHost.toString().toUtf8().constData(), server.port());
     std::fflush(stdout);

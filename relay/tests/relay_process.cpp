@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <csignal>
 
@@ -78,7 +79,9 @@ void RelayProcess::killHard()
 void RelayProcess::terminate()
 {
     process_.terminate();
-    if (!process_.waitForFinished(10000))
+    // The event loop keeps turning meanwhile: the fake Cloud API in this process
+    // answers the calls the relay is finishing.
+    if (!QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, 15000))
         killHard();
 }
 

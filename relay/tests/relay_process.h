@@ -32,9 +32,14 @@ public:
     bool start();
     QString baseUrl() const { return base_; }
     void killHard();   // SIGKILL, as a crash would
-    void terminate();  // SIGTERM, then waited for
+    void terminate();  // SIGTERM, then waited for (15 s at most, then SIGKILL)
     QByteArray log();  // what it wrote on standard error so far
     qint64 pid() const { return process_.processId(); }
+    // The exit code of a process that ended by itself, else -1.
+    int exitCode() const
+    {
+        return process_.state() == QProcess::NotRunning && process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
 
 private:
     QProcessEnvironment env_;

@@ -11,6 +11,7 @@
 
 #include "protocol/relay_protocol.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QRandomGenerator>
@@ -148,6 +149,44 @@ private Q_SLOTS:
         }
         QVERIFY2(byProcess.value("Bearer process-a") > 0 && byProcess.value("Bearer process-b") > 0,
                  "both processes take from the queue");
+    }
+
+    // A stop for a deploy (SIGTERM) takes no new work and lets the calls in flight
+    // end and be recorded: nothing is left uncertain, the rest waits in the queue.
+    void aStoppedProcessLeavesNothingUncertain()
+    {
+        QProcessEnvironment extra;
+        extra.insert("RELAY_SENDERS", "4");
+        extra.insert("RELAY_CLOUD_TIMEOUT_MS", "5000");
+        extra.insert("RELAY_LEASE_SECONDS", "11");
+        const QProcessEnvironment env = setUp(extra);
+        auto relay = std::make_unique<RelayProcess>(env);
+        QVERIFY(relay->start());
+        cloud->answerMessage = [](const CloudCall &) { return CloudAnswer{200, {}, false, 700}; };
+        const int n = 30;
+        QCOMPARE(post({relay->baseUrl()}, n), n);
+        QVERIFY(QTest::qWaitFor([&] { return cloud->messages.size() >= 2; }, kWaitMs));
+        QElapsedTimer stopping;
+        stopping.start();
+        relay->terminate();
+        QVERIFY2(stopping.elapsed() < 5000, "the stop waits for the calls in flight only");
+        QVERIFY(relay->log().contains("stopping"));
+        QCOMPARE(relay->exitCode(), 0);
+        const QHash<QString, QString> afterStop = states();
+        int sent = 0;
+        for (auto it = afterStop.cbegin(); it != afterStop.cend(); ++it) {
+            QVERIFY2(it.value() == QLatin1String("sent") || it.value() == QLatin1String("queued"), qPrintable(it.value()));
+            sent += it.value() == QLatin1String("sent");
+            QCOMPARE(cloud->callsFor(it.key()), it.value() == QLatin1String("sent") ? 1 : 0);
+        }
+        QVERIFY(sent >= 2 && sent < n);
+
+        cloud->answerMessage = {};
+        relay = std::make_unique<RelayProcess>(env);
+        QVERIFY(relay->start());
+        QVERIFY(QTest::qWaitFor([&] { return unsettled() == 0; }, kWaitMs));
+        for (auto it = afterStop.cbegin(); it != afterStop.cend(); ++it)
+            QCOMPARE(cloud->callsFor(it.key()), 1);
     }
 
     void aKilledProcessSendsNothingTwiceAndLosesNothing_data()
