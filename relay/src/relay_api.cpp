@@ -111,20 +111,30 @@ ApiResponse RelayApi::postMessage(const HttpRequest &r)
     const MessageRequest &m = std::get<MessageRequest>(read);
     const QString device = QString::fromUtf8(r.header(kDeviceIdHeader)).left(100);
 
-    auto existing = [&]() -> std::optional<qint64> {
-        PgResult row = db_.exec("select id from messages where shop_id = $1 and device_id = $2 and client_ref = $3",
+    struct Existing {
+        qint64 id = 0;
+        bool retryable = false; // failed, and surely never delivered by this relay's call
+    };
+    auto existing = [&]() -> std::optional<Existing> {
+        PgResult row = db_.exec("select id, state = 'failed' and error is distinct from 'send_uncertain' from messages "
+                                "where shop_id = $1 and device_id = $2 and client_ref = $3",
                                 {shop->id, device, m.clientRef});
         if (row.rows() == 0)
             return std::nullopt;
-        return row.integer(0, 0);
+        return Existing{row.integer(0, 0), row.boolean(0, 1)};
     };
     auto receipt = [&](qint64 id) {
         return json(200, sendReceiptBody(SendReceipt{QStringLiteral("sent"), QString::number(id), std::nullopt}), shop->id);
     };
     // A repeated POST (the cashier's retry after a lost answer) gets the first
     // answer, whatever the rate or the quota say now, and nothing is sent again.
-    if (const auto id = existing())
-        return receipt(*id);
+    // The one exception is a message that failed for sure (refused, or out of
+    // tries): the cashier posts it again only when the clerk retried it, so it
+    // goes back to the queue as a new attempt, counted like a new message. An
+    // uncertain send is never repeated this way.
+    const auto first = existing();
+    if (first && !first->retryable)
+        return receipt(first->id);
 
     std::optional<qint64> stored;
     try {
@@ -143,6 +153,18 @@ ApiResponse RelayApi::postMessage(const HttpRequest &r)
                                      {shop->id});
             if (used.integer(0, 0) > shop->quota)
                 throw Refusal{403, relayerror::quotaExceeded};
+            if (first) {
+                PgResult again = db_.exec("update messages set state = 'queued', error = null, attempts = 0, "
+                                          "available_at = now(), claim_token = null, call_started_at = null, "
+                                          "wamid = null, updated_at = now() "
+                                          "where id = $1 and state = 'failed' and error is distinct from 'send_uncertain'",
+                                          {first->id});
+                if (again.affected() == 0)
+                    throw Refusal{0, QString()}; // changed meanwhile: the first answer stands
+                stored = first->id;
+                db_.exec("select pg_notify('relay_queue', '')");
+                return;
+            }
             const QByteArray params = QJsonDocument(QJsonArray::fromStringList(m.params)).toJson(QJsonDocument::Compact);
             PgResult inserted = db_.exec(
                 "insert into messages (shop_id, device_id, client_ref, template, to_phone, params, document_name, document) "
@@ -160,7 +182,7 @@ ApiResponse RelayApi::postMessage(const HttpRequest &r)
     } catch (const Refusal &refusal) {
         if (refusal.status == 0)
             if (const auto id = existing())
-                return receipt(*id);
+                return receipt(id->id);
         return ::refusal(refusal.status ? refusal.status : 500, refusal.code.isEmpty() ? QStringLiteral("conflict") : refusal.code,
                          shop->id);
     }

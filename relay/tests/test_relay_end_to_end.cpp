@@ -11,6 +11,7 @@
 #include "webhook.h"
 
 #include "about/legal_service.h"
+#include "domain/repository.h"
 #include "messaging/message_sender.h"
 #include "support/app_fixture.h"
 #include "support/relay_fixture.h"
@@ -297,7 +298,21 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return relayState(serverId(id)) == QLatin1String("failed/wa_131026"); }, kWaitMs));
         QCOMPARE(flush(), (FlushReport{0, 1, std::nullopt}));
         QCOMPARE(row(id), QVariantList({"failed", "wa_131026", 1}));
-        QCOMPARE(cloud->messages.size(), 1); // a refusal is not retried
+        QTest::qWait(300);
+        QCOMPARE(cloud->messages.size(), 1); // a refusal is not retried by the relay
+
+        // The clerk retries it: the same client_ref comes again, and a message
+        // that surely failed goes out again, once.
+        cloud->answerMessage = {};
+        QCOMPARE(app->state.repo().retryFailedMessages(), 1);
+        QCOMPARE(flush().sent, 1);
+        QVERIFY(waitForCloudCalls(2));
+        QCOMPARE(cloud->callsFor(serverId(id)), 2);
+        QVERIFY(QTest::qWaitFor([&] { return relayState(serverId(id)) == QLatin1String("sent"); }, kWaitMs));
+        QCOMPARE(FakeCloudApi::postStatus(relay->baseUrl(), kTestAppSecret, cloud->messages[1].wamid, "delivered"), 200);
+        flush();
+        QCOMPARE(row(id).at(0).toString(), QStringLiteral("delivered"));
+        QCOMPARE(object(request("GET", relay->baseUrl() + kAccountPath, key.toUtf8()).body).value("used").toInt(), 2);
     }
 
     void theWebhookTakesOnlySignedNotifications()

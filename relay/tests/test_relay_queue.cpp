@@ -45,9 +45,9 @@ class TestRelayQueue : public QObject {
         return env;
     }
 
-    // Posts `n` ready messages (client_ref "<prefix><i>") spread over the relays'
+    // Posts `n` ready messages (client_ref "m<i>", or `onlyRef`) spread over the relays'
     // addresses, all in flight together; gives how many were answered 200.
-    int post(const QStringList &bases, int n, const QString &prefix = QStringLiteral("m"))
+    int post(const QStringList &bases, int n, const QString &onlyRef = {})
     {
         int done = 0;
         int ok = 0;
@@ -58,7 +58,7 @@ class TestRelayQueue : public QObject {
             r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
             const QString params = QStringLiteral(R"({"customer_name":"عميل","laundry_name":"مغسلة","location":"","order_no":%1})").arg(i + 1);
             QNetworkReply *reply =
-                nam.post(r, messageRequestBody("966512345678", kOrderReadyTemplate, prefix + QString::number(i), params, std::nullopt));
+                nam.post(r, messageRequestBody("966512345678", kOrderReadyTemplate, onlyRef.isEmpty() ? QStringLiteral("m%1").arg(i) : onlyRef, params, std::nullopt));
             connect(reply, &QNetworkReply::finished, this, [reply, &done, &ok] {
                 ++done;
                 ok += reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
@@ -249,6 +249,12 @@ private Q_SLOTS:
             QCOMPARE(all.value(hung), QStringLiteral("failed/send_uncertain"));
             QCOMPARE(cloud->callsFor(hung), 1);
             const QString wamid = QStringLiteral("wamid.late.1");
+            // Posted again (a retry from the shop), it is answered and not sent again.
+            const QString ref = PgConnection(database).exec("select client_ref from messages where id = $1",
+                                                             {hung.toLongLong()}).text(0, 0);
+            QCOMPARE(post({relay->baseUrl()}, 1, ref), 1);
+            QTest::qWait(1500);
+            QCOMPARE(cloud->callsFor(hung), 1);
             QCOMPARE(FakeCloudApi::postStatus(relay->baseUrl(), kTestAppSecret, wamid, "delivered", hung), 200);
             QCOMPARE(states().value(hung), QStringLiteral("delivered"));
         }
