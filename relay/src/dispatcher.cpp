@@ -26,7 +26,14 @@ void Dispatcher::start()
     listenDb_.exec("listen relay_queue");
     notifier_ = new QSocketNotifier(listenDb_.socket(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
-        if (!listenDb_.takeNotifications().empty())
+        const auto names = listenDb_.takeNotifications();
+        if (!names) {
+            // The listening connection is gone: the poll alone wakes us from now on.
+            std::fprintf(stderr, "dispatcher: the database's notifications stopped; polling every second\n");
+            notifier_->setEnabled(false);
+            return;
+        }
+        if (!names->empty())
             wake();
     });
     poll_.setInterval(1000);

@@ -153,10 +153,11 @@ int PgConnection::socket() const
     return PQsocket(conn_);
 }
 
-std::vector<QByteArray> PgConnection::takeNotifications()
+std::optional<std::vector<QByteArray>> PgConnection::takeNotifications()
 {
     std::vector<QByteArray> names;
-    PQconsumeInput(conn_);
+    if (PQconsumeInput(conn_) == 0)
+        return std::nullopt;
     while (PGnotify *n = PQnotifies(conn_)) {
         names.emplace_back(n->relname);
         PQfreemem(n);

@@ -90,9 +90,10 @@ public:
     // Runs `work` in one transaction; any exception rolls it back and passes on.
     void transaction(const std::function<void()> &work);
 
-    // The socket for LISTEN wake-ups, and the notifications that came (names).
+    // The socket for LISTEN wake-ups, and the notifications that came (names);
+    // nothing when the connection is lost.
     int socket() const;
-    std::vector<QByteArray> takeNotifications();
+    std::optional<std::vector<QByteArray>> takeNotifications();
 
     pg_conn *handle() { return conn_; }
 
