@@ -8,6 +8,7 @@
 #include "pg.h"
 #include "pg_cluster.h"
 #include "relay_process.h"
+#include "schema.h"
 
 #include "protocol/relay_protocol.h"
 
@@ -90,6 +91,26 @@ class TestRelayQueue : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(pg.start(), qPrintable(pg.error())); }
     void cleanup() { cloud.reset(); }
+
+    // Migrations: once, whoever starts first; a database newer than the program
+    // is refused, by the admin command and by serve alike.
+    void theSchemaIsMigratedOnceAndANewerOneRefused()
+    {
+        const QByteArray db = pg.createDatabase(QStringLiteral("schema_%1").arg(++databases));
+        PgConnection a(db), b(db);
+        migrateRelayDatabase(a);
+        migrateRelayDatabase(b);
+        QCOMPARE(a.exec("select version from relay_schema").integer(0, 0), kSchemaVersion);
+        QCOMPARE(a.exec("select count(*) from relay_schema").integer(0, 0), 1);
+        a.exec("update relay_schema set version = version + 1");
+        QVERIFY_THROWS_EXCEPTION(PgError, migrateRelayDatabase(b));
+        const QProcessEnvironment env = relayEnvironment(db, QStringLiteral("http://127.0.0.1:9/v19.0"));
+        const AdminResult admin = relayAdmin(env, {"shops"});
+        QCOMPARE(admin.exitCode, 1);
+        QVERIFY(admin.err.contains("newer than this relay"));
+        RelayProcess relay(env);
+        QVERIFY(!relay.start());
+    }
 
     // Two processes claiming at the same moment: the second skips what the first
     // holds instead of waiting for it or taking it too.

@@ -3,6 +3,7 @@
 // and signature, the Cloud API's answers, and the template message it writes.
 
 #include "cloud_api.h"
+#include "config.h"
 #include "http.h"
 #include "webhook.h"
 
@@ -11,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(CloudResult::Kind)
@@ -206,6 +209,38 @@ private Q_SLOTS:
         QCOMPARE(header.value("type").toString(), QStringLiteral("header"));
         QCOMPARE(header.value("parameters").toArray().at(0).toObject().value("document").toObject(),
                  (QJsonObject{{"id", "m1"}, {"filename", "invoice-1.pdf"}}));
+    }
+
+    void configurationFromAFileAndTheEnvironment()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath("relay.conf"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# the relay\nRELAY_DATABASE = host=db1 dbname=relay\nRELAY_LISTEN=10.0.0.5:9000\n"
+                   "WA_TOKEN=from-file\nRELAY_SENDERS=8\n");
+        file.close();
+        // Only what this test sets comes from the environment.
+        for (const QString &name : QProcessEnvironment::systemEnvironment().keys())
+            if (name.startsWith("RELAY_") || name.startsWith("WA_"))
+                qunsetenv(name.toLocal8Bit().constData());
+        qputenv("WA_TOKEN", "from-environment");
+        QStringList problems;
+        const auto config = RelayConfig::load(file.fileName(), &problems);
+        qunsetenv("WA_TOKEN");
+        QVERIFY2(config.has_value(), qPrintable(problems.join("; ")));
+        QCOMPARE(config->database, QByteArray("host=db1 dbname=relay"));
+        QCOMPARE(config->listenHost, QHostAddress("10.0.0.5"));
+        QCOMPARE(config->listenPort, 9000);
+        QCOMPARE(config->cloudToken, QStringLiteral("from-environment"));
+        QCOMPARE(config->senders, 8);
+        QCOMPARE(config->missingForServing(), (QStringList{"WA_PHONE_NUMBER_ID", "WA_APP_SECRET", "WA_VERIFY_TOKEN"}));
+
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("RELAY_LISTEN=nowhere\nRELAY_SENDERS=0\nnot a setting\n");
+        file.close();
+        problems.clear();
+        QVERIFY(!RelayConfig::load(file.fileName(), &problems).has_value());
+        QCOMPARE(problems.size(), 4); // the line, the address, the number, no database
     }
 
     void messageRequestsRoundTrip()
