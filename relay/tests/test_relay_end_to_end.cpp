@@ -23,6 +23,8 @@
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
@@ -55,6 +57,41 @@ QJsonObject object(const QByteArray &body)
 {
     return QJsonDocument::fromJson(body).object();
 }
+
+// A loopback proxy in front of the relay that can lose an answer: the request
+// reaches the relay, and the relay's answer is thrown away with the connection.
+class LosingProxy : public QObject {
+public:
+    explicit LosingProxy(quint16 upstream) : upstream_(upstream)
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = server_.nextPendingConnection()) {
+                auto *relay = new QTcpSocket(client);
+                relay->connectToHost(QHostAddress::LocalHost, upstream_);
+                connect(client, &QTcpSocket::readyRead, relay, [client, relay] { relay->write(client->readAll()); });
+                connect(relay, &QTcpSocket::readyRead, client, [this, client, relay] {
+                    const QByteArray answer = relay->readAll();
+                    if (loseAnswers > 0) {
+                        --loseAnswers;
+                        ++lost;
+                        client->abort();
+                        return;
+                    }
+                    client->write(answer);
+                });
+                connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+        server_.listen(QHostAddress::LocalHost, 0);
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    int loseAnswers = 0;
+    int lost = 0;
+
+private:
+    QTcpServer server_;
+    quint16 upstream_;
+};
 
 } // namespace
 
@@ -223,6 +260,35 @@ private Q_SLOTS:
         QCOMPARE(cloud->messages.size(), 1);
         // The same client_ref from another device is another message.
         QCOMPARE(object(request("GET", relay->baseUrl() + kAccountPath, key.toUtf8()).body).value("used").toInt(), 1);
+    }
+
+    // The cashier's own retry after a lost answer: its row waits, goes out again
+    // with the same client_ref, gets the first answer, and the customer gets one
+    // message.
+    void aLostAnswerIsRetriedByTheCashierAndSentOnce()
+    {
+        startRelay();
+        LosingProxy proxy(quint16(QUrl(relay->baseUrl()).port()));
+        app->engine().setSetting(SettingKey::relayUrl, proxy.baseUrl());
+        const qint64 id = readyOrder();
+        // Two: Qt's network stack sends a POST once more by itself when a kept-alive
+        // connection drops before any answer, so the cashier's own retry comes third.
+        proxy.loseAnswers = 2;
+        QCOMPARE(flush().errorCode, std::optional<QString>("offline"));
+        QCOMPARE(proxy.lost, 2);
+        QCOMPARE(row(id), QVariantList({"queued", QVariant(), 0}));
+        QVERIFY(waitForCloudCalls(1)); // the relay had it all along
+
+        app->now += 3 * 60000; // the row's wait is over
+        QCOMPARE(flush(), (FlushReport{1, 0, std::nullopt}));
+        QCOMPARE(row(id), QVariantList({"sent", QVariant(), 1}));
+        QCOMPARE(serverId(id), cloud->messages[0].json.value("biz_opaque_callback_data").toString());
+        QTest::qWait(1500);
+        QCOMPARE(cloud->messages.size(), 1);
+        QCOMPARE(relay->log().count("POST /v1/messages 200"), 3);
+        PgConnection db(database);
+        QCOMPARE(db.exec("select count(*) from messages").integer(0, 0), 1);
+        QCOMPARE(db.exec("select used from monthly_usage").integer(0, 0), 1);
     }
 
     void refusalsTheCashierUnderstands_data()
