@@ -37,13 +37,14 @@ struct Posted {
 };
 
 // One request to the relay outside the cashier, waited for.
-Posted request(const QByteArray &method, const QString &url, const QByteArray &key, const QByteArray &body = {})
+Posted request(const QByteArray &method, const QString &url, const QByteArray &key, const QByteArray &body = {},
+               const QByteArray &device = "device-raw")
 {
     QNetworkAccessManager nam;
     QNetworkRequest r{QUrl(url)};
     if (!key.isNull())
         r.setRawHeader(kAccessKeyHeader, key);
-    r.setRawHeader(kDeviceIdHeader, "device-raw");
+    r.setRawHeader(kDeviceIdHeader, device);
     r.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     QNetworkReply *reply = method == "POST" ? nam.post(r, body) : nam.get(r);
     if (!QTest::qWaitFor([&] { return reply->isFinished(); }, kWaitMs))
@@ -258,8 +259,13 @@ private Q_SLOTS:
         QTest::qWait(1500); // longer than the dispatcher's poll
         QCOMPARE(cloud->callsFor(*readSendReceipt(once.body).serverId), 1);
         QCOMPARE(cloud->messages.size(), 1);
-        // The same client_ref from another device is another message.
         QCOMPARE(object(request("GET", relay->baseUrl() + kAccountPath, key.toUtf8()).body).value("used").toInt(), 1);
+        // The same client_ref from another installation of the shop is another message.
+        const Posted other = request("POST", relay->baseUrl() + kMessagesPath, key.toUtf8(), body, "second-pc");
+        QCOMPARE(other.status, 200);
+        QVERIFY(readSendReceipt(other.body).serverId != readSendReceipt(once.body).serverId);
+        QVERIFY(waitForCloudCalls(2));
+        QCOMPARE(object(request("GET", relay->baseUrl() + kAccountPath, key.toUtf8()).body).value("used").toInt(), 2);
     }
 
     // The cashier's own retry after a lost answer: its row waits, goes out again
