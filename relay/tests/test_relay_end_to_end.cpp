@@ -19,6 +19,8 @@
 #include "vocabulary/settings.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QProcess>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -448,35 +450,45 @@ private Q_SLOTS:
     void releaseDownloadAndAboutComeFromTheDatabase()
     {
         startRelay();
+        // The release tool's outputs, from a stand-in built folder.
         QTemporaryDir dir;
-        const QByteArray archive = QByteArray("PK\x03\x04 a stand-in archive ") + QByteArray(70000, 'z');
-        const QString zipName = QStringLiteral("lumara-laundry-1.5.0-windows.zip");
-        QFile zip(dir.filePath(zipName));
-        QVERIFY(zip.open(QIODevice::WriteOnly));
-        zip.write(archive);
-        zip.close();
-        const QString sum = QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex());
-        auto writeManifest = [&](const QString &sha) {
-            QFile m(dir.filePath("release.json"));
-            QVERIFY(m.open(QIODevice::WriteOnly));
-            m.write(QJsonDocument(QJsonObject{{"latest", "1.5.0"}, {"min_supported", "1.0.0"}, {"notes", QJsonArray{"ملاحظة"}},
-                                              {"windows", QJsonObject{{"file", zipName}, {"sha256", sha}, {"size", archive.size()}}}})
-                        .toJson());
+        QVERIFY(QDir(dir.path()).mkpath("built/lang"));
+        const auto put = [&](const QString &name, const QByteArray &bytes) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
         };
-        // A manifest whose checksum is not the archive's is refused and nothing is published.
-        writeManifest(QString(64, QLatin1Char('0')));
-        const AdminResult refused = relayAdmin(env, {"publish-release", dir.filePath("release.json"), zip.fileName()});
-        QCOMPARE(refused.exitCode, 2);
+        put("built/lumara-laundry.exe", QByteArray("MZ a stand-in program ") + QByteArray(70000, 'x'));
+        put("built/lang/ar.txt", "عربي");
+        put("notes.txt", "ملاحظة\n");
+        QProcess tool;
+        tool.start("python3", {QDir::cleanPath(QStringLiteral(LAUNDRY_FIXTURE_DIR "/../../tools/make_release.py")),
+                               dir.filePath("built"), "--version", "1.5.0", "--min-supported", "1.0.0", "--notes-file",
+                               dir.filePath("notes.txt"), "--out", dir.filePath("out")});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitCode(), 0);
+        const QString manifest = dir.filePath("out/release-1.5.0.json");
+        const QString zipPath = dir.filePath("out/lumara-laundry-1.5.0-windows.zip");
+        QFile zip(zipPath);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        const QByteArray archive = zip.readAll();
+
+        // An archive that is not the manifest's is refused and nothing is published.
+        QVERIFY(QDir(dir.path()).mkpath("other"));
+        put("other/lumara-laundry-1.5.0-windows.zip", archive + "!");
+        QCOMPARE(relayAdmin(env, {"publish-release", manifest, dir.filePath("other/lumara-laundry-1.5.0-windows.zip")}).exitCode, 2);
         QVERIFY(!RelayFixture::resultOf(app->state.updateService().fetch()).has_value());
-        writeManifest(sum);
-        QCOMPARE(relayAdmin(env, {"publish-release", dir.filePath("release.json"), zip.fileName()}).exitCode, 0);
+        QCOMPARE(relayAdmin(env, {"publish-release", manifest, zipPath}).exitCode, 0);
 
         const auto release = RelayFixture::resultOf(app->state.updateService().fetch());
         QVERIFY(release.has_value());
         QCOMPARE(release->latest, QStringLiteral("1.5.0"));
+        QCOMPARE(release->minSupported, QStringLiteral("1.0.0"));
         QCOMPARE(release->notes, QStringList{"ملاحظة"});
+        QCOMPARE(release->sha256(),
+                 QString::fromLatin1(QCryptographicHash::hash(archive, QCryptographicHash::Sha256).toHex()));
         const QString target = dir.filePath("downloaded.zip");
-        auto done = app->state.updateService().download(target, sum, [](double) {}, archive.size());
+        auto done = app->state.updateService().download(target, release->sha256(), [](double) {}, release->size());
         QVERIFY(RelayFixture::finish(done));
         QVERIFY(!done.isCanceled());
         QFile got(target);
