@@ -3,6 +3,8 @@
 #   tools/dev.sh run    build (Release) and start the application
 #   tools/dev.sh test   build and run every test headless, then again in the
 #                       sanitizer build with the fuzz targets' short runs
+#   tools/dev.sh relay  build and start a relay for development: its own PostgreSQL
+#                       in build/relay-dev, the fake Cloud API (docs/relay.md)
 # Repeated runs install and rebuild nothing that is already in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,7 @@ PACKAGES=(
   libzxing-dev libssl-dev libgl-dev woff2 python3-fonttools
   libbenchmark-dev g++-mingw-w64-x86-64 wine64 strace
   clang libclang-rt-14-dev libfuzzer-14-dev
+  libpq-dev postgresql
 )
 
 install_packages() {
@@ -81,7 +84,15 @@ case "${1:-}" in
     build_checked
     (cd build-checked && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2)
     ;;
+  relay)
+    install_packages; install_npm_assets
+    if [[ ! -f build/build.ninja ]]; then
+      cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_DEVELOPER_BUILD=ON
+    fi
+    cmake --build build --target lumara_relay relay_fake_cloud
+    exec relay/tools/relay_dev.sh build "${2:-8080}"
+    ;;
   *)
-    echo "usage: $0 run|test" >&2; exit 2
+    echo "usage: $0 run|test|relay" >&2; exit 2
     ;;
 esac

@@ -37,7 +37,7 @@ const About &LegalService::about()
 QFuture<std::optional<About>> LegalService::fetch()
 {
     const QString base = relayUrl(engine_);
-    const QUrl url(base + QStringLiteral("/about"), QUrl::StrictMode);
+    const QUrl url(base + kAboutPath, QUrl::StrictMode);
     if (!isSafeRelayAddress(base) || !url.isValid())
         return QtFuture::makeReadyFuture(std::optional<About>());
 

@@ -59,75 +59,16 @@ ConnectionTest connectionResult(const HttpAnswer &answer)
 
 namespace {
 
-const QSet<QString> kRelayStatuses = {QStringLiteral("sent"), QStringLiteral("delivered"), QStringLiteral("read"),
-                                      QStringLiteral("failed")};
-
-// Ids may come as text or as numbers; rows keep them as text.
-std::optional<QString> idText(const QJsonValue &v)
-{
-    if (v.isString())
-        return v.toString();
-    if (v.isDouble())
-        return jsonNumberText(v.toDouble());
-    return std::nullopt;
-}
-
-} // namespace
-
-SendReceipt readSendReceipt(const QByteArray &body)
-{
-    const QJsonObject answer = answerObject(body);
-    SendReceipt receipt;
-    // An unknown status still means the relay took the message; storing it would
-    // break the table's check and send the row again every tick.
-    receipt.status = answerText(answer, QStringLiteral("status")).value_or(QStringLiteral("sent"));
-    if (!kRelayStatuses.contains(receipt.status))
-        receipt.status = QStringLiteral("sent");
-    receipt.serverId = idText(answer.value(QStringLiteral("id")));
-    receipt.error = answerText(answer, QStringLiteral("error"));
-    return receipt;
-}
-
-QList<RelayStatus> readStatusList(const QByteArray &body)
-{
-    QList<RelayStatus> out;
-    for (const QJsonValue &v : answerObject(body).value(QStringLiteral("list")).toArray()) {
-        const QJsonObject entry = v.toObject();
-        const auto serverId = idText(entry.value(QStringLiteral("id")));
-        const auto state = answerText(entry, QStringLiteral("status"));
-        if (serverId && state && kRelayStatuses.contains(*state))
-            out << RelayStatus{*serverId, *state, answerText(entry, QStringLiteral("error"))};
-    }
-    return out;
-}
-
-namespace {
-
 // The POST body of one row, keys in the relay's documented order. The params are
 // sent as stored when they are a JSON object, keeping their key order.
 QByteArray messageBody(const Row &row)
 {
-    QByteArray params = row.text(u"params").trimmed().toUtf8();
-    if (!QJsonDocument::fromJson(params).isObject())
-        params = "{}";
-    QByteArray body = orderedJsonText({
-                                          {QStringLiteral("to"), row.text(u"to_phone")},
-                                          {QStringLiteral("template"), row.text(u"template")},
-                                          {QStringLiteral("client_ref"), QString::number(row.integer(u"id"))},
-                                      })
-                          .toUtf8();
-    body.chop(1); // reopen the object
-    body += ",\"params\":" + params;
-    if (!row.isNull(u"attachment")) {
-        const QString name = row.optText(u"attachment_name").value_or(QStringLiteral("invoice.pdf"));
-        const QByteArray data = row.value(u"attachment").toByteArray();
-        body += ",\"document\":"
-                + orderedJsonText({{QStringLiteral("filename"), name},
-                                   {QStringLiteral("base64"), QString::fromLatin1(data.toBase64())}})
-                      .toUtf8();
-    }
-    body += '}';
-    return body;
+    std::optional<MessageDocument> document;
+    if (!row.isNull(u"attachment"))
+        document = MessageDocument{row.optText(u"attachment_name").value_or(QStringLiteral("invoice.pdf")),
+                                   row.value(u"attachment").toByteArray()};
+    return messageRequestBody(row.text(u"to_phone"), row.text(u"template"), QString::number(row.integer(u"id")),
+                              row.text(u"params"), document);
 }
 
 // Set on a reply once any of its request went out on a connection: from then on
@@ -256,7 +197,7 @@ private:
         // again under a new reference meanwhile, nor after a POST left unanswered.
         db.run(QStringLiteral("update message_outbox set sent_at = ? where id = ?"), {now, id});
         request(
-            QByteArrayLiteral("POST"), QStringLiteral("/v1/messages"), messageBody(*row),
+            QByteArrayLiteral("POST"), kMessagesPath, messageBody(*row),
             [this, id, attempts](const HttpAnswer &answer) { recordSend(id, attempts, answer); },
             [this, id, attempts] { holdUnanswered(id, attempts); });
     }
@@ -363,7 +304,7 @@ private:
         QStringList encoded;
         for (const QString &serverId : batch)
             encoded << QString::fromLatin1(QUrl::toPercentEncoding(serverId));
-        request(QByteArrayLiteral("GET"), QStringLiteral("/v1/status?ids=") + encoded.join(QLatin1Char(',')),
+        request(QByteArrayLiteral("GET"), kStatusPath + QStringLiteral("?ids=") + encoded.join(QLatin1Char(',')),
                 QByteArray(), [this](const HttpAnswer &answer) { recordPoll(answer); });
     }
 

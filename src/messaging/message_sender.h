@@ -35,8 +35,6 @@ struct ConnectionTest {
     bool operator==(const ConnectionTest &) const = default;
 };
 
-// The relay's account-status endpoint: GET, answering {"used": n, "quota": m}.
-inline const QString kAccountPath = QStringLiteral("/v1/account");
 // What the connection test says without an address or access key, of an address
 // that cannot be used, and of an account in good standing.
 QString relayMissingText();
@@ -45,26 +43,7 @@ QString accountText(const QJsonObject &answer);
 // The test's outcome of one answer (an absent status is the offline case).
 ConnectionTest connectionResult(const HttpAnswer &answer);
 
-// A send the relay took (HTTP 200): the message's state ("sent", "delivered",
-// "read" or "failed"; an unknown or missing one counts as "sent", since the relay
-// has the message), its id at the relay and the relay's error text.
-struct SendReceipt {
-    QString status;
-    std::optional<QString> serverId;
-    std::optional<QString> error;
-    bool operator==(const SendReceipt &) const = default;
-};
-SendReceipt readSendReceipt(const QByteArray &body);
-
-// One entry of a status answer: a message id with a known state. Entries without
-// an id or with an unknown state are left out.
-struct RelayStatus {
-    QString serverId;
-    QString status;
-    std::optional<QString> error;
-    bool operator==(const RelayStatus &) const = default;
-};
-QList<RelayStatus> readStatusList(const QByteArray &body);
+// SendReceipt, readSendReceipt, RelayStatus and readStatusList: protocol/relay_protocol.h.
 
 class MessageSender : public QObject {
     Q_OBJECT
@@ -77,7 +56,7 @@ public:
     // Sent rows are polled for their delivery status this long after queueing.
     static constexpr qint64 kPollWindowMs = 259200000;
     // Server ids per status request, so the address stays short enough for any server.
-    static constexpr int kPollBatch = 100;
+    static constexpr int kPollBatch = kStatusIdsPerRequest;
     // Stored on a row when the relay refuses access or the rate without a code.
     static inline const QString kRefusedCode = QStringLiteral("access_refused");
     // A row the relay refused, or took and never answered, waits before it is sent

@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPromise>
-#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 #include <QUuid>
@@ -70,11 +69,11 @@ static QByteArray headerValue(const QString &text)
 HeaderList appInfoHeaders(SettingsAccess &settings)
 {
     return {
-        {QByteArrayLiteral("x-app-version"), headerValue(settings.setting(SettingKey::appVersion).value_or(QString()))},
+        {kAppVersionHeader, headerValue(settings.setting(SettingKey::appVersion).value_or(QString()))},
         // The service serves Windows releases; development builds on other
         // systems present themselves the same way.
-        {QByteArrayLiteral("x-app-platform"), QByteArrayLiteral("windows")},
-        {QByteArrayLiteral("x-tax-ready"), settings.taxInvoicing() ? QByteArrayLiteral("1") : QByteArrayLiteral("0")},
+        {kAppPlatformHeader, QByteArrayLiteral("windows")},
+        {kTaxReadyHeader, settings.taxInvoicing() ? QByteArrayLiteral("1") : QByteArrayLiteral("0")},
     };
 }
 
@@ -156,62 +155,6 @@ HttpAnswer readAnswer(QNetworkReply *reply)
     if (answer.status)
         answer.body = reply->readAll();
     return answer;
-}
-
-std::optional<QString> strictUtf8(const QByteArray &body)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(body);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-QJsonObject answerObject(const QByteArray &body)
-{
-    QJsonValue value = QJsonValue::Null;
-    if (const auto text = strictUtf8(body)) {
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-        if (error.error == QJsonParseError::NoError) {
-            if (doc.isObject())
-                return doc.object();
-            value = doc.array();
-        }
-    }
-    return QJsonObject{{QStringLiteral("list"), value}};
-}
-
-QString jsonNumberText(double value)
-{
-    // The cast is defined only inside the 64-bit range: 2^63 itself is outside.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (value >= -kLimit && value < kLimit) {
-        const auto whole = qint64(value);
-        if (double(whole) == value)
-            return QString::number(whole);
-    }
-    return QString::number(value, 'g', 17);
-}
-
-std::optional<QString> answerText(const QJsonObject &answer, const QString &key)
-{
-    const QJsonValue v = answer.value(key);
-    if (!v.isString())
-        return std::nullopt;
-    return v.toString();
-}
-
-std::optional<QJsonObject> jsonObject(const QByteArray &body)
-{
-    const auto text = strictUtf8(body);
-    if (!text)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    return doc.object();
 }
 
 QFuture<std::optional<FetchedJson>> fetchJson(QObject *context, const QUrl &url, const HeaderList &headers,

@@ -4,6 +4,7 @@
 // time limits of one request, and the reading of its answer. The message sender,
 // the release check and the about content all go through here.
 
+#include "protocol/relay_protocol.h"
 #include "vocabulary/settings.h"
 
 #include <QByteArray>
@@ -18,10 +19,6 @@
 
 class QNetworkReply;
 class QObject;
-
-// Header names, defined once for every request to the service.
-inline const QByteArray kAccessKeyHeader = QByteArrayLiteral("x-relay-key");
-inline const QByteArray kDeviceIdHeader = QByteArrayLiteral("x-device-id");
 
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
@@ -71,24 +68,6 @@ struct HttpAnswer {
 HttpAnswer readAnswer(QNetworkReply *reply);
 // Only the status part of readAnswer, for callers that stream the body themselves.
 std::optional<int> answerStatus(QNetworkReply *reply);
-
-// The body as text when it is valid UTF-8, else nothing.
-std::optional<QString> strictUtf8(const QByteArray &body);
-
-// The body as a JSON object: an object stays as it is, anything else (an array,
-// a scalar, or a body that does not parse) is wrapped as {"list": value}, with
-// null for a body that does not parse.
-QJsonObject answerObject(const QByteArray &body);
-
-// A JSON number as text: a whole number within the 64-bit range as plain digits,
-// any other (a fraction, 1e300) in its shortest exact form.
-QString jsonNumberText(double value);
-
-// A text value of an answer, or nothing when the key is missing or not text.
-std::optional<QString> answerText(const QJsonObject &answer, const QString &key);
-
-// The body as a JSON object when it is valid UTF-8 and parses as one.
-std::optional<QJsonObject> jsonObject(const QByteArray &body);
 
 // A JSON document fetched from the service: the object and the body as received.
 struct FetchedJson {

@@ -162,7 +162,7 @@ QString UpdateService::safeFileName(const QString &name)
 QFuture<std::optional<ReleaseInfo>> UpdateService::fetch()
 {
     const QString base = relayUrl(engine_);
-    const QUrl url(base + QStringLiteral("/v1/app"), QUrl::StrictMode);
+    const QUrl url(base + kAppPath, QUrl::StrictMode);
     if (relayAccessKey(engine_).isEmpty() || !isSafeRelayAddress(base) || !url.isValid())
         return QtFuture::makeReadyFuture(std::optional<ReleaseInfo>());
 
@@ -174,7 +174,7 @@ QFuture<std::optional<ReleaseInfo>> UpdateService::fetch()
 
 QString UpdateService::downloadUrl()
 {
-    return relayUrl(engine_) + QStringLiteral("/v1/app/download/windows");
+    return relayUrl(engine_) + kAppDownloadPath + QStringLiteral("windows");
 }
 
 QFuture<void> UpdateService::download(const QString &file, const QString &sha256,
