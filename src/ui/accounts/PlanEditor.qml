@@ -40,44 +40,57 @@ FormDialog {
     }
     onOpened: nameField.input.forceActiveFocus()
 
-    FormField { id: nameField; objectName: "planName"; label: "اسم الباقة"; Layout.fillWidth: true }
-    FormField {
-        id: payField
-        objectName: "planPay"
-        label: "يدفع العميل (ر.س)"
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        leftToRight: true
+    ScrollView {
+        id: scroller
+        clip: true
+        contentWidth: availableWidth
         Layout.fillWidth: true
-    }
-    FormField {
-        id: creditField
-        objectName: "planCredit"
-        label: "الرصيد الذي يحصل عليه (ر.س)"
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        leftToRight: true
-        Layout.fillWidth: true
-    }
-    FormField {
-        id: daysField
-        objectName: "planDays"
-        label: "مدة الصلاحية (أيام)"
-        inputMethodHints: Qt.ImhDigitsOnly
-        leftToRight: true
-        Layout.fillWidth: true
-        onAccepted: form.save()
-    }
-    Switch {
-        id: activeSwitch
-        objectName: "planActive"
-        text: "الباقة فعّالة"
-        Layout.fillWidth: true
-    }
-    Label {
-        text: "تعديل الباقة لا يغيّر اشتراكات العملاء السابقة."
-        color: Theme.mutedText
-        font.pointSize: Theme.smallPointSize
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignLeft
-        Layout.fillWidth: true
+        Layout.fillHeight: true
+        implicitHeight: fields.implicitHeight
+        ColumnLayout {
+            id: fields
+            width: scroller.availableWidth
+            spacing: 12
+            FormField { id: nameField; objectName: "planName"; label: "اسم الباقة"; Layout.fillWidth: true }
+            FormField {
+                id: payField
+                objectName: "planPay"
+                label: "يدفع العميل (ر.س)"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                leftToRight: true
+                Layout.fillWidth: true
+            }
+            FormField {
+                id: creditField
+                objectName: "planCredit"
+                label: "الرصيد الذي يحصل عليه (ر.س)"
+                inputMethodHints: Qt.ImhFormattedNumbersOnly
+                leftToRight: true
+                Layout.fillWidth: true
+            }
+            FormField {
+                id: daysField
+                objectName: "planDays"
+                label: "مدة الصلاحية (أيام)"
+                inputMethodHints: Qt.ImhDigitsOnly
+                leftToRight: true
+                Layout.fillWidth: true
+                onAccepted: form.save()
+            }
+            Switch {
+                id: activeSwitch
+                objectName: "planActive"
+                text: "الباقة فعّالة"
+                Layout.fillWidth: true
+            }
+            Label {
+                text: "تعديل الباقة لا يغيّر اشتراكات العملاء السابقة."
+                color: Theme.mutedText
+                font.pointSize: Theme.smallPointSize
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignLeft
+                Layout.fillWidth: true
+            }
+        }
     }
 }

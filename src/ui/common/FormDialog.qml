@@ -5,7 +5,8 @@ import Lumara
 
 // The frame of every dialog that asks for something: a title, the fields (the
 // children), an error line and the cancel/accept row, centred over the window,
-// closed by Escape. The fields scroll when the window is too short for them.
+// closed by Escape. The dialog is never taller than the window: a long form puts
+// its fields in a ScrollView of its own (the item and plan editors).
 // The parts are named after `partName`: <partName>Title, <partName>Error,
 // <partName>Cancel and <partName>Save, for tests and the tour.
 // "accept" is the dialog's main action; Enter in a field calls the same through
@@ -14,9 +15,8 @@ Dialog {
     id: dialog
     property string partName
     property int maxWidth: 380
-    property int fieldSpacing: 12
     // Between the fields, the error line and the buttons.
-    property int footerSpacing: fieldSpacing
+    property int fieldSpacing: 12
     // The form's refusal; the line is hidden while it is empty.
     property string errorText
     property string acceptText: "حفظ"
@@ -54,19 +54,12 @@ Dialog {
     }
     // The fields are placed at once, not deferred: forms bind to them.
     contentItem: ColumnLayout { // qmllint disable deferred-property-id
-        spacing: dialog.footerSpacing
-        ScrollView {
-            id: scroller
-            clip: true
-            contentWidth: availableWidth
+        spacing: dialog.fieldSpacing
+        ColumnLayout {
+            id: fieldColumn
+            spacing: dialog.fieldSpacing
             Layout.fillWidth: true
             Layout.fillHeight: true
-            implicitHeight: fieldColumn.implicitHeight
-            ColumnLayout {
-                id: fieldColumn
-                width: scroller.availableWidth
-                spacing: dialog.fieldSpacing
-            }
         }
         Label {
             objectName: dialog.partName + "Error"

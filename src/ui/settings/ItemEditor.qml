@@ -23,8 +23,6 @@ FormDialog {
 
     partName: "item"
     maxWidth: 488
-    fieldSpacing: 10
-    footerSpacing: 12
     errorText: form.errorText
     acceptEnabled: form.canSubmit
     onAcceptClicked: form.save()
@@ -43,74 +41,87 @@ FormDialog {
     }
     onOpened: nameField.input.forceActiveFocus()
 
-    FormField {
-        id: nameField
-        objectName: "itemName"
-        label: "اسم الصنف"
+    ScrollView {
+        id: scroller
+        clip: true
+        contentWidth: availableWidth
         Layout.fillWidth: true
-        onAccepted: form.save()
-    }
-    ComboBox {
-        id: categoryBox
-        objectName: "itemCategory"
-        model: form.categories
-        textRole: "name"
-        valueRole: "categoryId"
-        Layout.fillWidth: true
-    }
-    Switch {
-        id: activeSwitch
-        objectName: "itemActive"
-        text: "الصنف فعّال"
-        Layout.fillWidth: true
-    }
-    Switch {
-        id: perMeterSwitch
-        objectName: "itemPerMeter"
-        text: "يُباع بالمتر (مثل السجاد): السعر لكل متر والكمية بالأمتار"
-        Layout.fillWidth: true
-    }
-    Label {
-        text: "الأسعار حسب نوع الخدمة"
-        font.bold: true
-        color: Theme.textPrimary
-        horizontalAlignment: Text.AlignLeft
-        Layout.fillWidth: true
-    }
-    Repeater {
-        model: form.services
-        delegate: RowLayout {
-            id: serviceRow
-            required property string code
-            required property string label
-            required property string glyph
-            required property bool offered
-            required property string price
-            objectName: "service_" + code
-            spacing: 8
-            Layout.fillWidth: true
-            Switch {
-                objectName: "offered"
-                checked: serviceRow.offered
-                onToggled: form.setOffered(serviceRow.code, checked)
+        Layout.fillHeight: true
+        implicitHeight: fields.implicitHeight
+        ColumnLayout {
+            id: fields
+            width: scroller.availableWidth
+            spacing: 10
+            FormField {
+                id: nameField
+                objectName: "itemName"
+                label: "اسم الصنف"
+                Layout.fillWidth: true
+                onAccepted: form.save()
             }
-            Icon { glyph: serviceRow.glyph; color: Theme.slate; size: 20 }
+            ComboBox {
+                id: categoryBox
+                objectName: "itemCategory"
+                model: form.categories
+                textRole: "name"
+                valueRole: "categoryId"
+                Layout.fillWidth: true
+            }
+            Switch {
+                id: activeSwitch
+                objectName: "itemActive"
+                text: "الصنف فعّال"
+                Layout.fillWidth: true
+            }
+            Switch {
+                id: perMeterSwitch
+                objectName: "itemPerMeter"
+                text: "يُباع بالمتر (مثل السجاد): السعر لكل متر والكمية بالأمتار"
+                Layout.fillWidth: true
+            }
             Label {
-                text: serviceRow.label
+                text: "الأسعار حسب نوع الخدمة"
+                font.bold: true
                 color: Theme.textPrimary
                 horizontalAlignment: Text.AlignLeft
                 Layout.fillWidth: true
             }
-            TextField {
-                objectName: "price"
-                text: serviceRow.price
-                enabled: serviceRow.offered
-                placeholderText: "السعر"
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                selectByMouse: true
-                Layout.preferredWidth: 120
-                onTextEdited: form.setPrice(serviceRow.code, text)
-                onAccepted: form.save()
+            Repeater {
+                model: form.services
+                delegate: RowLayout {
+                    id: serviceRow
+                    required property string code
+                    required property string label
+                    required property string glyph
+                    required property bool offered
+                    required property string price
+                    objectName: "service_" + code
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Switch {
+                        objectName: "offered"
+                        checked: serviceRow.offered
+                        onToggled: form.setOffered(serviceRow.code, checked)
+                    }
+                    Icon { glyph: serviceRow.glyph; color: Theme.slate; size: 20 }
+                    Label {
+                        text: serviceRow.label
+                        color: Theme.textPrimary
+                        horizontalAlignment: Text.AlignLeft
+                        Layout.fillWidth: true
+                    }
+                    TextField {
+                        objectName: "price"
+                        text: serviceRow.price
+                        enabled: serviceRow.offered
+                        placeholderText: "السعر"
+                        inputMethodHints: Qt.ImhFormattedNumbersOnly
+                        selectByMouse: true
+                        Layout.preferredWidth: 120
+                        onTextEdited: form.setPrice(serviceRow.code, text)
+                        onAccepted: form.save()
+                    }
+                }
             }
         }
     }
