@@ -305,7 +305,9 @@ private Q_SLOTS:
             QTRY_COMPARE(window->width(), width);
             QVERIFY(waitForFrame(window));
             const bool wide = width >= 900;
-            QVERIFY2(find(QStringLiteral("cartPanel"), page())->isVisible() == wide, qPrintable(QString::number(width)));
+            // The side panel exists only while it shows.
+            QQuickItem *side = find(QStringLiteral("cartPanel"), page());
+            QVERIFY2((side && side->isVisible()) == wide, qPrintable(QString::number(width)));
             QVERIFY2(find(QStringLiteral("cartBar"), page())->isVisible() == !wide, qPrintable(QString::number(width)));
         }
         window->resize(1400, 1500);

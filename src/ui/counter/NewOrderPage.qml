@@ -162,16 +162,24 @@ Rectangle {
         width: 1
         color: Theme.divider
     }
-    CartPanel {
+    // Made only while the window is wide, for the reason the sheet's panel is made
+    // only while the sheet shows: a cart emptied while a hidden panel kept its
+    // rows (an order created from the sheet), then a wider window, crashed.
+    Loader {
         id: cartSide
-        objectName: "cartPanel"
-        visible: page.wide
+        active: page.wide
         anchors.top: header.bottom
         anchors.bottom: parent.bottom
         anchors.right: parent.right
         width: page.wide ? Theme.cartPanelWidth : 0
-        desk: desk
-        onCreateRequested: desk.create()
+        // By file, as the sheet's panel.
+        source: "CartPanel.qml"
+        onLoaded: {
+            const panel = item as CartPanel
+            panel.objectName = "cartPanel"
+            panel.desk = page.orderDesk
+            panel.createRequested.connect(() => page.orderDesk.create())
+        }
     }
 
     ItemDelegate {
