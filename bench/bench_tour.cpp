@@ -34,7 +34,7 @@ void nextStep(benchmark::State &st)
     tour.setState(&shopState());
     tour.setViewSize({1280, 800});
     tour.setCardSize({330, 180});
-    const QVariantList steps = Navigation::tourSteps(true);
+    const QList<AppTour::Step> steps = Navigation::tourSteps(true);
     tour.run(steps);
     int i = 0;
     for (auto _ : st) {
@@ -60,7 +60,7 @@ void tourEnd(benchmark::State &st)
         page->setState(&app);
     AppTour tour;
     tour.setState(&app);
-    const QVariantList steps = Navigation::tourSteps(true);
+    const QList<AppTour::Step> steps = Navigation::tourSteps(true);
     for (auto _ : st) {
         st.PauseTiming();
         tour.run(steps);

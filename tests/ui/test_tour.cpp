@@ -149,20 +149,22 @@ private Q_SLOTS:
     void windowSteps()
     {
         const QStringList titles{"الرئيسية", "طلب جديد", "مسح الفاتورة", "الطلبات", "العملاء", "الاشتراكات", "الديون", "الإعدادات"};
-        const QStringList wideTargets{"dest_0", "dest_1", "scan", "dest_2", "dest_3", "dest_4", "dest_5", "dest_6"};
-        const QStringList narrowTargets{"dest_0", "dest_1", "scan", "dest_2", "dest_3", "more", "more", "more"};
+        using A = AppTour::Anchor;
+        const QList<A> wideAnchors{A::Destination, A::Destination, A::Scan, A::Destination,
+                                   A::Destination, A::Destination, A::Destination, A::Destination};
+        const QList<A> narrowAnchors{A::Destination, A::Destination, A::Scan, A::Destination,
+                                     A::Destination, A::More, A::More, A::More};
         const QList<int> pages{0, 1, -1, 2, 3, 4, 5, 6};
         for (const bool wide : {true, false}) {
-            const QVariantList steps = Navigation::tourSteps(wide);
+            const QList<AppTour::Step> steps = Navigation::tourSteps(wide);
             QCOMPARE(steps.size(), 8);
             for (int i = 0; i < 8; ++i) {
-                const QVariantMap s = steps.at(i).toMap();
-                QCOMPARE(s.value("title").toString(), titles.at(i));
-                QCOMPARE(s.value("target").toString(), (wide ? wideTargets : narrowTargets).at(i));
-                QCOMPARE(s.value("page").toInt(), pages.at(i));
+                QCOMPARE(steps.at(i).title, titles.at(i));
+                QCOMPARE(steps.at(i).anchor, (wide ? wideAnchors : narrowAnchors).at(i));
+                QCOMPARE(steps.at(i).page, pages.at(i));
             }
         }
-        QCOMPARE(Navigation::tourSteps(true).at(2).toMap().value("body").toString(),
+        QCOMPARE(Navigation::tourSteps(true).at(2).body,
                  QStringLiteral("امسح رمز الفاتورة: المسحة الأولى تحوّل الطلب إلى «جاهز» وترسل رسالة للعميل، والثانية تفتح الدفع والتسليم."));
     }
 
@@ -178,7 +180,7 @@ private Q_SLOTS:
             QVERIFY(!tour.seen());
             QSignalSpy entered(&tour, &AppTour::entered);
             QSignalSpy finished(&tour, &AppTour::finished);
-            tour.run(QVariantList{});
+            tour.run({});
             QVERIFY(!tour.running());
             tour.run(Navigation::tourSteps(true));
             QVERIFY(tour.running());

@@ -74,21 +74,20 @@ Item {
             introHost.open()
         } else {
             // The layout is decided once, for the whole tour.
-            shellTour.run(shellNav.tourSteps(shell.wide))
+            shellNav.runTour(shellTour, shell.wide)
         }
     }
     // The control a tour step points at, wherever the layout draws it (the bar
     // only exists while the window is narrow); null when it is not on screen, and
     // the tour then centres its card.
-    function tourAnchor(key: string, wide: bool, barItem: Item): Item {
-        if (key === "scan")
+    function tourAnchor(anchor: int, page: int, wide: bool, barItem: Item): Item {
+        if (anchor === AppTour.Scan)
             return wide ? rail.scanButton : (barItem ? barItem.scanButton : null) // qmllint disable type
-        if (key === "more")
+        if (anchor === AppTour.More)
             return !wide && barItem ? barItem.iconOf(-1) : null
-        const index = Number(key.slice("dest_".length))
         if (wide)
-            return rail.iconOf(index)
-        return barItem ? barItem.iconOf(index) : null
+            return rail.iconOf(page)
+        return barItem ? barItem.iconOf(page) : null
     }
 
     AppTour {
@@ -269,7 +268,7 @@ Item {
     DialogHost {
         id: introHost
         source: "TourIntro.qml"
-        onLoaded: item.answered.connect(start => start ? shellTour.run(shellNav.tourSteps(shell.wide)) : shellTour.decline()) // qmllint disable type
+        onLoaded: item.answered.connect(start => start ? shellNav.runTour(shellTour, shell.wide) : shellTour.decline()) // qmllint disable type
     }
     // Above every page of the shell while the tour runs.
     Loader {
@@ -282,7 +281,7 @@ Item {
     Binding {
         target: tourHost.item
         property: "target"
-        value: shell.tourAnchor(shellTour.target, shell.wide, bar.item)
+        value: shell.tourAnchor(shellTour.anchor, shellTour.page, shell.wide, bar.item)
         when: tourHost.item !== null
     }
 }

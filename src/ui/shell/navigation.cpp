@@ -97,7 +97,7 @@ QVariantList Navigation::moreDestinations()
     return out;
 }
 
-QVariantList Navigation::tourSteps(bool wide)
+QList<AppTour::Step> Navigation::tourSteps(bool wide)
 {
     struct Text {
         int page;
@@ -114,15 +114,18 @@ QVariantList Navigation::tourSteps(bool wide)
         {5, u"الديون", u"المبالغ غير المسدّدة على العملاء، ومنها تسجّل السداد."},
         {6, u"الإعدادات", u"اسم المغسلة والفاتورة والأصناف والأسعار وطرق الدفع والفاتورة الضريبية ورسائل واتساب. ابدأ بضبط بيانات مغسلتك هنا."},
     };
-    QVariantList out;
+    QList<AppTour::Step> out;
     for (const Text &t : kSteps) {
-        const QString target = t.page < 0 ? QStringLiteral("scan")
-                             : wide || t.page < kBarDestinations ? QStringLiteral("dest_%1").arg(t.page)
-                                                                 : QStringLiteral("more");
-        out.append(QVariantMap{{QStringLiteral("target"), target},
-                               {QStringLiteral("title"), QString::fromUtf16(t.title)},
-                               {QStringLiteral("body"), QString::fromUtf16(t.body)},
-                               {QStringLiteral("page"), t.page}});
+        const AppTour::Anchor anchor = t.page < 0                               ? AppTour::Scan
+                                     : wide || t.page < kBarDestinations ? AppTour::Destination
+                                                                            : AppTour::More;
+        out.append({anchor, QString::fromUtf16(t.title), QString::fromUtf16(t.body), t.page});
     }
     return out;
+}
+
+void Navigation::runTour(AppTour *tour, bool wide)
+{
+    if (tour)
+        tour->run(tourSteps(wide));
 }

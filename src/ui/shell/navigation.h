@@ -2,6 +2,9 @@
 // The frame's navigation: the seven destinations, which of them is shown, and
 // which layout the window width calls for. The frame's QML only draws this.
 
+#include "shell/tour.h"
+
+#include <QList>
 #include <QObject>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -47,11 +50,13 @@ public:
     static QVariantList moreDestinations();
     static int count();
 
-    // The guided tour of the window, for AppTour::run: one step per destination
-    // and one for the scan button (after "طلب جديد"). Each destination's step shows
-    // its page and points at its icon ("dest_<index>"); in the bottom-bar layout the
-    // last three point at "المزيد" ("more"), the scan step at "scan".
-    Q_INVOKABLE static QVariantList tourSteps(bool wide);
+    // The guided tour of the window: one step per destination and one for the
+    // scan button (after "طلب جديد"). Each destination's step shows its page and
+    // points at its entry; in the bottom-bar layout the last three point at
+    // "المزيد", which holds them.
+    static QList<AppTour::Step> tourSteps(bool wide);
+    // Runs that tour on `tour`, for the layout of a window that is `wide` or not.
+    Q_INVOKABLE static void runTour(AppTour *tour, bool wide);
 
 Q_SIGNALS:
     void layoutChanged();

@@ -68,9 +68,9 @@ QString AppTour::nextLabel() const
     return index_ + 1 >= count() ? QStringLiteral("إنهاء") : QStringLiteral("التالي");
 }
 
-const TourStep &AppTour::current() const
+const AppTour::Step &AppTour::current() const
 {
-    static const TourStep none;
+    static const Step none;
     return running_ && index_ < steps_.size() ? steps_.at(index_) : none;
 }
 
@@ -99,7 +99,7 @@ void AppTour::setTargetRect(const QRectF &rect)
     Q_EMIT placementChanged();
 }
 
-void AppTour::run(const QList<TourStep> &steps)
+void AppTour::run(const QList<Step> &steps)
 {
     if (steps.isEmpty())
         return;
@@ -107,17 +107,6 @@ void AppTour::run(const QList<TourStep> &steps)
     running_ = true;
     index_ = -1;
     moveTo(0);
-}
-
-void AppTour::run(const QVariantList &steps)
-{
-    QList<TourStep> list;
-    for (const QVariant &v : steps) {
-        const QVariantMap m = v.toMap();
-        list.append({m.value(QStringLiteral("target")).toString(), m.value(QStringLiteral("title")).toString(),
-                     m.value(QStringLiteral("body")).toString(), m.value(QStringLiteral("page"), -1).toInt()});
-    }
-    run(list);
 }
 
 void AppTour::moveTo(int index)

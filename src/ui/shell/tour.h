@@ -1,7 +1,7 @@
 #pragma once
 // The guided tour's machinery, apart from what it explains: a list of steps, each
-// naming the control it points at (a key the window turns into an item), its two
-// texts and the page it shows; which step is current and how the clerk moves on;
+// saying what it points at (a destination's entry, the scan button, "المزيد"; the
+// window turns that into an item), its two texts and the page it shows; which step is current and how the clerk moves on;
 // where the tip card goes beside the highlighted control; and the settings mark
 // that the tour has been seen. The window builds the steps (Navigation::tourSteps)
 // and measures the target; the overlay only draws what this decides.
@@ -13,15 +13,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-
-struct TourStep {
-    QString target;
-    QString title;
-    QString body;
-    int page = -1; // the page to show first; -1 leaves the page as it is
-};
 
 // The highlight around a target's on-screen rectangle: 8 more on every side; an
 // empty target (not on screen) has none.
@@ -45,7 +37,9 @@ class AppTour : public ScreenBackend {
     Q_PROPERTY(bool running READ running NOTIFY stepChanged)
     Q_PROPERTY(int index READ index NOTIFY stepChanged)
     Q_PROPERTY(int count READ count NOTIFY stepChanged)
-    Q_PROPERTY(QString target READ target NOTIFY stepChanged)
+    // What the current step points at; for a destination, the one of `page`.
+    Q_PROPERTY(Anchor anchor READ anchor NOTIFY stepChanged)
+    Q_PROPERTY(int page READ page NOTIFY stepChanged)
     Q_PROPERTY(QString title READ title NOTIFY stepChanged)
     Q_PROPERTY(QString body READ body NOTIFY stepChanged)
     Q_PROPERTY(QString counterText READ counterText NOTIFY stepChanged)
@@ -64,13 +58,27 @@ class AppTour : public ScreenBackend {
     Q_PROPERTY(double cardMaxWidth READ cardMaxWidth NOTIFY viewSizeChanged)
 
 public:
+    // What a step points at: the entry of the destination whose page it shows (on
+    // the rail, or on the bottom bar), the scan button, or the bottom bar's
+    // "المزيد", which holds the destinations the bar has no room for.
+    enum Anchor { Destination, Scan, More };
+    Q_ENUM(Anchor)
+
+    struct Step {
+        Anchor anchor = Destination;
+        QString title;
+        QString body;
+        int page = -1; // the page to show first; -1 leaves the page as it is
+    };
+
     using ScreenBackend::ScreenBackend;
 
     bool seen() const { return seen_; }
     bool running() const { return running_; }
     int index() const { return index_; }
     int count() const { return int(steps_.size()); }
-    QString target() const { return current().target; }
+    Anchor anchor() const { return current().anchor; }
+    int page() const { return current().page; }
     QString title() const { return current().title; }
     QString body() const { return current().body; }
     QString counterText() const;
@@ -88,9 +96,8 @@ public:
     QPointF tipPosition() const { return tourTipPosition(view_, card_, highlight()); }
     double cardMaxWidth() const { return tourCardMaxWidth(view_.width()); }
 
-    // Starts over the steps (maps of target, title, body, page); none does nothing.
-    void run(const QList<TourStep> &steps);
-    Q_INVOKABLE void run(const QVariantList &steps);
+    // Starts over the steps; none does nothing.
+    void run(const QList<Step> &steps);
     // Below 0 nothing; a step makes it current; past the last ends the tour.
     Q_INVOKABLE void moveTo(int index);
     Q_INVOKABLE void next() { moveTo(index_ + 1); }
@@ -113,10 +120,10 @@ protected:
     void refresh() override;
 
 private:
-    const TourStep &current() const;
+    const Step &current() const;
     void markSeen();
 
-    QList<TourStep> steps_;
+    QList<Step> steps_;
     int index_ = 0;
     bool running_ = false;
     bool seen_ = false;
