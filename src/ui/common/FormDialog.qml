@@ -8,7 +8,7 @@ import Lumara
 // closed by Escape. The dialog is never taller than the window: a long form puts
 // its fields in a ScrollView of its own (the item and plan editors).
 // The parts are named after `partName`: <partName>Title, <partName>Error,
-// <partName>Cancel and <partName>Save, for tests and the tour.
+// <partName>Cancel and <partName>Save, for tests.
 // "accept" is the dialog's main action; Enter in a field calls the same through
 // the page's own onAccepted, and the form's single flight refuses repeats.
 Dialog {
@@ -21,10 +21,6 @@ Dialog {
     property string errorText
     property string acceptText: "حفظ"
     property bool acceptEnabled: true
-    property color acceptFill: Theme.primary
-    property string cancelText: "إلغاء"
-    // A dialog that only tells something has no accept button.
-    property bool acceptShown: true
     default property alias fields: fieldColumn.data
     // The accept button was clicked.
     signal acceptClicked()
@@ -76,14 +72,12 @@ Dialog {
             Item { Layout.fillWidth: true }
             PlainButton {
                 objectName: dialog.partName + "Cancel"
-                text: dialog.cancelText
+                text: "إلغاء"
                 onClicked: dialog.close()
             }
             FilledButton {
                 objectName: dialog.partName + "Save"
-                visible: dialog.acceptShown
                 text: dialog.acceptText
-                fill: dialog.acceptFill
                 enabled: dialog.acceptEnabled
                 onClicked: dialog.acceptClicked()
             }

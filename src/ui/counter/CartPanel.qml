@@ -185,7 +185,7 @@ Rectangle {
                 Layout.fillWidth: true
             }
 
-            SpecialPicker {
+            HandlingPicker {
                 desk: panel.desk
                 Layout.fillWidth: true
             }

@@ -67,7 +67,7 @@ void ItemEditorForm::begin(int itemId)
             if (entry.offered)
                 entry.priceText = money(*price, false);
         } else {
-            entry.offered = type.code == QLatin1String("wash_iron");
+            entry.offered = type.code == ServiceType::washIron;
         }
         entries_.append(entry);
     }
