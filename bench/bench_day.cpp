@@ -233,9 +233,9 @@ int main(int argc, char **argv)
                 return day.top()->objectName() == QLatin1String("orderDetail")
                        && day.top()->property("orderId").toLongLong() == id;
             });
-            // The order page's backend of the page on top (a replaced page may still be fading out).
-            QObject *page = day.top()->findChild<QObject *>(QStringLiteral("orderPage"));
-            day.step(QStringLiteral("deliver"), [&] { QMetaObject::invokeMethod(page, "deliver"); }, [&] {
+            // The action card's form of the page on top (a replaced page may still be fading out).
+            QObject *card = day.top()->findChild<QObject *>(QStringLiteral("orderActionsForm"));
+            day.step(QStringLiteral("deliver"), [&] { QMetaObject::invokeMethod(card, "deliver"); }, [&] {
                 return engine.db().scalar(QStringLiteral("select status from orders where id = ?"), {id}).toString()
                        == QLatin1String("delivered");
             });

@@ -11,6 +11,7 @@
 #include "domain/repository.h"
 #include "orders/invoice_card.h"
 #include "orders/order_list.h"
+#include "orders/order_actions_form.h"
 #include "orders/order_detail_screen.h"
 #include "printing/invoice_content.h"
 
@@ -99,9 +100,12 @@ void orderOpen(benchmark::State &st)
         OrderDetailScreen page;
         page.setOrderId(id);
         page.setState(&shopState());
+        OrderActionsForm card;
+        card.setState(&shopState());
+        card.setPage(&page);
         InvoiceCard invoice;
-        invoice.setOrderId(id);
         invoice.setState(&shopState());
+        invoice.setPage(&page);
         benchmark::DoNotOptimize(page.history()->count());
     }
 }

@@ -5,6 +5,7 @@
 #include "domain/engine.h"
 #include "domain/repository.h"
 #include "common/feedback.h"
+#include "orders/order_actions_form.h"
 #include "orders/order_detail_screen.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
@@ -35,6 +36,19 @@ QString lastMessage(const QSignalSpy &spy)
 {
     return spy.isEmpty() ? QString() : plain(spy.constLast().constFirst().toString());
 }
+
+// An order's page with its action card, paired as the order's page pairs them.
+struct OrderScreen {
+    OrderDetailScreen page;
+    OrderActionsForm card;
+    OrderScreen(AppState &state, qint64 id)
+    {
+        page.setState(&state);
+        page.setOrderId(id);
+        card.setState(&state);
+        card.setPage(&page);
+    }
+};
 
 } // namespace
 
@@ -163,59 +177,58 @@ private Q_SLOTS:
     {
         const qint64 mona = customerWithCredit(QStringLiteral("منى"), QStringLiteral("501112223"), 2500);
         const qint64 id = app.thobeOrder(mona, 10); // 10 × 4 riyals
-        OrderDetailScreen page;
-        page.setState(&app.state);
-        page.setOrderId(id);
-        QSignalSpy done(&page, &OrderDetailScreen::done);
-        QSignalSpy failed(&page, &OrderDetailScreen::failed);
+        OrderScreen screen(app.state, id);
+        OrderActionsForm &card = screen.card;
+        QSignalSpy done(&card, &OrderActionsForm::done);
+        QSignalSpy failed(&card, &OrderActionsForm::failed);
 
-        QCOMPARE(page.status(), QStringLiteral("in_progress"));
-        page.markReady();
-        QCOMPARE(page.status(), QStringLiteral("ready"));
+        QCOMPARE(card.status(), QStringLiteral("in_progress"));
+        card.markReady();
+        QCOMPARE(card.status(), QStringLiteral("ready"));
         QCOMPARE(lastMessage(done), QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل"));
-        QCOMPARE(page.creditText(), QStringLiteral("25"));
-        QCOMPARE(page.receivedText(), QStringLiteral("15"));
-        QCOMPARE(plain(page.deliverText()), QStringLiteral("تأكيد الدفع والتسليم"));
-        QVERIFY(page.debtQuestion().isEmpty());
+        QCOMPARE(card.creditText(), QStringLiteral("25"));
+        QCOMPARE(card.receivedText(), QStringLiteral("15"));
+        QCOMPARE(plain(card.deliverText()), QStringLiteral("تأكيد الدفع والتسليم"));
+        QVERIFY(card.debtQuestion().isEmpty());
 
         // Typed amounts survive a change made elsewhere while the order stays ready.
-        page.setReceivedText(QStringLiteral("5"));
+        card.setReceivedText(QStringLiteral("5"));
         app.state.notify();
-        QCOMPARE(page.receivedText(), QStringLiteral("5"));
-        QCOMPARE(plain(page.warningText()), QStringLiteral("سيُسجَّل دين على العميل: 10 ر.س"));
-        QVERIFY(page.leftBox());
+        QCOMPARE(card.receivedText(), QStringLiteral("5"));
+        QCOMPARE(plain(card.warningText()), QStringLiteral("سيُسجَّل دين على العميل: 10 ر.س"));
+        QVERIFY(card.leftBox());
 
-        page.undoReady();
-        QCOMPARE(page.status(), QStringLiteral("in_progress"));
+        card.undoReady();
+        QCOMPARE(card.status(), QStringLiteral("in_progress"));
         QCOMPARE(lastMessage(done), QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
         // The same button again (a double click): nothing more is asked, nothing refused.
-        page.undoReady();
+        card.undoReady();
         QCOMPARE(failed.count(), 0);
         // Ready again by a scan elsewhere: the same button works again.
         app.engine().scanOrder(app.scanToken(id));
         app.state.notify();
-        page.undoReady();
-        QCOMPARE(page.status(), QStringLiteral("in_progress"));
+        card.undoReady();
+        QCOMPARE(card.status(), QStringLiteral("in_progress"));
         QCOMPARE(failed.count(), 0);
-        page.markReady();
-        QCOMPARE(page.receivedText(), QStringLiteral("15")); // filled again for the new ready phase
+        card.markReady();
+        QCOMPARE(card.receivedText(), QStringLiteral("15")); // filled again for the new ready phase
 
-        page.setReceivedText(QStringLiteral("5"));
-        page.setPayMethod(QStringLiteral("card"));
-        page.setProperty("note", QStringLiteral("  "));
-        QCOMPARE(plain(page.deliverText()), QStringLiteral("تسليم مع دين 10 ر.س"));
-        QCOMPARE(plain(page.debtQuestion()), QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين 10 ر.س على منى. متابعة؟"));
-        page.deliver();
-        page.deliver(); // a double click: one delivery, one payment, no refusal
+        card.setReceivedText(QStringLiteral("5"));
+        card.setPayMethod(QStringLiteral("card"));
+        card.setProperty("note", QStringLiteral("  "));
+        QCOMPARE(plain(card.deliverText()), QStringLiteral("تسليم مع دين 10 ر.س"));
+        QCOMPARE(plain(card.debtQuestion()), QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين 10 ر.س على منى. متابعة؟"));
+        card.deliver();
+        card.deliver(); // a double click: one delivery, one payment, no refusal
         QCOMPARE(failed.count(), 0);
         QCOMPARE(lastMessage(done), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
-        QCOMPARE(page.status(), QStringLiteral("delivered"));
+        QCOMPARE(card.status(), QStringLiteral("delivered"));
         const OrderRow delivered = row(id);
         QCOMPARE(delivered.creditApplied, qint64(2500));
         QCOMPARE(delivered.paidAmount, qint64(500));
         QCOMPARE(app.count(QStringLiteral("payments"), QStringLiteral("method = 'card' and amount = 500 and note is null")), 1);
-        QCOMPARE(plain(page.debtLine()), QStringLiteral("دين على العميل: 10 ر.س"));
-        QVERIFY(page.restText().contains(QStringLiteral("10")));
+        QCOMPARE(plain(card.debtLine()), QStringLiteral("دين على العميل: 10 ر.س"));
+        QVERIFY(screen.page.restText().contains(QStringLiteral("10")));
     }
 
     // An order that took the customer's 15 riyals of credit when it was made
@@ -235,13 +248,12 @@ private Q_SLOTS:
             {.name = QStringLiteral("باقة عشرة"), .payAmount = 1000, .creditAmount = 1000, .validityDays = 30});
         app.engine().purchasePlan(salem, planId, QStringLiteral("cash"));
 
-        OrderDetailScreen page;
-        page.setState(&app.state);
-        page.setOrderId(id);
-        page.markReady();
-        QCOMPARE(page.creditText(), QStringLiteral("10"));
-        QCOMPARE(page.receivedText(), QStringLiteral("15"));
-        QCOMPARE(plain(page.dueText()), QStringLiteral("المطلوب: 25 ر.س"));
+        OrderScreen screen(app.state, id);
+        OrderActionsForm &card = screen.card;
+        card.markReady();
+        QCOMPARE(card.creditText(), QStringLiteral("10"));
+        QCOMPARE(card.receivedText(), QStringLiteral("15"));
+        QCOMPARE(plain(card.dueText()), QStringLiteral("المطلوب: 25 ر.س"));
     }
 
     // The card refuses before asking the engine; the engine's own refusal (the
@@ -250,28 +262,27 @@ private Q_SLOTS:
     {
         const qint64 id = app.thobeOrder(std::nullopt, 5); // 20 riyals, walk-in
         app.engine().scanOrder(app.scanToken(id));
-        OrderDetailScreen page;
-        page.setState(&app.state);
-        page.setOrderId(id);
-        QSignalSpy failed(&page, &OrderDetailScreen::failed);
-        QCOMPARE(page.receivedText(), QStringLiteral("20"));
+        OrderScreen screen(app.state, id);
+        OrderActionsForm &card = screen.card;
+        QSignalSpy failed(&card, &OrderActionsForm::failed);
+        QCOMPARE(card.receivedText(), QStringLiteral("20"));
 
-        page.setReceivedText(QStringLiteral("0"));
-        QVERIFY(!page.deliverEnabled());
-        QCOMPARE(plain(page.warningText()),
+        card.setReceivedText(QStringLiteral("0"));
+        QVERIFY(!card.deliverEnabled());
+        QCOMPARE(plain(card.warningText()),
                  QStringLiteral("لا يمكن ترك مبلغ غير مسدّد لعميل غير مسجّل (20 ر.س). سجّل العميل أو أكمل الدفع."));
-        page.deliver();
+        card.deliver();
         QCOMPARE(row(id).status, QStringLiteral("ready")); // nothing asked of the engine
 
-        page.setReceivedText(QStringLiteral("25"));
-        QVERIFY(!page.deliverEnabled());
-        QCOMPARE(plain(page.warningText()), QStringLiteral("المبلغ أكبر من المطلوب بمقدار 5 ر.س"));
-        QVERIFY(!page.leftBox());
+        card.setReceivedText(QStringLiteral("25"));
+        QVERIFY(!card.deliverEnabled());
+        QCOMPARE(plain(card.warningText()), QStringLiteral("المبلغ أكبر من المطلوب بمقدار 5 ر.س"));
+        QVERIFY(!card.leftBox());
 
-        page.setReceivedText(QStringLiteral("20"));
-        QVERIFY(page.deliverEnabled());
+        card.setReceivedText(QStringLiteral("20"));
+        QVERIFY(card.deliverEnabled());
         app.engine().undoReady(id); // elsewhere, without telling the page
-        page.deliver();
+        card.deliver();
         QCOMPARE(lastMessage(failed), errorMessage(QStringLiteral("not_ready")));
         QCOMPARE(row(id).status, QStringLiteral("in_progress"));
     }
@@ -283,35 +294,35 @@ private Q_SLOTS:
         app.engine().setSetting(QStringLiteral("pay_methods"), QStringLiteral("card,transfer"));
         app.engine().setSetting(QStringLiteral("allow_deferred"), QStringLiteral("0"));
         const qint64 id = app.thobeOrder(std::nullopt, 1);
-        OrderDetailScreen page;
-        page.setState(&app.state);
-        page.setOrderId(id);
-        QCOMPARE(page.payMethod(), QStringLiteral("card"));
-        QCOMPARE(page.methods()->count(), 2);
-        page.setPayMethod(QStringLiteral("cash"));
-        QCOMPARE(page.payMethod(), QStringLiteral("card"));
-        QVERIFY(!page.deferredAllowed());
+        OrderScreen screen(app.state, id);
+        OrderActionsForm &card = screen.card;
+        QCOMPARE(card.payMethod(), QStringLiteral("card"));
+        QCOMPARE(card.methods()->count(), 2);
+        card.setPayMethod(QStringLiteral("cash"));
+        QCOMPARE(card.payMethod(), QStringLiteral("card"));
+        QVERIFY(!card.deferredAllowed());
         app.engine().setSetting(QStringLiteral("pay_methods"), QString());
         app.engine().setSetting(QStringLiteral("allow_deferred"), QStringLiteral("1"));
         app.state.notify();
-        QVERIFY(page.deferredAllowed());
+        QVERIFY(card.deferredAllowed());
     }
 
     void cancelledAndMissing()
     {
         const qint64 id = app.thobeOrder(std::nullopt, 2);
-        OrderDetailScreen page;
-        page.setState(&app.state);
-        page.setOrderId(id);
-        QCOMPARE(plain(page.cancelQuestion()),
+        OrderScreen screen(app.state, id);
+        OrderActionsForm &card = screen.card;
+        QCOMPARE(plain(card.cancelQuestion()),
                  QStringLiteral("إلغاء الطلب #%1؟ يُعاد رصيد الاشتراك المخصوم، ويُسجَّل استرداد لأي مبلغ مسجّل.")
                      .arg(row(id).orderNo));
-        page.cancel();
-        QCOMPARE(page.status(), QStringLiteral("cancelled"));
-        page.setOrderId(999999);
-        QVERIFY(!page.exists());
-        page.markReady(); // nothing to do, nothing raised
-        page.deliver();
+        card.cancel();
+        QCOMPARE(card.status(), QStringLiteral("cancelled"));
+        card.setProperty("note", QStringLiteral("لا شيء"));
+        screen.page.setOrderId(999999);
+        QVERIFY(card.status().isEmpty());
+        QVERIFY(card.property("note").toString().isEmpty()); // another order's card starts empty
+        card.markReady(); // nothing to do, nothing raised
+        card.deliver();
     }
 
     void initWindow()

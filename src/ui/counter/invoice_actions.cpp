@@ -118,40 +118,7 @@ QFuture<QString> InvoiceActions::sendInvoice(qint64 orderId)
         show(message, true);
         return done(message);
     }
-    const std::optional<InvoiceData> data = invoiceData(*order);
-    if (!data)
-        return done();
-    const QString due = money(order->row.due());
-    const QString subscription = subscriptionText(order->customer);
-    const QString total = money(order->row.total);
-    QFuture<QByteArray> pdf =
-        underLoader(offThread([data = *data] { return colorInvoicePdf(data); }), QStringLiteral("جارٍ تجهيز الفاتورة للواتساب..."));
-    return pdf
-        .then(this,
-              [this, orderId, due, subscription, total](const QByteArray &bytes) {
-                  if (!state())
-                      return QString();
-                  bool queued = false;
-                  if (const std::optional<QString> failure = state()->run([&] {
-                          queued = state()->engine().queueInvoiceMessage(orderId, bytes, due, subscription, total);
-                      })) {
-                      show(*failure, true);
-                      return *failure;
-                  }
-                  if (!queued) {
-                      const QString message = QStringLiteral("العميل أوقف رسائل واتساب");
-                      show(message, true);
-                      return message;
-                  }
-                  state()->flushMessages();
-                  const QString message = QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل");
-                  show(message, false);
-                  return message;
-              })
-        .onFailed(this, [](const std::exception &e) {
-            qCWarning(lcApp).noquote() << QStringLiteral("invoice message failed: ") + QString::fromUtf8(e.what());
-            return QString();
-        });
+    return queueInvoice(*order, Sending::asked);
 }
 
 QFuture<QString> InvoiceActions::autoAfterOrder(qint64 orderId)
@@ -159,45 +126,66 @@ QFuture<QString> InvoiceActions::autoAfterOrder(qint64 orderId)
     const std::optional<OrderDetail> order = readOrder(orderId);
     if (!order || !order->row.customerId)
         return done();
-    Engine &engine = state()->engine();
-    const bool wanted = guard([&] { return engine.settingOrDefault(SettingKey::autoWhatsappInvoice) == QStringLiteral("1"); },
-                              false);
+    const bool wanted = guard([&] {
+        return state()->engine().settingOrDefault(SettingKey::autoWhatsappInvoice) == QStringLiteral("1");
+    }, false);
     if (!wanted)
         return done();
-    const std::optional<InvoiceData> data = invoiceData(*order);
+    return queueInvoice(*order, Sending::automatic);
+}
+
+QFuture<QString> InvoiceActions::queueInvoice(const OrderDetail &order, Sending sending)
+{
+    const std::optional<InvoiceData> data = invoiceData(order);
     if (!data)
         return done();
-    const QString due = money(order->row.due());
-    const QString subscription = subscriptionText(order->customer);
-    const QString total = money(order->row.total);
-    auto logged = [](const QString &why) {
-        qCWarning(lcApp).noquote() << QStringLiteral("auto invoice message failed: ") + why;
-        return QString();
+    const bool asked = sending == Sending::asked;
+    const qint64 orderId = order.row.id;
+    const QString due = money(order.row.due());
+    const QString subscription = subscriptionText(order.customer);
+    const QString total = money(order.row.total);
+    // The clerk's own send shows why it failed; the automatic one only logs it
+    // (the order is made; the clerk can still send from its page).
+    auto refused = [this, asked](const QString &shown, const QString &logged) {
+        if (!asked) {
+            qCWarning(lcApp).noquote() << QStringLiteral("auto invoice message failed: ") + logged;
+            return QString();
+        }
+        show(shown, true);
+        return shown;
     };
     QFuture<QByteArray> pdf = underLoader(offThread([data = *data] { return colorInvoicePdf(data); }),
-                                          QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+                                          asked ? QStringLiteral("جارٍ تجهيز الفاتورة للواتساب...")
+                                                : QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
     return pdf
         .then(this,
-              [this, orderId, due, subscription, total, logged](const QByteArray &bytes) {
+              [this, orderId, due, subscription, total, asked, refused](const QByteArray &bytes) {
                   if (!state())
                       return QString();
                   bool queued = false;
                   try {
-                      // Directly, not through run(): a refusal here is logged, never shown.
                       queued = state()->engine().queueInvoiceMessage(orderId, bytes, due, subscription, total);
                   } catch (const DomainError &e) {
-                      return logged(e.code());
+                      state()->notify();
+                      return refused(errorMessage(e.code()), e.code());
                   } catch (const DbError &e) {
-                      return logged(e.message());
+                      return refused(asked ? AppState::databaseFailureText(e) : QString(), e.message());
                   }
-                  if (!queued)
-                      return QString();
+                  state()->notify();
+                  if (!queued) // the customer asked for no WhatsApp messages: nothing to log
+                      return asked ? refused(QStringLiteral("العميل أوقف رسائل واتساب"), QString()) : QString();
                   state()->flushMessages();
-                  const QString message = QStringLiteral("وجُدول إرسال الفاتورة على واتساب");
+                  const QString message = asked ? QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل")
+                                                : QStringLiteral("وجُدول إرسال الفاتورة على واتساب");
                   show(message, false);
                   return message;
               })
-        .onFailed(this, [logged](const std::exception &e) { return logged(QString::fromUtf8(e.what())); });
+        .onFailed(this, [asked](const std::exception &e) {
+            qCWarning(lcApp).noquote() << (asked ? QStringLiteral("invoice message failed: ")
+                                                 : QStringLiteral("auto invoice message failed: "))
+                                                + QString::fromUtf8(e.what());
+            return QString();
+        });
 }
 
 void InvoiceActions::afterOrder(qint64 orderId)

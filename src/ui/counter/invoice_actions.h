@@ -65,6 +65,12 @@ Q_SIGNALS:
 private:
     std::optional<OrderDetail> readOrder(qint64 orderId);
     std::optional<InvoiceData> invoiceData(const OrderDetail &order);
+    // The one road of a WhatsApp invoice, asked for by the clerk or automatic after
+    // a new order: the PDF drawn off the thread under the loader, the message
+    // queued and the outbox flushed. They differ in their loader text, their
+    // success text and what a refusal does (shown, or only logged).
+    enum class Sending { asked, automatic };
+    QFuture<QString> queueInvoice(const OrderDetail &order, Sending sending);
     template <typename T>
     QFuture<T> underLoader(QFuture<T> task, const QString &message);
     void show(const QString &message, bool error);

@@ -6,32 +6,42 @@ import QtQuick.Layouts
 import Lumara
 
 // The action card of an order's page: what the clerk can do with the order in
-// its status. Every figure and text comes from the page's backend; the card asks
-// before a delivery that leaves a debt and before a cancellation.
+// its status. Every figure and text comes from its form (OrderActionsForm) over
+// the page's read of the order; the card asks before a delivery that leaves a
+// debt and before a cancellation.
 Card {
     id: card
-    // The page's backend; alone (as a tool loads it) the card shows an idle one.
-    property OrderDetailScreen order: OrderDetailScreen {}
+    // The page's backend; without one the card is idle.
+    property OrderDetailScreen orderPage: null
     // "تسجيل سداد من العميل" of a delivered order with a debt.
     signal settleRequested(int customerId)
 
-    readonly property string status: order.status
-    readonly property bool paidCard: status === "ready" && order.fullyPaid
+    readonly property string status: form.status
+    readonly property bool paidCard: status === "ready" && form.fullyPaid
+
+    OrderActionsForm {
+        id: form
+        objectName: "orderActionsForm"
+        state: App
+        page: card.orderPage
+        onDone: message => Feedback.snack(message)
+        onFailed: message => Feedback.snack(message, true)
+    }
 
     function deliver() {
-        if (order.debtQuestion === "") {
-            order.deliver()
+        if (form.debtQuestion === "") {
+            form.deliver()
             return
         }
-        Feedback.confirm(order.debtQuestion, "تسليم مع دين", yes => {
+        Feedback.confirm(form.debtQuestion, "تسليم مع دين", yes => {
             if (yes)
-                card.order.deliver()
+                form.deliver()
         })
     }
     function askCancel() {
-        Feedback.confirm(order.cancelQuestion, "إلغاء الطلب", yes => {
+        Feedback.confirm(form.cancelQuestion, "إلغاء الطلب", yes => {
             if (yes)
-                card.order.cancel()
+                form.cancel()
         })
     }
 
@@ -76,7 +86,7 @@ Card {
                 iconName: "check_circle"
                 text: "تحويل إلى جاهز (مثل المسحة الأولى)"
                 fill: Theme.success
-                onClicked: card.order.markReady()
+                onClicked: form.markReady()
             }
             CardButton { objectName: "cancelOrder"; danger: true; text: "إلغاء الطلب"; onClicked: card.askCancel() }
         }
@@ -91,8 +101,8 @@ Card {
         }
         Label {
             objectName: "paidLine"
-            visible: card.paidCard && card.order.paidLine !== ""
-            text: card.order.paidLine
+            visible: card.paidCard && form.paidLine !== ""
+            text: form.paidLine
             color: Theme.slate
             horizontalAlignment: Text.AlignLeft
             Layout.fillWidth: true
@@ -100,17 +110,17 @@ Card {
 
         // ---- ready with something to pay: the delivery card
         ColumnLayout {
-            visible: card.status === "ready" && !card.order.fullyPaid
+            visible: card.status === "ready" && !form.fullyPaid
             spacing: 12
             Layout.fillWidth: true
             RowLayout {
                 Layout.fillWidth: true
                 Title { text: "تأكيد الدفع والتسليم" }
-                Label { objectName: "dueText"; text: card.order.dueText; font.bold: true; color: Theme.textPrimary }
+                Label { objectName: "dueText"; text: form.dueText; font.bold: true; color: Theme.textPrimary }
             }
             Rectangle {
                 objectName: "creditBox"
-                visible: card.order.creditOffered
+                visible: form.creditOffered
                 Layout.fillWidth: true
                 implicitHeight: creditColumn.implicitHeight + 24
                 radius: 12
@@ -130,7 +140,7 @@ Card {
                             spacing: 0
                             Layout.fillWidth: true
                             Label {
-                                text: card.order.creditBoxText
+                                text: form.creditBoxText
                                 font.bold: true
                                 color: Theme.textPrimary
                                 elide: Text.ElideRight
@@ -138,8 +148,8 @@ Card {
                                 Layout.fillWidth: true
                             }
                             Label {
-                                visible: card.order.expiryText !== ""
-                                text: card.order.expiryText
+                                visible: form.expiryText !== ""
+                                text: form.expiryText
                                 color: Theme.mutedText
                                 font.pointSize: Theme.labelPointSize
                                 horizontalAlignment: Text.AlignLeft
@@ -154,16 +164,16 @@ Card {
                             id: creditField
                             objectName: "creditField"
                             label: "الخصم من الاشتراك"
-                            text: card.order.creditText
+                            text: form.creditText
                             inputMethodHints: Qt.ImhFormattedNumbersOnly
                             leftToRight: true
-                            onEdited: card.order.creditText = creditField.text
+                            onEdited: form.creditText = creditField.text
                             Layout.fillWidth: true
                         }
                         CardButton {
                             objectName: "mostCredit"
                             text: "أقصى خصم"
-                            onClicked: card.order.takeMostCredit()
+                            onClicked: form.takeMostCredit()
                             Layout.alignment: Qt.AlignBottom
                         }
                     }
@@ -176,31 +186,31 @@ Card {
                     id: receivedField
                     objectName: "receivedField"
                     label: "المبلغ المستلم من العميل (خارج التطبيق)"
-                    text: card.order.receivedText
+                    text: form.receivedText
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     leftToRight: true
-                    onEdited: card.order.receivedText = receivedField.text
+                    onEdited: form.receivedText = receivedField.text
                     Layout.fillWidth: true
                 }
                 CardButton {
                     objectName: "receiveRest"
                     text: "كامل المتبقي"
-                    onClicked: card.order.receiveRest()
+                    onClicked: form.receiveRest()
                     Layout.alignment: Qt.AlignBottom
                 }
                 CardButton {
                     objectName: "deferAll"
-                    visible: card.order.deferredAllowed
-                    enabled: card.order.hasCustomer
+                    visible: form.deferredAllowed
+                    enabled: form.hasCustomer
                     danger: true
                     text: "آجل"
-                    onClicked: card.order.deferAll()
+                    onClicked: form.deferAll()
                     Layout.alignment: Qt.AlignBottom
                 }
             }
             Label {
                 objectName: "deferNote"
-                visible: card.order.deferredAllowed && !card.order.hasCustomer
+                visible: form.deferredAllowed && !form.hasCustomer
                 text: "الدفع الآجل يتطلب عميلاً مسجّلاً"
                 color: Theme.mutedText
                 font.pointSize: Theme.smallPointSize
@@ -211,7 +221,7 @@ Card {
                 spacing: 8
                 Layout.fillWidth: true
                 Repeater {
-                    model: card.order.methods
+                    model: form.methods
                     ChoiceChip {
                         id: methodChip
                         required property string code
@@ -219,7 +229,7 @@ Card {
                         required selected
                         objectName: "method_" + code
                         text: label
-                        onClicked: card.order.payMethod = methodChip.code
+                        onClicked: form.payMethod = methodChip.code
                     }
                 }
             }
@@ -227,27 +237,27 @@ Card {
                 id: noteField
                 objectName: "payNote"
                 label: "ملاحظة الدفع (اختياري)"
-                text: card.order.note
-                onEdited: card.order.note = noteField.text
+                text: form.note
+                onEdited: form.note = noteField.text
                 Layout.fillWidth: true
             }
             Rectangle {
                 objectName: "leftBox"
-                visible: card.order.warningText !== ""
+                visible: form.warningText !== ""
                 Layout.fillWidth: true
-                implicitHeight: warning.implicitHeight + (card.order.leftBox ? 20 : 0)
+                implicitHeight: warning.implicitHeight + (form.leftBox ? 20 : 0)
                 radius: 10
-                color: card.order.leftBox ? Theme.errorContainer : "transparent"
+                color: form.leftBox ? Theme.errorContainer : "transparent"
                 Label {
                     id: warning
                     objectName: "deliveryWarning"
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
-                    anchors.margins: card.order.leftBox ? 10 : 0
-                    text: card.order.warningText
+                    anchors.margins: form.leftBox ? 10 : 0
+                    text: form.warningText
                     color: Theme.error
-                    font.bold: card.order.leftBox
+                    font.bold: form.leftBox
                     wrapMode: Text.Wrap
                     horizontalAlignment: Text.AlignLeft
                 }
@@ -262,12 +272,12 @@ Card {
             FilledButton {
                 objectName: "deliver"
                 iconName: "check_circle"
-                text: card.order.fullyPaid ? "تأكيد التسليم" : card.order.deliverText
-                fill: !card.order.fullyPaid && card.order.deliverLeavesDebt ? Theme.error : Theme.primary
-                enabled: card.order.fullyPaid || card.order.deliverEnabled
+                text: form.fullyPaid ? "تأكيد التسليم" : form.deliverText
+                fill: !form.fullyPaid && form.deliverLeavesDebt ? Theme.error : Theme.primary
+                enabled: form.fullyPaid || form.deliverEnabled
                 onClicked: card.deliver()
             }
-            CardButton { objectName: "undoReady"; text: "تراجع إلى قيد التنفيذ"; onClicked: card.order.undoReady() }
+            CardButton { objectName: "undoReady"; text: "تراجع إلى قيد التنفيذ"; onClicked: form.undoReady() }
             CardButton { objectName: "cancelReady"; danger: true; text: "إلغاء الطلب"; onClicked: card.askCancel() }
         }
 
@@ -276,11 +286,11 @@ Card {
             visible: card.status === "delivered"
             spacing: 10
             Layout.fillWidth: true
-            Title { objectName: "deliveredText"; text: card.order.deliveredText }
+            Title { objectName: "deliveredText"; text: form.deliveredText }
             Label {
                 objectName: "debtLine"
-                visible: card.order.debtLine !== ""
-                text: card.order.debtLine
+                visible: form.debtLine !== ""
+                text: form.debtLine
                 color: Theme.error
                 font.bold: true
                 horizontalAlignment: Text.AlignLeft
@@ -288,11 +298,11 @@ Card {
             }
             FilledButton {
                 objectName: "settleOrderDebt"
-                visible: card.order.debtLine !== ""
-                enabled: card.order.hasCustomer
+                visible: form.debtLine !== ""
+                enabled: form.hasCustomer
                 iconName: "payments"
                 text: "تسجيل سداد من العميل"
-                onClicked: card.settleRequested(card.order.customerId)
+                onClicked: card.settleRequested(form.customerId)
             }
         }
 

@@ -20,8 +20,6 @@ Rectangle {
         objectName: "orderPage"
         state: App
         orderId: page.orderId
-        onDone: message => Feedback.snack(message)
-        onFailed: message => Feedback.snack(message, true)
     }
     InvoiceActions {
         id: actions
@@ -116,7 +114,7 @@ Rectangle {
 
             OrderActions {
                 objectName: "orderActions"
-                order: page.backend
+                orderPage: page.backend
                 onSettleRequested: customerId => page.settleRequested(customerId)
                 Layout.fillWidth: true
             }

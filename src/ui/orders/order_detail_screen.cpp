@@ -1,25 +1,6 @@
 #include "orders/order_detail_screen.h"
 
-#include "domain/engine.h"
 #include "domain/repository.h"
-#include "vocabulary/settings.h"
-
-#include <algorithm>
-
-namespace {
-
-// An amount field: 0 when empty, nothing when typed and not money.
-std::optional<qint64> typedAmount(const QString &text)
-{
-    return text.trimmed().isEmpty() ? std::optional<qint64>(0) : parseMoney(text);
-}
-
-QString withMoney(const QString &lead, qint64 amount, const QString &tail = QString())
-{
-    return keepWrittenOrder(lead + money(amount) + tail);
-}
-
-} // namespace
 
 HistoryLine historyLine(const HistoryView &entry)
 {
@@ -31,59 +12,22 @@ HistoryLine historyLine(const HistoryView &entry)
     return line;
 }
 
-SeededAmounts seededAmounts(qint64 due, qint64 credit)
-{
-    const qint64 offered = std::max<qint64>(0, std::min(credit, due));
-    return {offered >= 1 ? money(offered, false) : QString(), money(due - offered, false)};
-}
-
-DeliveryFigures deliveryFigures(qint64 due, bool hasCustomer, qint64 customerCredit, const QString &creditText,
-                                const QString &receivedText)
-{
-    DeliveryFigures f;
-    f.due = due;
-    const std::optional<qint64> credit = typedAmount(creditText);
-    const std::optional<qint64> received = typedAmount(receivedText);
-    f.unreadable = !credit || !received;
-    f.creditUse = std::max<qint64>(0, std::min({credit.value_or(0), hasCustomer ? customerCredit : 0, due}));
-    f.received = received.value_or(0);
-    f.left = due - f.creditUse - f.received;
-    f.blocked = f.left >= 1 && !hasCustomer;
-    return f;
-}
-
-// ---- reading
-
 void OrderDetailScreen::setOrderId(qint64 id)
 {
     if (id == orderId_)
         return;
     orderId_ = id;
-    openForm();
-    // Another order's card starts empty.
-    shownStatus_.clear();
-    seeded_ = false;
-    creditText_.clear();
-    receivedText_.clear();
-    note_.clear();
-    payMethod_ = PayMethod::cash;
     Q_EMIT orderIdChanged();
     reread();
 }
 
 void OrderDetailScreen::refresh()
 {
-    AppState &app = *state();
-    Engine &engine = app.engine();
     order_.reset();
     guard([&] {
-        order_ = app.repo().orderDetail(orderId_);
+        order_ = state()->repo().orderDetail(orderId_);
         return true;
     }, false);
-    const SettingReader settings = [&engine](const QString &key) { return engine.setting(key); };
-    enabledMethods_ = guard([&] { return enabledMethods(settings); });
-    deferred_ = guard([&] { return ::deferredAllowed(settings); }, true);
-
     QList<RecordListModel::Row> rows;
     if (order_)
         for (qsizetype i = 0; i < order_->history.size(); ++i) {
@@ -91,25 +35,6 @@ void OrderDetailScreen::refresh()
             rows.append({qint64(i), line.title, line.subtitle});
         }
     history_.replace(rows);
-
-    // The order moved on since the card's last write (a scan, another page): the
-    // card takes that write again.
-    if (status() != actedStatus_)
-        openForm();
-    // A new status is a new phase of the card: a later ready fills the amounts again.
-    if (status() != shownStatus_) {
-        shownStatus_ = status();
-        seeded_ = false;
-    }
-    if (status() == OrderStatus::ready && !fullyPaid() && !seeded_) {
-        const SeededAmounts seed = seededAmounts(rest(), customerCredit());
-        creditText_ = seed.credit;
-        receivedText_ = seed.received;
-        seeded_ = true;
-    }
-    payMethod_ = codeOrFirst(enabledMethods_, payMethod_);
-    methods_.replace(choiceRows(enabledMethods_, payMethod_));
-    Q_EMIT formChanged();
 }
 
 const OrderRow &OrderDetailScreen::row() const
@@ -124,23 +49,6 @@ const std::optional<CustomerView> &OrderDetailScreen::customer() const
     return order_ ? order_->customer : none;
 }
 
-qint64 OrderDetailScreen::rest() const
-{
-    return row().due();
-}
-
-qint64 OrderDetailScreen::customerCredit() const
-{
-    return customer() ? customer()->credit : 0;
-}
-
-DeliveryFigures OrderDetailScreen::figures() const
-{
-    return deliveryFigures(rest(), hasCustomer(), customerCredit(), creditText_, receivedText_);
-}
-
-// ---- texts
-
 QString OrderDetailScreen::title() const
 {
     return order_ ? keepWrittenOrder(QStringLiteral("الطلب #") + QString::number(row().orderNo)) : QString();
@@ -153,224 +61,8 @@ QString OrderDetailScreen::statusLabel() const
 
 QString OrderDetailScreen::restText() const
 {
-    return order_ && status() != OrderStatus::cancelled && rest() > 0 ? withMoney(QStringLiteral("متبقي "), rest())
-                                                                      : QString();
-}
-
-QString OrderDetailScreen::paidLine() const
-{
-    QStringList parts;
-    if (row().paidAmount > 0)
-        parts << QStringLiteral("مدفوع ") + money(row().paidAmount);
-    if (row().creditApplied > 0)
-        parts << QStringLiteral("مخصوم من الاشتراك ") + money(row().creditApplied);
-    return keepWrittenOrder(parts.join(QStringLiteral("  •  ")));
-}
-
-QString OrderDetailScreen::dueText() const
-{
-    return withMoney(QStringLiteral("المطلوب: "), rest());
-}
-
-bool OrderDetailScreen::creditOffered() const
-{
-    return customerCredit() > 0 && rest() > 0;
-}
-
-QString OrderDetailScreen::creditBoxText() const
-{
-    return customer() ? withMoney(QStringLiteral("اشتراك ") + customer()->name + QStringLiteral(": رصيد "),
-                                  customerCredit())
-                      : QString();
-}
-
-QString OrderDetailScreen::expiryText() const
-{
-    return customer() && customer()->nextExpiry
-               ? keepWrittenOrder(QStringLiteral("أقرب انتهاء: ") + dateOnly(*customer()->nextExpiry))
+    const qint64 rest = row().due();
+    return order_ && status() != OrderStatus::cancelled && rest > 0
+               ? keepWrittenOrder(QStringLiteral("متبقي ") + money(rest))
                : QString();
-}
-
-QString OrderDetailScreen::warningText() const
-{
-    const DeliveryFigures f = figures();
-    if (f.unreadable)
-        return QStringLiteral("المبلغ غير صحيح");
-    if (f.left < 0)
-        return withMoney(QStringLiteral("المبلغ أكبر من المطلوب بمقدار "), -f.left);
-    if (f.blocked)
-        return withMoney(QStringLiteral("لا يمكن ترك مبلغ غير مسدّد لعميل غير مسجّل ("), f.left,
-                         QStringLiteral("). سجّل العميل أو أكمل الدفع."));
-    if (f.left > 0)
-        return withMoney(QStringLiteral("سيُسجَّل دين على العميل: "), f.left);
-    return QString();
-}
-
-bool OrderDetailScreen::leftBox() const
-{
-    const DeliveryFigures f = figures();
-    return !f.unreadable && f.left > 0;
-}
-
-QString OrderDetailScreen::deliverText() const
-{
-    const DeliveryFigures f = figures();
-    return f.left > 0 ? withMoney(QStringLiteral("تسليم مع دين "), f.left) : QStringLiteral("تأكيد الدفع والتسليم");
-}
-
-bool OrderDetailScreen::deliverEnabled() const
-{
-    const DeliveryFigures f = figures();
-    return !f.unreadable && f.left >= 0 && !f.blocked;
-}
-
-QString OrderDetailScreen::debtQuestion() const
-{
-    const DeliveryFigures f = figures();
-    if (fullyPaid() || f.left <= 0 || !customer())
-        return QString();
-    return withMoney(QStringLiteral("سيُسلَّم الطلب ويُسجَّل دين "), f.left,
-                     QStringLiteral(" على ") + customer()->name + QStringLiteral(". متابعة؟"));
-}
-
-QString OrderDetailScreen::cancelQuestion() const
-{
-    return keepWrittenOrder(QStringLiteral("إلغاء الطلب #") + QString::number(row().orderNo) +
-                            QStringLiteral("؟ يُعاد رصيد الاشتراك المخصوم، ويُسجَّل استرداد لأي مبلغ مسجّل."));
-}
-
-QString OrderDetailScreen::deliveredText() const
-{
-    const qint64 when = order_ && order_->deliveredAt ? *order_->deliveredAt : row().createdAt;
-    return arabicLine(QStringLiteral("سُلّم في ") + dateTime(when));
-}
-
-QString OrderDetailScreen::debtLine() const
-{
-    return rest() > 0 ? withMoney(QStringLiteral("دين على العميل: "), rest()) : QString();
-}
-
-// ---- the fields
-
-void OrderDetailScreen::setCreditText(const QString &text)
-{
-    if (text == creditText_)
-        return;
-    creditText_ = text;
-    Q_EMIT formChanged();
-}
-
-void OrderDetailScreen::setReceivedText(const QString &text)
-{
-    if (text == receivedText_)
-        return;
-    receivedText_ = text;
-    Q_EMIT formChanged();
-}
-
-void OrderDetailScreen::setPayMethod(const QString &code)
-{
-    if (code == payMethod_ || !hasCode(enabledMethods_, code))
-        return;
-    payMethod_ = code;
-    methods_.replace(choiceRows(enabledMethods_, payMethod_));
-    Q_EMIT formChanged();
-}
-
-void OrderDetailScreen::takeMostCredit()
-{
-    const SeededAmounts most = seededAmounts(rest(), customerCredit());
-    creditText_ = most.credit;
-    receivedText_ = most.received;
-    Q_EMIT formChanged();
-}
-
-void OrderDetailScreen::receiveRest()
-{
-    const DeliveryFigures f = figures();
-    setReceivedText(money(std::max<qint64>(f.due - f.creditUse, 0), false));
-}
-
-void OrderDetailScreen::deferAll()
-{
-    setReceivedText(QStringLiteral("0"));
-}
-
-// ---- the writes
-
-bool OrderDetailScreen::act(const QString &action, const std::function<bool()> &attempt)
-{
-    // Another button of the card is another intent; the same one again (a double
-    // click, a second Enter) is refused until the order moves on.
-    if (action != acted_)
-        openForm();
-    if (!submit([&] { return state() && order_ && attempt(); }))
-        return false;
-    acted_ = action;
-    actedStatus_ = status();
-    return true;
-}
-
-bool OrderDetailScreen::runWrite(const QString &action, const std::function<void()> &write, const QString &success)
-{
-    return act(action, [&] {
-        if (this->write(write))
-            return false;
-        Q_EMIT done(success);
-        return true;
-    });
-}
-
-void OrderDetailScreen::markReady()
-{
-    act(QStringLiteral("ready"), [&] {
-        const QString token = order_->scanToken;
-        const std::optional<ScanResult> scanned = writeValue([&] { return state()->engine().scanOrder(token); });
-        if (!scanned)
-            return false;
-        if (scanned->action != ScanAction::MarkedReady)
-            return false; // the order had moved on meanwhile; the page shows where it is
-        state()->flushMessages();
-        Q_EMIT done(scanned->messageQueued ? QStringLiteral("تم تحويل الطلب إلى جاهز وجُدولت رسالة العميل")
-                                           : QStringLiteral("تم تحويل الطلب إلى جاهز"));
-        return true;
-    });
-}
-
-void OrderDetailScreen::undoReady()
-{
-    const qint64 id = orderId_;
-    runWrite(QStringLiteral("undo"), [&] { state()->engine().undoReady(id); },
-             QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
-}
-
-void OrderDetailScreen::cancel()
-{
-    const qint64 id = orderId_;
-    runWrite(QStringLiteral("cancel"), [&] { state()->engine().cancelOrder(id); }, QStringLiteral("تم إلغاء الطلب"));
-}
-
-void OrderDetailScreen::deliver()
-{
-    act(QStringLiteral("deliver"), [&] {
-        Delivery delivery;
-        delivery.payMethod = payMethod_;
-        if (!fullyPaid()) {
-            const DeliveryFigures f = figures();
-            if (!deliverEnabled())
-                return false;
-            delivery.creditAmount = f.creditUse;
-            delivery.payAmount = f.received;
-            const QString note = note_.trimmed();
-            if (!note.isEmpty())
-                delivery.note = note;
-        }
-        const qint64 id = orderId_;
-        const std::optional<qint64> debt = writeValue([&] { return state()->engine().confirmDelivery(id, delivery); });
-        if (!debt)
-            return false;
-        Q_EMIT done(*debt < 1 ? QStringLiteral("تم الدفع والتسليم")
-                              : withMoney(QStringLiteral("تم التسليم وسُجّل دين "), *debt));
-        return true;
-    });
 }
