@@ -8,8 +8,7 @@
 #include "common/feedback.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -29,10 +28,7 @@ class TestAboutPage : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
 
 private Q_SLOTS:
     void initTestCase()
@@ -138,17 +134,16 @@ private Q_SLOTS:
     {
         configureApplication();
         app.markSetUp();
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 2600)));
+        QVERIFY(w.open(app.state, QSize(1280, 2600)));
         QObject *nav = nullptr;
-        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 6);
         QQuickItem *help = nullptr;
-        QTRY_VERIFY((help = findItem(window->contentItem(), QStringLiteral("helpCard"))) && help->isVisible());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, help);
+        QTRY_VERIFY((help = findItem(w.window->contentItem(), QStringLiteral("helpCard"))) && help->isVisible());
+        w.tap(help);
 
         QQuickItem *page = nullptr;
-        QTRY_VERIFY((page = findItem(window->contentItem(), QStringLiteral("aboutPage"))) && page->isVisible() &&
+        QTRY_VERIFY((page = findItem(w.window->contentItem(), QStringLiteral("aboutPage"))) && page->isVisible() &&
                     !page->parentItem()->property("busy").toBool());
         QObject *swipe = page->findChild<QObject *>(QStringLiteral("aboutSwipe"));
         QCOMPARE(swipe->property("currentIndex").toInt(), 0);
@@ -156,8 +151,7 @@ private Q_SLOTS:
                                QStringLiteral("aboutContact")};
         const QList<int> indexes{1, 2, 3, 0};
         for (qsizetype i = 0; i < tabs.size(); ++i) {
-            QVERIFY(waitForFrame(window));
-            tapItem(window, findItem(page, tabs.at(i)));
+            w.tap(findItem(page, tabs.at(i)));
             QTRY_COMPARE(swipe->property("currentIndex").toInt(), indexes.at(i));
         }
         auto *privacy = page->findChild<QObject *>(QStringLiteral("privacyTab"));
@@ -175,13 +169,13 @@ private Q_SLOTS:
         QQuickItem *whatsapp = nullptr;
         // Visible and swiped fully into the window.
         QTRY_VERIFY((whatsapp = findItem(page, QStringLiteral("channel_whatsapp"))) && whatsapp->isVisible() &&
-                    whatsapp->mapToScene(QPointF(whatsapp->width(), 0)).x() <= window->width() &&
+                    whatsapp->mapToScene(QPointF(whatsapp->width(), 0)).x() <= w.window->width() &&
                     whatsapp->mapToScene(QPointF(0, 0)).x() >= 0);
-        QVERIFY(waitForFrame(window));
+        QVERIFY(waitForFrame(w.window));
         QCOMPARE(whatsapp->width(), page->width() - 32);
-        tapItem(window, whatsapp);
+        w.tap(whatsapp);
         QTRY_COMPARE(app.shownFiles->constLast(), QStringLiteral("https://wa.me/966511112222"));
-        tapItem(window, findItem(page, QStringLiteral("channel_website")));
+        w.tap(findItem(page, QStringLiteral("channel_website")));
         QTRY_COMPARE(app.shownFiles->constLast(), QStringLiteral("https://lumara.sa"));
     }
 };

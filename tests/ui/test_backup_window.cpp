@@ -13,8 +13,7 @@
 #include "shell/startup_controller.h"
 #include "storage/db_security.h"
 #include "storage/schema.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
@@ -36,33 +35,19 @@ class TestBackupWindow : public QObject {
     QTemporaryDir dir;
     qint64 now = 1765000000000;
     std::unique_ptr<AppState> state;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
     const QString passphrase = QStringLiteral("سدرة-المنتهى-9");
 
-    QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) { return findItem(w.window->contentItem(), name); }
     // Popups' contents are found among the window's QObject children.
-    QQuickItem *inDialog(const QString &name) { return window->findChild<QQuickItem *>(name); }
+    QQuickItem *inDialog(const QString &name) { return w.window->findChild<QQuickItem *>(name); }
     // A dialog's form field's text input.
-    QQuickItem *input(const QString &name)
-    {
-        QQuickItem *field = inDialog(name);
-        return field ? field->property("input").value<QQuickItem *>() : nullptr;
-    }
-    void tap(QQuickItem *target)
-    {
-        QVERIFY(target);
-        QTRY_VERIFY(target->isVisible() && target->isEnabled());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, target);
-    }
+    QQuickItem *input(const QString &name) { return WindowFixture::input(inDialog(name)); }
     // A page reads what changed while it was hidden when it is shown again: each
     // read below shows its destination first, as the clerk would.
     void show(int destination)
     {
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", destination);
+        w.navigation()->setProperty("currentIndex", destination);
     }
     QString panelTitle()
     {
@@ -74,14 +59,9 @@ class TestBackupWindow : public QObject {
     {
         show(0);
         QStringList texts;
-        QList<QQuickItem *> pending{findItem(window->contentItem(), QStringLiteral("page_0"))};
-        while (!pending.isEmpty()) {
-            QQuickItem *i = pending.takeFirst();
-            if (i->objectName() == QLatin1String("alertLine"))
-                texts << i->property("text").toString();
-            pending << i->childItems();
-        }
-        return texts.join(u'\n').remove(QChar(0x200E)).remove(QChar(0x200F));
+        for (QQuickItem *line : WindowFixture::allItems(item(QStringLiteral("page_0")), QStringLiteral("alertLine")))
+            texts << line->property("text").toString();
+        return plain(texts.join(u'\n'));
     }
 
 private Q_SLOTS:
@@ -104,9 +84,9 @@ private Q_SLOTS:
                                                                QStringLiteral("50000000%1").arg(i), false), 2);
         QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("usb"))));
         configureApplication();
-        QVERIFY(window = openMainWindow(qml, startup, *state, feedback, QSize(1280, 2600)));
+        QVERIFY(w.open(*state, QSize(1280, 2600)));
         QObject *nav = nullptr;
-        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 6);
         QTRY_VERIFY(item(QStringLiteral("backupCard")));
     }
@@ -114,7 +94,7 @@ private Q_SLOTS:
     void setUpThenRestore()
     {
         QTRY_COMPARE(panelTitle(), QStringLiteral("لا توجد نسخة احتياطية"));
-        tap(item(QStringLiteral("backupSetUp")));
+        w.tap(item(QStringLiteral("backupSetUp")));
         QTRY_VERIFY(inDialog(QStringLiteral("backupFolder")) && inDialog(QStringLiteral("backupFolder"))->isVisible());
         QTRY_VERIFY(input(QStringLiteral("backupFolder"))->hasActiveFocus());
         inDialog(QStringLiteral("backupFolder"))->setProperty("text", dir.filePath(QStringLiteral("usb")));
@@ -127,38 +107,38 @@ private Q_SLOTS:
         inDialog(QStringLiteral("backupPassphrase"))->setProperty("text", passphrase);
         QTRY_COMPARE(strength(), QStringLiteral("قوة كلمة المرور: قوية"));
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase + QStringLiteral("x"));
-        tap(inDialog(QStringLiteral("backupSetupSave")));
-        QTRY_COMPARE(feedback.snackText(), QStringLiteral("كلمتا المرور غير متطابقتين"));
+        w.tap(inDialog(QStringLiteral("backupSetupSave")));
+        QTRY_COMPARE(w.feedback.snackText(), QStringLiteral("كلمتا المرور غير متطابقتين"));
         QVERIFY(!state->backups().status().configured);
 
         inDialog(QStringLiteral("backupPassphraseAgain"))->setProperty("text", passphrase);
         inDialog(QStringLiteral("backupKeep"))->setProperty("value", 7);
         // Enter in the repeated passphrase saves, as the button does.
         input(QStringLiteral("backupPassphraseAgain"))->forceActiveFocus();
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(feedback.snackText(), QStringLiteral("تم حفظ أول نسخة احتياطية"), 20000);
-        QTRY_VERIFY(!window->findChild<QObject *>(QStringLiteral("backupSetupDialog"))->property("visible").toBool());
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(w.feedback.snackText(), QStringLiteral("تم حفظ أول نسخة احتياطية"), 20000);
+        QTRY_VERIFY(!w.window->findChild<QObject *>(QStringLiteral("backupSetupDialog"))->property("visible").toBool());
         QTRY_COMPARE(panelTitle(), QStringLiteral("النسخ الاحتياطي التلقائي يعمل"));
         const QString file = state->backups().status().lastFile;
         QVERIFY(QFile::exists(file));
         QCOMPARE(state->backups().status().keep, 7);
 
         // "تغيير" opens on the stored folder and count, the passphrase empty.
-        tap(item(QStringLiteral("backupSetUp")));
-        QObject *setup = window->findChild<QObject *>(QStringLiteral("backupSetupDialog"));
+        w.tap(item(QStringLiteral("backupSetUp")));
+        QObject *setup = w.window->findChild<QObject *>(QStringLiteral("backupSetupDialog"));
         QTRY_VERIFY(setup->property("opened").toBool());
         QCOMPARE(inDialog(QStringLiteral("backupFolder"))->property("text").toString(), dir.filePath(QStringLiteral("usb")));
         QCOMPARE(inDialog(QStringLiteral("backupKeep"))->property("value").toInt(), 7);
         QCOMPARE(inDialog(QStringLiteral("backupPassphrase"))->property("text").toString(), QString());
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!setup->property("visible").toBool());
 
-        tap(item(QStringLiteral("restoreOpen")));
+        w.tap(item(QStringLiteral("restoreOpen")));
         QTRY_VERIFY(inDialog(QStringLiteral("restoreFile")) && inDialog(QStringLiteral("restoreFile"))->isVisible());
         QTRY_VERIFY(input(QStringLiteral("restoreFile"))->hasActiveFocus());
         inDialog(QStringLiteral("restoreFile"))->setProperty("text", file);
         inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", QStringLiteral("ليست هي"));
-        tap(inDialog(QStringLiteral("restoreCheck")));
+        w.tap(inDialog(QStringLiteral("restoreCheck")));
         QTRY_COMPARE_WITH_TIMEOUT(inDialog(QStringLiteral("restoreError"))->property("text").toString(),
                                   QStringLiteral("كلمة مرور النسخة غير صحيحة"), 20000);
         QVERIFY(!inDialog(QStringLiteral("restoreConfirm"))->isVisible());
@@ -170,12 +150,12 @@ private Q_SLOTS:
         state->engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الغيمة"));
         inDialog(QStringLiteral("restorePassphrase"))->setProperty("text", passphrase);
         input(QStringLiteral("restorePassphrase"))->forceActiveFocus();
-        QTest::keyClick(window, Qt::Key_Return); // Enter after the passphrase checks the file
+        QTest::keyClick(w.window, Qt::Key_Return); // Enter after the passphrase checks the file
         QTRY_VERIFY_WITH_TIMEOUT(inDialog(QStringLiteral("restoreSummary"))->isVisible(), 20000);
-        const QStringList summary = window->findChild<QObject *>(QStringLiteral("backupPanel"))->property("summary").toStringList();
+        const QStringList summary = w.window->findChild<QObject *>(QStringLiteral("backupPanel"))->property("summary").toStringList();
         QVERIFY2(summary.join(u'\n').contains(QStringLiteral("الطلبات: 3")), qPrintable(summary.join(u'\n')));
         QVERIFY(summary.join(u'\n').contains(QStringLiteral("مغسلة السحاب")));
-        QObject *panel = window->findChild<QObject *>(QStringLiteral("backupPanel"));
+        QObject *panel = w.window->findChild<QObject *>(QStringLiteral("backupPanel"));
         const QString comparison = panel->property("comparison").toStringList().join(u'\n');
         QVERIFY2(comparison.contains(QStringLiteral("2 طلب على هذا الجهاز أحدث من النسخة")), qPrintable(comparison));
         QQuickItem *otherShop = inDialog(QStringLiteral("restoreOtherShop"));
@@ -184,16 +164,16 @@ private Q_SLOTS:
                  QStringLiteral("تنبيه: هذه النسخة لمغسلة «مغسلة السحاب»، وبيانات هذا الجهاز لمغسلة «مغسلة الغيمة»"));
 
         QSignalSpy restart(state.get(), &AppState::restartRequested);
-        tap(inDialog(QStringLiteral("restoreConfirm")));
-        QTRY_VERIFY(feedback.confirmOpen());
-        const QString question = feedback.confirmMessage().remove(QChar(0x200E)).remove(QChar(0x200F));
+        w.tap(inDialog(QStringLiteral("restoreConfirm")));
+        QTRY_VERIFY(w.feedback.confirmOpen());
+        const QString question = w.feedback.confirmMessage().remove(QChar(0x200E)).remove(QChar(0x200F));
         QVERIFY2(question.contains(QStringLiteral("ويُحفظ جانباً 2 طلب أحدث منها")), qPrintable(question));
         QVERIFY(question.contains(QStringLiteral("والنسخة لمغسلة أخرى «مغسلة السحاب»")));
-        feedback.answer(true);
+        w.feedback.answer(true);
         QTRY_COMPARE_WITH_TIMEOUT(restart.count(), 1, 20000);
         QVERIFY(QFile::exists(state->backups().pendingRestorePath()));
         QFile::remove(state->backups().pendingRestorePath());
-        (void)window->findChild<QObject *>(QStringLiteral("restoreDialog"))->setProperty("visible", false);
+        (void)w.window->findChild<QObject *>(QStringLiteral("restoreDialog"))->setProperty("visible", false);
     }
 
     // The folder goes missing: the card says so at the first failure; the home
@@ -223,7 +203,7 @@ private Q_SLOTS:
     // through the window.
     void unreadableSetUpIsSaid()
     {
-        QObject *panel = window->findChild<QObject *>(QStringLiteral("backupPanel"));
+        QObject *panel = w.window->findChild<QObject *>(QStringLiteral("backupPanel"));
         QSignalSpy failed(panel, SIGNAL(failed(QString)));
         state->engine().db().exec(QStringLiteral("alter table settings rename to settings_away"));
         QVERIFY(QMetaObject::invokeMethod(panel, "backupNow"));
@@ -244,24 +224,24 @@ private Q_SLOTS:
         const QString aside = restoreAsideFile(dbPath, now - 1000);
         QVERIFY(QFile::copy(dbPath, aside));
         state->notify();
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         QSignalSpy restart(state.get(), &AppState::restartRequested);
         // The question of the restore before was answered from here, its dialog left open.
-        QObject *question = window->findChild<QObject *>(QStringLiteral("confirmDialog"));
+        QObject *question = w.window->findChild<QObject *>(QStringLiteral("confirmDialog"));
         QMetaObject::invokeMethod(question, "close");
         QTRY_VERIFY(!question->property("visible").toBool());
         // The card's new button row lies below the old window's edge: the whole tab in view.
-        window->resize(1280, 3200);
-        QTRY_COMPARE(window->height(), 3200);
+        w.window->resize(1280, 3200);
+        QTRY_COMPARE(w.window->height(), 3200);
         QQuickItem *undo = item(QStringLiteral("undoRestore"));
-        QTRY_VERIFY(undo->isVisible() && undo->mapToScene(QPointF(0, undo->height())).y() < window->height());
-        tap(undo);
-        QTRY_VERIFY(feedback.confirmOpen());
-        feedback.answer(true);
+        QTRY_VERIFY(undo->isVisible() && undo->mapToScene(QPointF(0, undo->height())).y() < w.window->height());
+        w.tap(undo);
+        QTRY_VERIFY(w.feedback.confirmOpen());
+        w.feedback.answer(true);
         QTRY_COMPARE(restart.count(), 1);
         QVERIFY(!QFile::exists(aside));
         QVERIFY(QFile::exists(pendingRestoreFile(dbPath)));
-        QTRY_COMPARE(feedback.snackText(), QStringLiteral("جارٍ إعادة تشغيل التطبيق على البيانات السابقة..."));
+        QTRY_COMPARE(w.feedback.snackText(), QStringLiteral("جارٍ إعادة تشغيل التطبيق على البيانات السابقة..."));
         QVERIFY(QFile::remove(pendingRestoreFile(dbPath)));
     }
 

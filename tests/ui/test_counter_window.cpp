@@ -7,8 +7,7 @@
 #include "common/feedback.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -24,53 +23,18 @@ class TestCounterWindow : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
     qint64 shirt = 0;    // wash_iron 4.00
     qint64 carpet = 0;   // per metre, wash_iron 15.00
     qint64 customer = 0; // 10.00 of credit
 
     template <typename T = QQuickItem>
-    T *find(const QString &name, QQuickItem *under = nullptr)
-    {
-        if (!under)
-            if (auto *found = window->findChild<T *>(name))
-                return found;
-        return qobject_cast<T *>(findItem(under ? under : window->contentItem(), name));
-    }
+    T *find(const QString &name, QObject *under = nullptr) { return w.find<T>(name, under); }
     QQuickItem *page() { return find(QStringLiteral("page_1")); }
     QObject *desk() { return page()->findChild<QObject *>(QStringLiteral("orderDesk")); }
 
-    // A mouse tap at the middle of the item, once a frame shows where it is.
-    void tap(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, item);
-    }
-    void tapNamed(const QString &name, QQuickItem *under = nullptr)
-    {
-        QQuickItem *item = nullptr;
-        QTRY_VERIFY((item = find(name, under)) && item->isVisible());
-        tap(item);
-    }
-    void type(QQuickItem *field, const QString &text)
-    {
-        QVERIFY(field);
-        typeInto(window, field, text);
-    }
-    QQuickItem *input(const QString &fieldName)
-    {
-        // A FormField's input is its TextField child.
-        QQuickItem *field = find(fieldName, page());
-        for (QQuickItem *child : field ? field->childItems() : QList<QQuickItem *>())
-            if (child->inherits("QQuickTextInput"))
-                return child;
-        return field;
-    }
+    // A FormField's input on the counter.
+    QQuickItem *input(const QString &fieldName) { return WindowFixture::input(find(fieldName, page())); }
     QString amountOf(const QString &row) { return find(QStringLiteral("amount"), find(row, page()))->property("text").toString(); }
 
 private Q_SLOTS:
@@ -89,63 +53,63 @@ private Q_SLOTS:
         app.engine().setSetting(SettingKey::autoWhatsappInvoice, QStringLiteral("0"));
 
         // Tall enough that the whole cart panel shows without scrolling.
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1400, 1500)));
+        QVERIFY(w.open(app.state, QSize(1400, 1500)));
         QObject *nav = nullptr;
-        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 1);
         QTRY_VERIFY(page() && page()->isVisible());
         // Only this test's items in the grid.
-        type(find(QStringLiteral("itemSearch"), page()), QStringLiteral("التجربة"));
+        w.type(find(QStringLiteral("itemSearch"), page()), QStringLiteral("التجربة"));
         QTRY_VERIFY(find(QStringLiteral("tile_%1").arg(carpet), page()));
     }
 
     void mainRoadCreatesExactlyTheCart()
     {
         const qint64 before = app.count(QStringLiteral("orders"));
-        tapNamed(QStringLiteral("type_express"), page());
-        tapNamed(QStringLiteral("type_wash_iron"), page());
+        w.tap(QStringLiteral("type_express"), page());
+        w.tap(QStringLiteral("type_wash_iron"), page());
         QCOMPARE(desk()->property("currentType").toString(), QStringLiteral("wash_iron"));
         const QString shirtTile = QStringLiteral("tile_%1").arg(shirt);
         const QString carpetTile = QStringLiteral("tile_%1").arg(carpet);
         for (int i = 0; i < 2; ++i)
-            tapNamed(shirtTile, page());
+            w.tap(shirtTile, page());
         for (int i = 0; i < 3; ++i)
-            tapNamed(carpetTile, page());
+            w.tap(carpetTile, page());
         QTRY_COMPARE(find(QStringLiteral("tileBadge"), find(carpetTile, page()))->property("text").toString(),
                      QStringLiteral("3 م"));
         // Plus and minus on the cart's lines: 3 shirts, then 2 metres.
         QQuickItem *shirtLine = find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page());
-        tapNamed(QStringLiteral("linePlus"), shirtLine);
+        w.tap(QStringLiteral("linePlus"), shirtLine);
         QQuickItem *carpetLine = find(QStringLiteral("cartLine_%1|wash_iron").arg(carpet), page());
-        tapNamed(QStringLiteral("lineMinus"), carpetLine);
+        w.tap(QStringLiteral("lineMinus"), carpetLine);
         QTRY_COMPARE(find(QStringLiteral("lineQuantity"), carpetLine)->property("text").toString(), QStringLiteral("2 م"));
 
         // The customer, found by the phone typed into the selector.
         QQuickItem *selector = find(QStringLiteral("customerSelector"), page());
-        type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
-        tapNamed(QStringLiteral("selectorRow"), selector);
+        w.type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
+        w.tap(QStringLiteral("selectorRow"), selector);
         QTRY_VERIFY(find(QStringLiteral("selectorChosen"), selector) && find(QStringLiteral("selectorChosen"), selector)->isVisible());
         // Changed to a walk-in and back: a walk-in has no credit to use.
         QVERIFY(find(QStringLiteral("useCreditSwitch"), page())->isVisible());
-        tapNamed(QStringLiteral("selectorClear"), selector);
-        tapNamed(QStringLiteral("selectorWalkIn"), selector);
+        w.tap(QStringLiteral("selectorClear"), selector);
+        w.tap(QStringLiteral("selectorWalkIn"), selector);
         QTRY_VERIFY(desk()->property("walkIn").toBool());
         QTRY_VERIFY(!find(QStringLiteral("useCreditSwitch"), page())->isVisible());
-        tapNamed(QStringLiteral("selectorClear"), selector);
-        type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
-        tapNamed(QStringLiteral("selectorRow"), selector);
+        w.tap(QStringLiteral("selectorClear"), selector);
+        w.type(find(QStringLiteral("selectorSearch"), selector), QStringLiteral("554433221"));
+        w.tap(QStringLiteral("selectorRow"), selector);
         QTRY_VERIFY(find(QStringLiteral("useCreditSwitch"), page())->isVisible());
-        tapNamed(QStringLiteral("useCreditSwitch"), page());
+        w.tap(QStringLiteral("useCreditSwitch"), page());
         QTRY_VERIFY(desk()->property("useCredit").toBool());
 
-        type(input(QStringLiteral("discountField")), QStringLiteral("2"));
-        tapNamed(QStringLiteral("specialToggle"), page());
-        tapNamed(QStringLiteral("special_finish_fold"), page());
-        tapNamed(QStringLiteral("paidNowSwitch"), page());
-        tapNamed(QStringLiteral("method_card"), page());
+        w.type(input(QStringLiteral("discountField")), QStringLiteral("2"));
+        w.tap(QStringLiteral("specialToggle"), page());
+        w.tap(QStringLiteral("special_finish_fold"), page());
+        w.tap(QStringLiteral("paidNowSwitch"), page());
+        w.tap(QStringLiteral("method_card"), page());
         // 3 × 4.00 + 2 m × 15.00 = 42.00, less 2.00, 10.00 from the credit: 30.00 paid by card.
         QTRY_COMPARE(desk()->property("createLabel").toString(), QStringLiteral("إنشاء الطلب (مدفوع)"));
-        tapNamed(QStringLiteral("createOrder"), page());
+        w.tap(QStringLiteral("createOrder"), page());
 
         QTRY_COMPARE(app.count(QStringLiteral("orders")), before + 1);
         const qint64 id = app.db().scalar(QStringLiteral("select max(id) from orders")).toLongLong();
@@ -170,28 +134,28 @@ private Q_SLOTS:
         QCOMPARE(desk()->property("pieces").toInt(), 0);
         QCOMPARE(desk()->property("currentType").toString(), QStringLiteral("wash_iron"));
         QCOMPARE(desk()->property("paymentMethod").toString(), QStringLiteral("card"));
-        QObject *done = window->findChild<QObject *>(QStringLiteral("orderDone"));
+        QObject *done = w.window->findChild<QObject *>(QStringLiteral("orderDone"));
         QVERIFY(done);
         QTRY_VERIFY(done->property("opened").toBool());
         QVERIFY(done->property("title").toString().contains(QString::number(order.row.orderNo)));
-        tapNamed(QStringLiteral("doneClose"));
+        w.tap(QStringLiteral("doneClose"));
         QTRY_VERIFY(!done->property("visible").toBool());
     }
 
     void refusedCreationKeepsTheCart()
     {
         const qint64 before = app.count(QStringLiteral("orders"));
-        tapNamed(QStringLiteral("tile_%1").arg(shirt), page());
-        type(input(QStringLiteral("discountField")), QStringLiteral("9"));
+        w.tap(QStringLiteral("tile_%1").arg(shirt), page());
+        w.type(input(QStringLiteral("discountField")), QStringLiteral("9"));
         // What createOrder will refuse is said under the discount at once; asked
         // for anyway, the engine refuses with the same words.
         QTRY_VERIFY(find(QStringLiteral("discountError"), page())->isVisible());
         QCOMPARE(find(QStringLiteral("discountError"), page())->property("text").toString(),
                  QStringLiteral("الخصم أكبر من مجموع الطلب"));
-        tapNamed(QStringLiteral("createOrder"), page());
-        QTRY_VERIFY(feedback.snackShown());
-        QCOMPARE(feedback.snackText(), QStringLiteral("الخصم أكبر من مجموع الطلب"));
-        QVERIFY(feedback.snackError());
+        w.tap(QStringLiteral("createOrder"), page());
+        QTRY_VERIFY(w.feedback.snackShown());
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("الخصم أكبر من مجموع الطلب"));
+        QVERIFY(w.feedback.snackError());
         QCOMPARE(app.count(QStringLiteral("orders")), before);
         QCOMPARE(desk()->property("pieces").toInt(), 1);
         QVERIFY(find(QStringLiteral("cartLine_%1|wash_iron").arg(shirt), page()));
@@ -201,7 +165,7 @@ private Q_SLOTS:
     // A half-built cart waits while the clerk looks at another page.
     void cartSurvivesAVisitElsewhere()
     {
-        QObject *nav = window->findChild<QObject *>(QStringLiteral("navigation"));
+        QObject *nav = w.window->findChild<QObject *>(QStringLiteral("navigation"));
         nav->setProperty("currentIndex", 3);
         QTRY_VERIFY(!page()->isVisible());
         nav->setProperty("currentIndex", 1);
@@ -219,11 +183,11 @@ private Q_SLOTS:
     // once laid out the sheet's removed rows and crashed.
     void narrowWindowCartSheet()
     {
-        window->resize(800, 900);
+        w.window->resize(800, 900);
         QTRY_VERIFY(find(QStringLiteral("cartBar"), page()) && find(QStringLiteral("cartBar"), page())->isVisible());
         QCOMPARE(find(QStringLiteral("cartBarBadge"), page())->property("text").toString(), QStringLiteral("1"));
-        tapNamed(QStringLiteral("cartBar"), page());
-        QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
+        w.tap(QStringLiteral("cartBar"), page());
+        QObject *sheet = w.window->findChild<QObject *>(QStringLiteral("cartSheet"));
         QTRY_VERIFY(sheet && sheet->property("opened").toBool());
         // The sheet shows the same cart: the counter's line is in it.
         QObject *sheetPanel = nullptr;
@@ -234,9 +198,9 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(desk(), "takeItem", Q_ARG(qint64, shirt));
         QTRY_COMPARE(desk()->property("pieces").toInt(), 0);
         QTest::qWait(500);
-        window->resize(1400, 1500);
-        QTRY_COMPARE(window->width(), 1400);
-        QVERIFY(waitForFrame(window));
+        w.window->resize(1400, 1500);
+        QTRY_COMPARE(w.window->width(), 1400);
+        QVERIFY(waitForFrame(w.window));
     }
 
     // A long cart with a discount: the lines scroll, while the totals, the payment
@@ -260,14 +224,14 @@ private Q_SLOTS:
                 return false;
             const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
             const QRectF p = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
-            return p.contains(r) && r.bottom() <= window->height();
+            return p.contains(r) && r.bottom() <= w.window->height();
         };
         const QStringList shown{QStringLiteral("totalRow"), QStringLiteral("discountRow"), QStringLiteral("paidNowSwitch"),
                                 QStringLiteral("createOrder")};
 
-        window->resize(1280, 800);
-        QTRY_COMPARE(window->height(), 800);
-        QVERIFY(waitForFrame(window));
+        w.window->resize(1280, 800);
+        QTRY_COMPARE(w.window->height(), 800);
+        QVERIFY(waitForFrame(w.window));
         QQuickItem *panel = find(QStringLiteral("cartPanel"), page());
         for (const QString &name : shown)
             QTRY_VERIFY2(inView(panel, name), qPrintable(name));
@@ -275,14 +239,14 @@ private Q_SLOTS:
         QVERIFY(!inView(panel, QStringLiteral("cartLine_%1|wash_iron").arg(items.constLast())) ||
                 !inView(panel, QStringLiteral("customerSelector")));
 
-        window->resize(800, 900);
-        QTRY_COMPARE(window->width(), 800);
-        tapNamed(QStringLiteral("cartBar"), page());
-        QObject *sheet = window->findChild<QObject *>(QStringLiteral("cartSheet"));
+        w.window->resize(800, 900);
+        QTRY_COMPARE(w.window->width(), 800);
+        w.tap(QStringLiteral("cartBar"), page());
+        QObject *sheet = w.window->findChild<QObject *>(QStringLiteral("cartSheet"));
         QTRY_VERIFY(sheet && sheet->property("opened").toBool());
         QQuickItem *sheetPanel = nullptr;
         QTRY_VERIFY(sheetPanel = qobject_cast<QQuickItem *>(findNamed(sheet, QStringLiteral("sheetPanel"))));
-        QVERIFY(waitForFrame(window));
+        QVERIFY(waitForFrame(w.window));
         for (const QString &name : shown)
             QTRY_VERIFY2(inView(sheetPanel, name), qPrintable(name));
         QMetaObject::invokeMethod(sheet, "close");
@@ -292,8 +256,8 @@ private Q_SLOTS:
             QMetaObject::invokeMethod(desk(), "takeItem", Q_ARG(qint64, item));
         QMetaObject::invokeMethod(desk(), "setDiscountText", Q_ARG(QString, QString()));
         QTRY_COMPARE(desk()->property("pieces").toInt(), 0);
-        window->resize(1400, 1500);
-        QTRY_COMPARE(window->height(), 1500);
+        w.window->resize(1400, 1500);
+        QTRY_COMPARE(w.window->height(), 1500);
     }
 
     // The side panel from 900 wide is decided on the window, whatever the rail
@@ -301,17 +265,17 @@ private Q_SLOTS:
     void cartPanelFollowsTheWindowWidth()
     {
         for (const int width : {900, 1000, 1110, 899, 1400}) {
-            window->resize(width, 900);
-            QTRY_COMPARE(window->width(), width);
-            QVERIFY(waitForFrame(window));
+            w.window->resize(width, 900);
+            QTRY_COMPARE(w.window->width(), width);
+            QVERIFY(waitForFrame(w.window));
             const bool wide = width >= 900;
             // The side panel exists only while it shows.
             QQuickItem *side = find(QStringLiteral("cartPanel"), page());
             QVERIFY2((side && side->isVisible()) == wide, qPrintable(QString::number(width)));
             QVERIFY2(find(QStringLiteral("cartBar"), page())->isVisible() == !wide, qPrintable(QString::number(width)));
         }
-        window->resize(1400, 1500);
-        QTRY_COMPARE(window->height(), 1500);
+        w.window->resize(1400, 1500);
+        QTRY_COMPARE(w.window->height(), 1500);
     }
 };
 

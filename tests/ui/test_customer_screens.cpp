@@ -10,7 +10,8 @@
 #include "common/feedback.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/quick_items.h"
+#include "support/log_watch.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -25,15 +26,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-QStringList logged;
-QtMessageHandler previousHandler = nullptr;
-
-void watch(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        logged << text;
-}
 
 const QString kPhoneRule = QStringLiteral("رقم الجوال يجب أن يكون 9 أرقام ويبدأ بـ 5");
 
@@ -67,63 +59,17 @@ class TestCustomerScreens : public QObject {
 
     // ---------------------------------------------------------------- the window
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
 
-    template <typename T = QObject>
-    T *find(const QString &name)
-    {
-        return findNamed<T>(window, name);
-    }
-    // Inside one page or dialog: its QObject children, then its items.
-    static QObject *within(QObject *root, const QString &name) { return findNamed(root, name); }
-    // The shown ones: a list's removed delegates linger a while, hidden.
-    static QList<QQuickItem *> all(QQuickItem *root, const QString &name)
-    {
-        QList<QQuickItem *> out;
-        for (QQuickItem *child : root->childItems()) {
-            if (child->objectName() == name && child->isVisible())
-                out << child;
-            out << all(child, name);
-        }
-        return out;
-    }
-    // The names on the shown rows, in order down the list.
-    static QStringList names(QQuickItem *root, const QString &rowName)
-    {
-        QList<QQuickItem *> rows = all(root, rowName);
-        std::sort(rows.begin(), rows.end(), [](QQuickItem *a, QQuickItem *b) {
-            return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y();
-        });
-        QStringList out;
-        for (QQuickItem *row : rows)
-            out << row->property("name").toString();
-        return out;
-    }
-    static QQuickItem *rowNamed(QQuickItem *root, const QString &rowName, const QString &name)
-    {
-        for (QQuickItem *row : all(root, rowName))
-            if (row->property("name").toString() == name)
-                return row;
-        return nullptr;
-    }
-    QObject *nav() { return find(QStringLiteral("navigation")); }
-    static void click(QObject *button)
-    {
-        QVERIFY(button);
-        QVERIFY(QMetaObject::invokeMethod(button, "clicked"));
-    }
     // A component of the module made in the window, under the home page.
     // Made under the home page, which is shown; placed before its bindings run,
     // so a dialog finds the window's overlay.
     QObject *make(const QByteArray &source)
     {
-        nav()->setProperty("currentIndex", 0);
-        QQmlComponent component(qml.get());
+        w.navigation()->setProperty("currentIndex", 0);
+        QQmlComponent component(w.qml.get());
         component.setData("import QtQuick\nimport Lumara\n" + source, QUrl());
-        auto *home = find<QQuickItem>(QStringLiteral("page_0"));
+        auto *home = w.find<QQuickItem>(QStringLiteral("page_0"));
         QObject *made = component.beginCreate(qmlContext(home));
         if (!made) {
             qWarning().noquote() << component.errorString();
@@ -135,8 +81,8 @@ class TestCustomerScreens : public QObject {
         component.completeCreate();
         return made;
     }
-    QQuickItem *customersPage() { return find<QQuickItem>(QStringLiteral("page_3")); }
-    QObject *detailPage() { return find(QStringLiteral("customerPage")); }
+    QQuickItem *customersPage() { return w.find<QQuickItem>(QStringLiteral("page_3")); }
+    QObject *detailPage() { return w.find(QStringLiteral("customerPage")); }
 
     qint64 salem = 0, huda = 0, noura = 0;
 
@@ -149,15 +95,8 @@ private Q_SLOTS:
         huda = app.addCustomer(QStringLiteral("هدى"), QStringLiteral("502223344"));
         noura = app.addCustomer(QStringLiteral("نورة"), QStringLiteral("503334455"));
         oweThobes(app, salem, 2);
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        QTRY_VERIFY(find(QStringLiteral("shell")));
+        QVERIFY(w.open(app.state));
+        QTRY_VERIFY(w.find(QStringLiteral("shell")));
     }
 
     // ---------------------------------------------------------------- rules without a window
@@ -445,12 +384,11 @@ private Q_SLOTS:
         QCOMPARE(search.rows()->count(), 1);
         QVERIFY(detail.found());
 
-        logged.clear();
-        previousHandler = qInstallMessageHandler(watch);
+        LogWatch log;
         f.db().exec(QStringLiteral("alter table customers rename to away"));
         f.state.notify();
         search.setQuery(QStringLiteral("سا"));
-        qInstallMessageHandler(previousHandler);
+        const QStringList logged = log.lines();
         QCOMPARE(search.rows()->count(), 0);
         QVERIFY(!detail.found());
         QCOMPARE(detail.lots()->count(), 0);
@@ -468,87 +406,87 @@ private Q_SLOTS:
 
     void customersPageSearchesAndOpens()
     {
-        window->resize(1280, 800);
-        nav()->setProperty("currentIndex", 3);
+        w.window->resize(1280, 800);
+        w.navigation()->setProperty("currentIndex", 3);
         QTRY_VERIFY(customersPage() && customersPage()->isVisible());
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")),
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")),
                      (QStringList{QStringLiteral("سالم"), QStringLiteral("نورة"), QStringLiteral("هدى")}));
-        within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("هد"));
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("هدى")});
-        within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("لا أحد"));
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{});
-        QVERIFY(within(customersPage(), QStringLiteral("customersEmpty"))->property("visible").toBool());
-        QCOMPARE(within(customersPage(), QStringLiteral("customersEmpty"))->property("text").toString(),
+        w.find(QStringLiteral("customersSearch"), customersPage())->setProperty("text", QStringLiteral("هد"));
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("هدى")});
+        w.find(QStringLiteral("customersSearch"), customersPage())->setProperty("text", QStringLiteral("لا أحد"));
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")), QStringList{});
+        QVERIFY(w.find(QStringLiteral("customersEmpty"), customersPage())->property("visible").toBool());
+        QCOMPARE(w.find(QStringLiteral("customersEmpty"), customersPage())->property("text").toString(),
                  QStringLiteral("لا يوجد عملاء مطابقون"));
-        within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("سالم"));
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("سالم")});
-        QQuickItem *row = rowNamed(customersPage(), QStringLiteral("customerRow"), QStringLiteral("سالم"));
+        w.find(QStringLiteral("customersSearch"), customersPage())->setProperty("text", QStringLiteral("سالم"));
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("سالم")});
+        QQuickItem *row = WindowFixture::rowNamed(customersPage(), QStringLiteral("customerRow"), QStringLiteral("سالم"));
         QCOMPARE(row->property("debtText").toString(), QStringLiteral("دين 8 ر.س"));
         QCOMPARE(row->property("subtitle").toString(), "0501234567  •  #" + QString::number(salem));
-        click(row);
+        w.click(row);
         QTRY_VERIFY(detailPage());
         QCOMPARE(detailPage()->property("customerId").toLongLong(), salem);
-        QTRY_COMPARE(within(detailPage(), QStringLiteral("pageTitle"))->property("text").toString(), QStringLiteral("سالم"));
+        QTRY_COMPARE(w.find(QStringLiteral("pageTitle"), detailPage())->property("text").toString(), QStringLiteral("سالم"));
         // The owing customer is offered the settlement; the page only asks for it.
         QSignalSpy settle(detailPage(), SIGNAL(settleRequested(int)));
-        QVERIFY(within(detailPage(), QStringLiteral("settleDebt"))->property("visible").toBool());
-        click(within(detailPage(), QStringLiteral("settleDebt")));
+        QVERIFY(w.find(QStringLiteral("settleDebt"), detailPage())->property("visible").toBool());
+        w.click(w.find(QStringLiteral("settleDebt"), detailPage()));
         QCOMPARE(settle.count(), 1);
         QCOMPARE(settle.first().first().toLongLong(), salem);
         // Its order in the orders tab, and the tap asks for the order.
-        within(detailPage(), QStringLiteral("tabOrders"))->setProperty("checked", true);
-        QTRY_COMPARE(all(qobject_cast<QQuickItem *>(detailPage()), QStringLiteral("orderRow")).size(), 1);
+        w.find(QStringLiteral("tabOrders"), detailPage())->setProperty("checked", true);
+        QTRY_COMPARE(WindowFixture::shownItems(qobject_cast<QQuickItem *>(detailPage()), QStringLiteral("orderRow")).size(), 1);
         QSignalSpy open(detailPage(), SIGNAL(openOrder(int)));
-        click(all(qobject_cast<QQuickItem *>(detailPage()), QStringLiteral("orderRow")).first());
+        w.click(WindowFixture::shownItems(qobject_cast<QQuickItem *>(detailPage()), QStringLiteral("orderRow")).first());
         QCOMPARE(open.count(), 1);
         // The order's page opens above the customer's; back returns to the customer.
         QObject *order = nullptr;
-        QTRY_VERIFY(order = find(QStringLiteral("orderDetail")));
-        QTRY_VERIFY(within(order, QStringLiteral("backButton")));
-        click(within(order, QStringLiteral("backButton")));
-        QTRY_VERIFY(!find(QStringLiteral("orderDetail")));
+        QTRY_VERIFY(order = w.find(QStringLiteral("orderDetail")));
+        QTRY_VERIFY(w.find(QStringLiteral("backButton"), order));
+        w.click(w.find(QStringLiteral("backButton"), order));
+        QTRY_VERIFY(!w.find(QStringLiteral("orderDetail")));
         QVERIFY(detailPage());
     }
 
     void editorShowsTheErrorThenSaves()
     {
         QVERIFY(detailPage());
-        click(within(detailPage(), QStringLiteral("customerEdit")));
-        QObject *editor = within(detailPage(), QStringLiteral("customerEditor"));
+        w.click(w.find(QStringLiteral("customerEdit"), detailPage()));
+        QObject *editor = w.find(QStringLiteral("customerEditor"), detailPage());
         QVERIFY(editor);
         QTRY_VERIFY(editor->property("opened").toBool());
-        QCOMPARE(within(editor, QStringLiteral("editorName"))->property("text").toString(), QStringLiteral("سالم"));
-        QCOMPARE(within(editor, QStringLiteral("editorPhone"))->property("text").toString(), QStringLiteral("0501234567"));
+        QCOMPARE(w.find(QStringLiteral("editorName"), editor)->property("text").toString(), QStringLiteral("سالم"));
+        QCOMPARE(w.find(QStringLiteral("editorPhone"), editor)->property("text").toString(), QStringLiteral("0501234567"));
         QCOMPARE(editor->property("title").toString(), QStringLiteral("تعديل العميل"));
         // The name has the focus; Tab goes down the form in reading order and Shift+Tab back.
         const auto focused = [&](const QString &name) {
-            QQuickItem *field = qobject_cast<QQuickItem *>(within(editor, name));
+            QQuickItem *field = qobject_cast<QQuickItem *>(w.find(name, editor));
             QQuickItem *input = field ? field->property("input").value<QQuickItem *>() : nullptr;
             return (input ? input : field)->hasActiveFocus();
         };
         QTRY_VERIFY(focused(QStringLiteral("editorName")));
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(w.window, Qt::Key_Tab);
         QTRY_VERIFY(focused(QStringLiteral("editorPhone")));
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(w.window, Qt::Key_Tab);
         QTRY_VERIFY(focused(QStringLiteral("editorConsent")));
-        QTest::keyClick(window, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(w.window, Qt::Key_Backtab, Qt::ShiftModifier);
         QTRY_VERIFY(focused(QStringLiteral("editorPhone")));
-        within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0502223344")); // هدى's
-        click(within(editor, QStringLiteral("editorSave")));
-        QTRY_COMPARE(within(editor, QStringLiteral("editorError"))->property("text").toString(),
+        w.find(QStringLiteral("editorPhone"), editor)->setProperty("text", QStringLiteral("0502223344")); // هدى's
+        w.click(w.find(QStringLiteral("editorSave"), editor));
+        QTRY_COMPARE(w.find(QStringLiteral("editorError"), editor)->property("text").toString(),
                      QStringLiteral("رقم الجوال مسجّل لعميل آخر"));
         QVERIFY(editor->property("visible").toBool());
-        QVERIFY(!feedback.snackShown());
-        within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0509990000"));
-        within(editor, QStringLiteral("editorName"))->setProperty("text", QStringLiteral("سالم الحربي"));
+        QVERIFY(!w.feedback.snackShown());
+        w.find(QStringLiteral("editorPhone"), editor)->setProperty("text", QStringLiteral("0509990000"));
+        w.find(QStringLiteral("editorName"), editor)->setProperty("text", QStringLiteral("سالم الحربي"));
         // From the keyboard: Enter in the name goes to the phone, Enter there saves.
-        within(editor, QStringLiteral("editorName"))->property("input").value<QQuickItem *>()->forceActiveFocus();
-        QTest::keyClick(window, Qt::Key_Return);
-        QTRY_VERIFY(within(editor, QStringLiteral("editorPhone"))->property("input").value<QQuickItem *>()->hasActiveFocus());
+        w.find(QStringLiteral("editorName"), editor)->property("input").value<QQuickItem *>()->forceActiveFocus();
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_VERIFY(w.find(QStringLiteral("editorPhone"), editor)->property("input").value<QQuickItem *>()->hasActiveFocus());
         QVERIFY(editor->property("visible").toBool());
-        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(!editor->property("visible").toBool());
-        QTRY_COMPARE(within(detailPage(), QStringLiteral("pageTitle"))->property("text").toString(),
+        QTRY_COMPARE(w.find(QStringLiteral("pageTitle"), detailPage())->property("text").toString(),
                      QStringLiteral("سالم الحربي"));
         QCOMPARE(app.state.repo().customer(salem)->phone, QStringLiteral("509990000"));
     }
@@ -556,52 +494,52 @@ private Q_SLOTS:
     void deleteRefusedThenAllowed()
     {
         QVERIFY(detailPage());
-        click(within(detailPage(), QStringLiteral("customerDelete")));
-        auto *confirm = find(QStringLiteral("confirmDialog"));
+        w.click(w.find(QStringLiteral("customerDelete"), detailPage()));
+        auto *confirm = w.find(QStringLiteral("confirmDialog"));
         QTRY_VERIFY(confirm->property("opened").toBool());
-        QCOMPARE(feedback.confirmMessage(), QStringLiteral("حذف العميل سالم الحربي؟"));
-        QCOMPARE(feedback.confirmLabel(), QStringLiteral("حذف"));
-        click(find(QStringLiteral("confirmYes")));
-        QTRY_VERIFY(feedback.snackShown());
-        QCOMPARE(feedback.snackText(), QStringLiteral("لا يمكن حذف عميل لديه طلبات أو حركات"));
-        QVERIFY(feedback.snackError());
+        QCOMPARE(w.feedback.confirmMessage(), QStringLiteral("حذف العميل سالم الحربي؟"));
+        QCOMPARE(w.feedback.confirmLabel(), QStringLiteral("حذف"));
+        w.click(w.find(QStringLiteral("confirmYes")));
+        QTRY_VERIFY(w.feedback.snackShown());
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("لا يمكن حذف عميل لديه طلبات أو حركات"));
+        QVERIFY(w.feedback.snackError());
         QVERIFY(detailPage());
-        feedback.hideSnack();
-        click(within(detailPage(), QStringLiteral("backButton")));
+        w.feedback.hideSnack();
+        w.click(w.find(QStringLiteral("backButton"), detailPage()));
         QTRY_VERIFY(!detailPage());
 
         // Noura has nothing: deleting her closes her page.
-        within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QStringLiteral("نورة"));
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("نورة")});
-        click(rowNamed(customersPage(), QStringLiteral("customerRow"), QStringLiteral("نورة")));
+        w.find(QStringLiteral("customersSearch"), customersPage())->setProperty("text", QStringLiteral("نورة"));
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")), QStringList{QStringLiteral("نورة")});
+        w.click(WindowFixture::rowNamed(customersPage(), QStringLiteral("customerRow"), QStringLiteral("نورة")));
         QTRY_VERIFY(detailPage());
-        click(within(detailPage(), QStringLiteral("customerDelete")));
+        w.click(w.find(QStringLiteral("customerDelete"), detailPage()));
         QTRY_VERIFY(confirm->property("opened").toBool());
-        click(find(QStringLiteral("confirmYes")));
+        w.click(w.find(QStringLiteral("confirmYes")));
         QTRY_VERIFY(!detailPage());
         QVERIFY(!app.state.repo().customer(noura));
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")), QStringList{});
-        within(customersPage(), QStringLiteral("customersSearch"))->setProperty("text", QString());
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")), QStringList{});
+        w.find(QStringLiteral("customersSearch"), customersPage())->setProperty("text", QString());
     }
 
     void newCustomerFromThePage()
     {
-        click(within(customersPage(), QStringLiteral("newCustomer")));
-        QObject *editor = within(customersPage(), QStringLiteral("customerEditor"));
+        w.click(w.find(QStringLiteral("newCustomer"), customersPage()));
+        QObject *editor = w.find(QStringLiteral("customerEditor"), customersPage());
         QTRY_VERIFY(editor->property("opened").toBool());
         QCOMPARE(editor->property("title").toString(), QStringLiteral("عميل جديد"));
-        QVERIFY(within(editor, QStringLiteral("editorConsent"))->property("checked").toBool());
-        click(within(editor, QStringLiteral("editorSave")));
-        QTRY_COMPARE(within(editor, QStringLiteral("editorError"))->property("text").toString(),
+        QVERIFY(w.find(QStringLiteral("editorConsent"), editor)->property("checked").toBool());
+        w.click(w.find(QStringLiteral("editorSave"), editor));
+        QTRY_COMPARE(w.find(QStringLiteral("editorError"), editor)->property("text").toString(),
                      QStringLiteral("الاسم مطلوب"));
-        within(editor, QStringLiteral("editorName"))->setProperty("text", QStringLiteral("ريم"));
-        within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("50123456"));
-        click(within(editor, QStringLiteral("editorSave")));
-        QTRY_COMPARE(within(editor, QStringLiteral("editorError"))->property("text").toString(), kPhoneRule);
-        within(editor, QStringLiteral("editorPhone"))->setProperty("text", QStringLiteral("0551112222"));
-        click(within(editor, QStringLiteral("editorSave")));
+        w.find(QStringLiteral("editorName"), editor)->setProperty("text", QStringLiteral("ريم"));
+        w.find(QStringLiteral("editorPhone"), editor)->setProperty("text", QStringLiteral("50123456"));
+        w.click(w.find(QStringLiteral("editorSave"), editor));
+        QTRY_COMPARE(w.find(QStringLiteral("editorError"), editor)->property("text").toString(), kPhoneRule);
+        w.find(QStringLiteral("editorPhone"), editor)->setProperty("text", QStringLiteral("0551112222"));
+        w.click(w.find(QStringLiteral("editorSave"), editor));
         QTRY_VERIFY(!editor->property("visible").toBool());
-        QTRY_COMPARE(names(customersPage(), QStringLiteral("customerRow")),
+        QTRY_COMPARE(WindowFixture::rowNames(customersPage(), QStringLiteral("customerRow")),
                      (QStringList{QStringLiteral("ريم"), QStringLiteral("سالم الحربي"), QStringLiteral("هدى")}));
     }
 
@@ -615,9 +553,9 @@ private Q_SLOTS:
         QVERIFY(QMetaObject::invokeMethod(picker, "open"));
         QTRY_VERIFY(picker->property("opened").toBool());
         auto *pickerContent = picker->property("contentItem").value<QQuickItem *>();
-        QTRY_COMPARE(names(pickerContent, QStringLiteral("pickerRow")),
+        QTRY_COMPARE(WindowFixture::rowNames(pickerContent, QStringLiteral("pickerRow")),
                      (QStringList{QStringLiteral("ريم"), QStringLiteral("سالم الحربي"), QStringLiteral("هدى")}));
-        click(within(picker, QStringLiteral("pickerWalkIn")));
+        w.click(w.find(QStringLiteral("pickerWalkIn"), picker));
         QCOMPARE(chosen.count(), 1);
         const QVariantMap walkIn = chosen.first().first().toMap();
         QCOMPARE(walkIn.value("id").toLongLong(), 0);
@@ -627,9 +565,9 @@ private Q_SLOTS:
         // A tapped customer comes back as the record.
         QVERIFY(QMetaObject::invokeMethod(picker, "open"));
         QTRY_VERIFY(picker->property("opened").toBool());
-        within(picker, QStringLiteral("pickerSearch"))->setProperty("text", QStringLiteral("هدى"));
-        QTRY_COMPARE(names(pickerContent, QStringLiteral("pickerRow")), QStringList{QStringLiteral("هدى")});
-        click(rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
+        w.find(QStringLiteral("pickerSearch"), picker)->setProperty("text", QStringLiteral("هدى"));
+        QTRY_COMPARE(WindowFixture::rowNames(pickerContent, QStringLiteral("pickerRow")), QStringList{QStringLiteral("هدى")});
+        w.click(WindowFixture::rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
         QCOMPARE(chosen.count(), 2);
         QCOMPARE(chosen.at(1).first().toMap().value("id").toLongLong(), huda);
         QCOMPARE(chosen.at(1).first().toMap().value("phone").toString(), QStringLiteral("502223344"));
@@ -642,42 +580,42 @@ private Q_SLOTS:
         QVERIFY(selector);
         QSignalSpy picked(selector, SIGNAL(picked(QVariant)));
         QSignalSpy walkIn(selector, SIGNAL(walkInChosen()));
-        QObject *search = within(selector, QStringLiteral("selectorSearch"));
+        QObject *search = w.find(QStringLiteral("selectorSearch"), selector);
         search->setProperty("text", QStringLiteral("هد"));
-        QTRY_COMPARE(names(selector, QStringLiteral("selectorRow")), QStringList{QStringLiteral("هدى")});
-        click(rowNamed(selector, QStringLiteral("selectorRow"), QStringLiteral("هدى")));
+        QTRY_COMPARE(WindowFixture::rowNames(selector, QStringLiteral("selectorRow")), QStringList{QStringLiteral("هدى")});
+        w.click(WindowFixture::rowNamed(selector, QStringLiteral("selectorRow"), QStringLiteral("هدى")));
         QCOMPARE(picked.count(), 1);
         QCOMPARE(picked.first().first().toMap().value("id").toLongLong(), huda);
         QCOMPARE(search->property("text").toString(), QString());
 
         // Chosen: the card with the customer, and the clear button hands back.
         selector->setProperty("customer", picked.first().first());
-        QTRY_VERIFY(within(selector, QStringLiteral("selectorChosen"))->property("visible").toBool());
-        QCOMPARE(within(selector, QStringLiteral("selectorTitle"))->property("text").toString(), QStringLiteral("هدى"));
-        QCOMPARE(within(selector, QStringLiteral("selectorSubtitle"))->property("text").toString(),
+        QTRY_VERIFY(w.find(QStringLiteral("selectorChosen"), selector)->property("visible").toBool());
+        QCOMPARE(w.find(QStringLiteral("selectorTitle"), selector)->property("text").toString(), QStringLiteral("هدى"));
+        QCOMPARE(w.find(QStringLiteral("selectorSubtitle"), selector)->property("text").toString(),
                  "0502223344  •  #" + QString::number(huda));
         QSignalSpy cleared(selector, SIGNAL(cleared()));
-        click(within(selector, QStringLiteral("selectorClear")));
+        w.click(w.find(QStringLiteral("selectorClear"), selector));
         QCOMPARE(cleared.count(), 1);
         selector->setProperty("customer", QVariant::fromValue(nullptr));
 
         // A number nobody has, in Arabic-Indic digits, goes to the editor as typed.
         search->setProperty("text", QStringLiteral("٠٥٠٧٧٧٦٦٥٥"));
-        QTRY_VERIFY(within(selector, QStringLiteral("selectorSearch")));
-        QTRY_COMPARE(names(selector, QStringLiteral("selectorRow")), QStringList{});
+        QTRY_VERIFY(w.find(QStringLiteral("selectorSearch"), selector));
+        QTRY_COMPARE(WindowFixture::rowNames(selector, QStringLiteral("selectorRow")), QStringList{});
         QVERIFY(findItem(selector, QStringLiteral("selectorNoMatch"))->isVisible());
-        click(within(selector, QStringLiteral("selectorNew")));
-        QObject *editor = within(selector, QStringLiteral("customerEditor"));
+        w.click(w.find(QStringLiteral("selectorNew"), selector));
+        QObject *editor = w.find(QStringLiteral("customerEditor"), selector);
         QTRY_VERIFY(editor->property("opened").toBool());
-        QCOMPARE(within(editor, QStringLiteral("editorPhone"))->property("text").toString(), QStringLiteral("٠٥٠٧٧٧٦٦٥٥"));
-        within(editor, QStringLiteral("editorName"))->setProperty("text", QStringLiteral("لمى"));
-        click(within(editor, QStringLiteral("editorSave")));
+        QCOMPARE(w.find(QStringLiteral("editorPhone"), editor)->property("text").toString(), QStringLiteral("٠٥٠٧٧٧٦٦٥٥"));
+        w.find(QStringLiteral("editorName"), editor)->setProperty("text", QStringLiteral("لمى"));
+        w.click(w.find(QStringLiteral("editorSave"), editor));
         QTRY_COMPARE(picked.count(), 2);
         QCOMPARE(picked.at(1).first().toMap().value("phone").toString(), QStringLiteral("507776655"));
         QCOMPARE(picked.at(1).first().toMap().value("name").toString(), QStringLiteral("لمى"));
         QCOMPARE(search->property("text").toString(), QString());
 
-        click(within(selector, QStringLiteral("selectorWalkIn")));
+        w.click(w.find(QStringLiteral("selectorWalkIn"), selector));
         QCOMPARE(walkIn.count(), 1);
         delete selector;
     }
@@ -685,7 +623,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         app.state.dispose();
-        qml.reset();
+        w.qml.reset();
     }
 };
 

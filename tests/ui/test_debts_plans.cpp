@@ -13,8 +13,7 @@
 #include "shell/startup_controller.h"
 #include "accounts/subscriptions_screen.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -28,12 +27,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-// The text as read, without the marks that keep numbers in their written order.
-QString plain(QString text)
-{
-    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
-}
 
 // A thobe is 4 riyals (wash and iron): an order of `qty` thobes, scanned ready
 // and delivered with nothing paid, leaves a debt of 400 × qty halalas.
@@ -78,83 +71,10 @@ class TestDebtsPlans : public QObject {
 
     // ---------------------------------------------------------------- the window
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
     qint64 salem = 0, huda = 0;
 
-    template <typename T = QObject>
-    T *find(const QString &name)
-    {
-        return findNamed<T>(window, name);
-    }
-    // Inside one page or dialog: its QObject children, then its items.
-    static QObject *within(QObject *root, const QString &name) { return findNamed(root, name); }
-    // The shown ones, top to bottom: a list's removed delegates linger a while, hidden.
-    static QList<QQuickItem *> shown(QQuickItem *root, const QString &name)
-    {
-        QList<QQuickItem *> out;
-        for (QQuickItem *child : root->childItems()) {
-            if (child->objectName() == name && child->isVisible())
-                out << child;
-            out << shown(child, name);
-        }
-        std::sort(out.begin(), out.end(),
-                  [](QQuickItem *a, QQuickItem *b) { return a->mapToScene({0, 0}).y() < b->mapToScene({0, 0}).y(); });
-        return out;
-    }
-    static QStringList names(QQuickItem *root, const QString &rowName)
-    {
-        QStringList out;
-        for (QQuickItem *row : shown(root, rowName))
-            out << row->property("name").toString();
-        return out;
-    }
-    static QQuickItem *rowNamed(QQuickItem *root, const QString &rowName, const QString &name)
-    {
-        for (QQuickItem *row : shown(root, rowName))
-            if (row->property("name").toString() == name)
-                return row;
-        return nullptr;
-    }
-    QString textOf(QObject *root, const QString &name)
-    {
-        QObject *item = within(root, name);
-        return item ? plain(item->property("text").toString()) : QStringLiteral("<missing %1>").arg(name);
-    }
-    // A mouse tap where the clerk sees the item, once it is drawn there.
-    void tap(QObject *object)
-    {
-        auto *item = qobject_cast<QQuickItem *>(object);
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, item);
-    }
-    // Replaces a field's text by typing, as the clerk does.
-    void retype(QObject *field, const QString &text)
-    {
-        QVERIFY(field);
-        auto *input = field->property("input").value<QQuickItem *>();
-        QVERIFY(input);
-        input->setProperty("text", QString());
-        typeInto(window, input, text);
-        QCOMPARE(input->property("text").toString(), text);
-    }
-    QQuickItem *page(int index)
-    {
-        find(QStringLiteral("navigation"))->setProperty("currentIndex", index);
-        QQuickItem *shownPage = nullptr;
-        [&] { QTRY_VERIFY((shownPage = find<QQuickItem>(QStringLiteral("page_%1").arg(index))) && shownPage->isVisible()); }();
-        return shownPage;
-    }
-    QObject *openedDialog(const QString &name)
-    {
-        QObject *dialog = nullptr;
-        [&] { QTRY_VERIFY((dialog = find(name)) && dialog->property("opened").toBool()); }();
-        return dialog;
-    }
+    QQuickItem *page(int index) { return w.showPage(index); }
 
 private Q_SLOTS:
     // ---------------------------------------------------------------- rules without a window
@@ -566,105 +486,105 @@ private Q_SLOTS:
         oweThobes(app, salem, 2);
         oweThobes(app, salem, 3);
         oweThobes(app, huda, 1);
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
-        QTRY_VERIFY(find(QStringLiteral("navigation")));
+        QVERIFY(w.open(app.state));
+        QTRY_VERIFY(w.find(QStringLiteral("navigation")));
 
         QQuickItem *debts = page(5);
         QVERIFY(debts);
-        QTRY_COMPARE(names(debts, QStringLiteral("debtRow")), (QStringList{"سالم", "هدى"}));
-        QCOMPARE(textOf(debts, QStringLiteral("debtsTotal")), QStringLiteral("24 ر.س"));
-        QCOMPARE(textOf(debts, QStringLiteral("debtsCount")), QStringLiteral("2 عميل"));
-        QCOMPARE(textOf(rowNamed(debts, QStringLiteral("debtRow"), "سالم"), QStringLiteral("debtAmount")),
+        QTRY_COMPARE(WindowFixture::rowNames(debts, QStringLiteral("debtRow")), (QStringList{"سالم", "هدى"}));
+        QCOMPARE(w.textOf(debts, QStringLiteral("debtsTotal")), QStringLiteral("24 ر.س"));
+        QCOMPARE(w.textOf(debts, QStringLiteral("debtsCount")), QStringLiteral("2 عميل"));
+        QCOMPARE(w.textOf(WindowFixture::rowNamed(debts, QStringLiteral("debtRow"), "سالم"), QStringLiteral("debtAmount")),
                  QStringLiteral("20 ر.س"));
 
-        tap(within(rowNamed(debts, QStringLiteral("debtRow"), "سالم"), QStringLiteral("debtSettle")));
-        QObject *dialog = openedDialog(QStringLiteral("settleDialog"));
+        w.tap(w.find(QStringLiteral("debtSettle"), WindowFixture::rowNamed(debts, QStringLiteral("debtRow"), "سالم")));
+        QObject *dialog = w.openedDialog(QStringLiteral("settleDialog"));
         QVERIFY(dialog);
-        QCOMPARE(textOf(dialog, QStringLiteral("settleTitle")), QStringLiteral("تسجيل سداد - سالم"));
-        QCOMPARE(within(dialog, QStringLiteral("settleAmount"))->property("text").toString(), QStringLiteral("20"));
-        retype(within(dialog, QStringLiteral("settleAmount")), QStringLiteral("25"));
-        tap(within(dialog, QStringLiteral("settleSave")));
-        QTRY_COMPARE(textOf(dialog, QStringLiteral("settleError")), kOverDebt);
+        QCOMPARE(w.textOf(dialog, QStringLiteral("settleTitle")), QStringLiteral("تسجيل سداد - سالم"));
+        QCOMPARE(w.find(QStringLiteral("settleAmount"), dialog)->property("text").toString(), QStringLiteral("20"));
+        w.retype(w.find(QStringLiteral("settleAmount"), dialog), QStringLiteral("25"));
+        w.tap(w.find(QStringLiteral("settleSave"), dialog));
+        QTRY_COMPARE(w.textOf(dialog, QStringLiteral("settleError")), kOverDebt);
         QVERIFY(dialog->property("opened").toBool());
-        QVERIFY(!feedback.snackShown());
+        QVERIFY(!w.feedback.snackShown());
 
-        retype(within(dialog, QStringLiteral("settleAmount")), QStringLiteral("5"));
-        tap(within(dialog, QStringLiteral("settleMethod_card")));
-        tap(within(dialog, QStringLiteral("settleSave")));
+        w.retype(w.find(QStringLiteral("settleAmount"), dialog), QStringLiteral("5"));
+        w.tap(w.find(QStringLiteral("settleMethod_card"), dialog));
+        w.tap(w.find(QStringLiteral("settleSave"), dialog));
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTRY_VERIFY(feedback.snackShown());
-        QCOMPARE(feedback.snackText(), QStringLiteral("تم تسجيل السداد. المتبقي 15 ر.س"));
-        QVERIFY(!feedback.snackError());
-        QTRY_COMPARE(textOf(debts, QStringLiteral("debtsTotal")), QStringLiteral("19 ر.س"));
+        QTRY_VERIFY(w.feedback.snackShown());
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("تم تسجيل السداد. المتبقي 15 ر.س"));
+        QVERIFY(!w.feedback.snackError());
+        QTRY_COMPARE(w.textOf(debts, QStringLiteral("debtsTotal")), QStringLiteral("19 ر.س"));
         QCOMPARE(app.db().scalar(QStringLiteral("select method from payments where kind = 'debt_settlement'")).toString(),
                  QStringLiteral("card"));
-        feedback.hideSnack();
+        w.feedback.hideSnack();
 
         // A tap beside the button opens the customer.
-        tap(within(rowNamed(debts, QStringLiteral("debtRow"), "هدى"), QStringLiteral("debtAmount")));
+        w.tap(w.find(QStringLiteral("debtAmount"), WindowFixture::rowNamed(debts, QStringLiteral("debtRow"), "هدى")));
         QObject *customer = nullptr;
-        QTRY_VERIFY(customer = find(QStringLiteral("customerPage")));
+        QTRY_VERIFY(customer = w.find(QStringLiteral("customerPage")));
         QCOMPARE(customer->property("customerId").toLongLong(), huda);
-        QTRY_VERIFY(within(customer, QStringLiteral("backButton")));
-        QMetaObject::invokeMethod(within(customer, QStringLiteral("backButton")), "clicked");
-        QTRY_VERIFY(!find(QStringLiteral("customerPage")));
+        QTRY_VERIFY(w.find(QStringLiteral("backButton"), customer));
+        QMetaObject::invokeMethod(w.find(QStringLiteral("backButton"), customer), "clicked");
+        QTRY_VERIFY(!w.find(QStringLiteral("customerPage")));
     }
 
     void subscriptionsPageAddsAndSellsAPlan()
     {
         QQuickItem *subscriptions = page(4);
         QVERIFY(subscriptions);
-        QTRY_COMPARE(textOf(subscriptions, QStringLiteral("creditHeading")), QStringLiteral("عملاء لديهم رصيد (0)"));
-        QVERIFY(within(subscriptions, QStringLiteral("creditEmpty"))->property("visible").toBool());
+        QTRY_COMPARE(w.textOf(subscriptions, QStringLiteral("creditHeading")), QStringLiteral("عملاء لديهم رصيد (0)"));
+        QVERIFY(w.find(QStringLiteral("creditEmpty"), subscriptions)->property("visible").toBool());
 
-        tap(within(subscriptions, QStringLiteral("newPlan")));
-        QObject *editor = openedDialog(QStringLiteral("planEditor"));
+        w.tap(w.find(QStringLiteral("newPlan"), subscriptions));
+        QObject *editor = w.openedDialog(QStringLiteral("planEditor"));
         QVERIFY(editor);
-        QCOMPARE(textOf(editor, QStringLiteral("planTitle")), QStringLiteral("باقة جديدة"));
-        QCOMPARE(within(editor, QStringLiteral("planDays"))->property("text").toString(), QStringLiteral("90"));
-        retype(within(editor, QStringLiteral("planName")), QStringLiteral("باقة تجربة"));
-        retype(within(editor, QStringLiteral("planPay")), QStringLiteral("50"));
-        retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("40"));
-        tap(within(editor, QStringLiteral("planSave")));
-        QTRY_COMPARE(textOf(editor, QStringLiteral("planError")), errorMessage(ErrorCode::invalidPlan));
+        QCOMPARE(w.textOf(editor, QStringLiteral("planTitle")), QStringLiteral("باقة جديدة"));
+        QCOMPARE(w.find(QStringLiteral("planDays"), editor)->property("text").toString(), QStringLiteral("90"));
+        w.retype(w.find(QStringLiteral("planName"), editor), QStringLiteral("باقة تجربة"));
+        w.retype(w.find(QStringLiteral("planPay"), editor), QStringLiteral("50"));
+        w.retype(w.find(QStringLiteral("planCredit"), editor), QStringLiteral("40"));
+        w.tap(w.find(QStringLiteral("planSave"), editor));
+        QTRY_COMPARE(w.textOf(editor, QStringLiteral("planError")), errorMessage(ErrorCode::invalidPlan));
         QVERIFY(editor->property("opened").toBool());
-        QCOMPARE(within(editor, QStringLiteral("planName"))->property("text").toString(), QStringLiteral("باقة تجربة"));
-        retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("60"));
-        tap(within(editor, QStringLiteral("planSave")));
+        QCOMPARE(w.find(QStringLiteral("planName"), editor)->property("text").toString(), QStringLiteral("باقة تجربة"));
+        w.retype(w.find(QStringLiteral("planCredit"), editor), QStringLiteral("60"));
+        w.tap(w.find(QStringLiteral("planSave"), editor));
         QTRY_VERIFY(!editor->property("visible").toBool());
-        QTRY_VERIFY(rowNamed(subscriptions, QStringLiteral("planCard"), QStringLiteral("باقة تجربة")));
-        QCOMPARE(textOf(rowNamed(subscriptions, QStringLiteral("planCard"), QStringLiteral("باقة تجربة")),
+        QTRY_VERIFY(WindowFixture::rowNamed(subscriptions, QStringLiteral("planCard"), QStringLiteral("باقة تجربة")));
+        QCOMPARE(w.textOf(WindowFixture::rowNamed(subscriptions, QStringLiteral("planCard"), QStringLiteral("باقة تجربة")),
                         QStringLiteral("planSubtitle")),
                  QStringLiteral("يدفع 50 ر.س ← يحصل على 60 ر.س (مكافأة 10 ر.س) • صلاحية 90 يوماً"));
 
         // Sold to Hoda: the picker, then the plan and the method.
-        tap(within(subscriptions, QStringLiteral("activateSubscription")));
-        QObject *picker = openedDialog(QStringLiteral("customerPicker"));
+        w.tap(w.find(QStringLiteral("activateSubscription"), subscriptions));
+        QObject *picker = w.openedDialog(QStringLiteral("customerPicker"));
         QVERIFY(picker);
         auto *pickerContent = picker->property("contentItem").value<QQuickItem *>();
-        QTRY_VERIFY(rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
-        tap(rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
-        QObject *dialog = openedDialog(QStringLiteral("activatePlanDialog"));
+        QTRY_VERIFY(WindowFixture::rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
+        w.tap(WindowFixture::rowNamed(pickerContent, QStringLiteral("pickerRow"), QStringLiteral("هدى")));
+        QObject *dialog = w.openedDialog(QStringLiteral("activatePlanDialog"));
         QVERIFY(dialog);
-        QCOMPARE(textOf(dialog, QStringLiteral("activateTitle")), QStringLiteral("تفعيل اشتراك - هدى"));
+        QCOMPARE(w.textOf(dialog, QStringLiteral("activateTitle")), QStringLiteral("تفعيل اشتراك - هدى"));
         const qint64 planId =
             app.db().scalar(QStringLiteral("select id from plans where name = 'باقة تجربة'")).toLongLong();
-        tap(within(dialog, QStringLiteral("activatePlan_%1").arg(planId)));
-        QTRY_VERIFY(textOf(dialog, QStringLiteral("activateNote")).contains(QStringLiteral("يُضاف 60 ر.س")));
-        tap(within(dialog, QStringLiteral("activateMethod_card")));
-        tap(within(dialog, QStringLiteral("activateConfirm")));
+        w.tap(w.find(QStringLiteral("activatePlan_%1").arg(planId), dialog));
+        QTRY_VERIFY(w.textOf(dialog, QStringLiteral("activateNote")).contains(QStringLiteral("يُضاف 60 ر.س")));
+        w.tap(w.find(QStringLiteral("activateMethod_card"), dialog));
+        w.tap(w.find(QStringLiteral("activateConfirm"), dialog));
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        QTRY_VERIFY(feedback.snackShown());
-        QCOMPARE(feedback.snackText(), QStringLiteral("تم تفعيل باقة تجربة لـ هدى"));
-        QTRY_COMPARE(names(subscriptions, QStringLiteral("creditCard")), QStringList{QStringLiteral("هدى")});
-        QCOMPARE(textOf(subscriptions, QStringLiteral("creditHeading")), QStringLiteral("عملاء لديهم رصيد (1)"));
-        QCOMPARE(textOf(rowNamed(subscriptions, QStringLiteral("creditCard"), QStringLiteral("هدى")),
+        QTRY_VERIFY(w.feedback.snackShown());
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("تم تفعيل باقة تجربة لـ هدى"));
+        QTRY_COMPARE(WindowFixture::rowNames(subscriptions, QStringLiteral("creditCard")), QStringList{QStringLiteral("هدى")});
+        QCOMPARE(w.textOf(subscriptions, QStringLiteral("creditHeading")), QStringLiteral("عملاء لديهم رصيد (1)"));
+        QCOMPARE(w.textOf(WindowFixture::rowNamed(subscriptions, QStringLiteral("creditCard"), QStringLiteral("هدى")),
                         QStringLiteral("creditAmount")),
                  QStringLiteral("60 ر.س"));
         QCOMPARE(app.db().scalar(QStringLiteral("select method from payments where kind = 'subscription_purchase'")).toString(),
                  QStringLiteral("card"));
-        feedback.hideSnack();
-        QTRY_VERIFY(!find(QStringLiteral("customerPicker"))); // gone after its question
+        w.feedback.hideSnack();
+        QTRY_VERIFY(!w.find(QStringLiteral("customerPicker"))); // gone after its question
     }
 
     // The keyboard as on any desktop program: Escape closes a dialog and records
@@ -674,64 +594,64 @@ private Q_SLOTS:
     {
         const QString countSettlements = QStringLiteral("select count(*) from payments where kind = 'debt_settlement'");
         const qint64 settledBefore = app.db().scalar(countSettlements).toLongLong();
-        QObject *shell = find(QStringLiteral("shell"));
+        QObject *shell = w.find(QStringLiteral("shell"));
         QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(huda))));
-        QObject *dialog = openedDialog(QStringLiteral("settleDialog"));
+        QObject *dialog = w.openedDialog(QStringLiteral("settleDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(within(dialog, QStringLiteral("settleAmount"))->property("input").value<QQuickItem *>()->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY(w.find(QStringLiteral("settleAmount"), dialog)->property("input").value<QQuickItem *>()->hasActiveFocus());
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(app.db().scalar(countSettlements).toLongLong(), settledBefore);
 
         QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(huda))));
-        QVERIFY(dialog = openedDialog(QStringLiteral("settleDialog")));
-        retype(within(dialog, QStringLiteral("settleAmount")), QStringLiteral("1"));
-        QTest::keyClick(window, Qt::Key_Return);
+        QVERIFY(dialog = w.openedDialog(QStringLiteral("settleDialog")));
+        w.retype(w.find(QStringLiteral("settleAmount"), dialog), QStringLiteral("1"));
+        QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(app.db().scalar(countSettlements).toLongLong(), settledBefore + 1);
         QCOMPARE(app.db().scalar(QStringLiteral("select amount from payments where kind = 'debt_settlement' "
                                                 "order by id desc limit 1")).toLongLong(), 100);
-        feedback.hideSnack();
+        w.feedback.hideSnack();
 
         QQuickItem *subscriptions = page(4);
         const QString countPlans = QStringLiteral("select count(*) from plans");
         const qint64 plansBefore = app.db().scalar(countPlans).toLongLong();
-        tap(within(subscriptions, QStringLiteral("newPlan")));
-        QObject *editor = openedDialog(QStringLiteral("planEditor"));
+        w.tap(w.find(QStringLiteral("newPlan"), subscriptions));
+        QObject *editor = w.openedDialog(QStringLiteral("planEditor"));
         QVERIFY(editor);
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!editor->property("visible").toBool());
-        tap(within(subscriptions, QStringLiteral("newPlan")));
-        QVERIFY(editor = openedDialog(QStringLiteral("planEditor")));
-        retype(within(editor, QStringLiteral("planName")), QStringLiteral("باقة بالمفاتيح"));
-        retype(within(editor, QStringLiteral("planPay")), QStringLiteral("30"));
-        retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("35"));
-        retype(within(editor, QStringLiteral("planDays")), QStringLiteral("60"));
-        QTest::keyClick(window, Qt::Key_Return);
+        w.tap(w.find(QStringLiteral("newPlan"), subscriptions));
+        QVERIFY(editor = w.openedDialog(QStringLiteral("planEditor")));
+        w.retype(w.find(QStringLiteral("planName"), editor), QStringLiteral("باقة بالمفاتيح"));
+        w.retype(w.find(QStringLiteral("planPay"), editor), QStringLiteral("30"));
+        w.retype(w.find(QStringLiteral("planCredit"), editor), QStringLiteral("35"));
+        w.retype(w.find(QStringLiteral("planDays"), editor), QStringLiteral("60"));
+        QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(!editor->property("visible").toBool());
         QCOMPARE(app.db().scalar(countPlans).toLongLong(), plansBefore + 1);
         QCOMPARE(app.db().scalar(QStringLiteral("select validity_days from plans where name = 'باقة بالمفاتيح'")).toInt(), 60);
-        feedback.hideSnack();
+        w.feedback.hideSnack();
 
         // The plan sale has no field: Escape closes it, Enter confirms once a plan is chosen.
         const qint64 planId = app.db().scalar(QStringLiteral("select id from plans where name = 'باقة بالمفاتيح'")).toLongLong();
         const QString countSales = QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'");
         const qint64 salesBefore = app.db().scalar(countSales).toLongLong();
         QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
-        QObject *activation = openedDialog(QStringLiteral("activatePlanDialog"));
+        QObject *activation = w.openedDialog(QStringLiteral("activatePlanDialog"));
         QVERIFY(activation);
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!activation->property("visible").toBool());
         QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
-        QVERIFY(activation = openedDialog(QStringLiteral("activatePlanDialog")));
-        QTest::keyClick(window, Qt::Key_Return); // no plan chosen yet: nothing happens
+        QVERIFY(activation = w.openedDialog(QStringLiteral("activatePlanDialog")));
+        QTest::keyClick(w.window, Qt::Key_Return); // no plan chosen yet: nothing happens
         QTest::qWait(50);
         QVERIFY(activation->property("visible").toBool());
-        tap(within(activation, QStringLiteral("activatePlan_%1").arg(planId)));
-        QTest::keyClick(window, Qt::Key_Return);
+        w.tap(w.find(QStringLiteral("activatePlan_%1").arg(planId), activation));
+        QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_VERIFY(!activation->property("visible").toBool());
         QCOMPARE(app.db().scalar(countSales).toLongLong(), salesBefore + 1);
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         // The plans page of the tests below keeps its "new plan" button inside the window.
         app.db().exec(QStringLiteral("delete from plans where name = 'باقة بالمفاتيح'"));
         app.state.notify();
@@ -740,9 +660,9 @@ private Q_SLOTS:
     // A customer's page asks the shell, which opens the dialogs for that customer.
     void customerPageOpensBothDialogs()
     {
-        QMetaObject::invokeMethod(find(QStringLiteral("shell")), "openCustomer", Q_ARG(QVariant, QVariant(int(salem))));
+        QMetaObject::invokeMethod(w.find(QStringLiteral("shell")), "openCustomer", Q_ARG(QVariant, QVariant(int(salem))));
         QObject *customer = nullptr;
-        QTRY_VERIFY(customer = find(QStringLiteral("customerPage")));
+        QTRY_VERIFY(customer = w.find(QStringLiteral("customerPage")));
         // Taps wait until the page has slid into place.
         QQuickItem *stack = qobject_cast<QQuickItem *>(customer)->parentItem();
         while (stack && !stack->inherits("QQuickStackView"))
@@ -750,21 +670,21 @@ private Q_SLOTS:
         QVERIFY(stack);
         QTRY_VERIFY(!stack->property("busy").toBool());
 
-        tap(within(customer, QStringLiteral("activatePlan")));
-        QObject *activation = openedDialog(QStringLiteral("activatePlanDialog"));
+        w.tap(w.find(QStringLiteral("activatePlan"), customer));
+        QObject *activation = w.openedDialog(QStringLiteral("activatePlanDialog"));
         QVERIFY(activation);
-        QCOMPARE(textOf(activation, QStringLiteral("activateTitle")), QStringLiteral("تفعيل اشتراك - سالم"));
-        tap(within(activation, QStringLiteral("activateCancel")));
+        QCOMPARE(w.textOf(activation, QStringLiteral("activateTitle")), QStringLiteral("تفعيل اشتراك - سالم"));
+        w.tap(w.find(QStringLiteral("activateCancel"), activation));
         QTRY_VERIFY(!activation->property("visible").toBool());
 
-        tap(within(customer, QStringLiteral("settleDebt")));
-        QObject *settle = openedDialog(QStringLiteral("settleDialog"));
+        w.tap(w.find(QStringLiteral("settleDebt"), customer));
+        QObject *settle = w.openedDialog(QStringLiteral("settleDialog"));
         QVERIFY(settle);
-        QCOMPARE(textOf(settle, QStringLiteral("settleTitle")), QStringLiteral("تسجيل سداد - سالم"));
-        QCOMPARE(within(settle, QStringLiteral("settleAmount"))->property("text").toString(), QStringLiteral("15"));
-        QVERIFY(textOf(settle, QStringLiteral("settleError")).isEmpty() ||
-                !within(settle, QStringLiteral("settleError"))->property("visible").toBool());
-        tap(within(settle, QStringLiteral("settleCancel")));
+        QCOMPARE(w.textOf(settle, QStringLiteral("settleTitle")), QStringLiteral("تسجيل سداد - سالم"));
+        QCOMPARE(w.find(QStringLiteral("settleAmount"), settle)->property("text").toString(), QStringLiteral("15"));
+        QVERIFY(w.textOf(settle, QStringLiteral("settleError")).isEmpty() ||
+                !w.find(QStringLiteral("settleError"), settle)->property("visible").toBool());
+        w.tap(w.find(QStringLiteral("settleCancel"), settle));
         QTRY_VERIFY(!settle->property("visible").toBool());
         QCOMPARE(app.engine().debtOf(salem), 1500);
     }
@@ -774,42 +694,42 @@ private Q_SLOTS:
     void fastClicksWriteOnce()
     {
         const auto count = [&](const QString &sql) { return app.db().scalar(sql).toLongLong(); };
-        QObject *shell = find(QStringLiteral("shell"));
+        QObject *shell = w.find(QStringLiteral("shell"));
         QVERIFY(shell);
         // Back from the customer's page of the test before.
-        if (QObject *customer = find(QStringLiteral("customerPage"))) {
-            QMetaObject::invokeMethod(within(customer, QStringLiteral("backButton")), "clicked");
-            QTRY_VERIFY(!find(QStringLiteral("customerPage")));
+        if (QObject *customer = w.find(QStringLiteral("customerPage"))) {
+            QMetaObject::invokeMethod(w.find(QStringLiteral("backButton"), customer), "clicked");
+            QTRY_VERIFY(!w.find(QStringLiteral("customerPage")));
         }
         for (const int gapMs : {100, 0}) {
             // A settlement of 1 riyal: one payment, the debt down by exactly 1.
             const qint64 payments = count(QStringLiteral("select count(*) from payments where kind = 'debt_settlement'"));
             const qint64 debt = app.engine().debtOf(salem);
             QMetaObject::invokeMethod(shell, "settleDebt", Q_ARG(QVariant, QVariant(int(salem))));
-            QObject *settle = openedDialog(QStringLiteral("settleDialog"));
+            QObject *settle = w.openedDialog(QStringLiteral("settleDialog"));
             QVERIFY(settle);
-            retype(within(settle, QStringLiteral("settleAmount")), QStringLiteral("1"));
-            QVERIFY(waitForFrame(window));
-            clickTwice(window, qobject_cast<QQuickItem *>(within(settle, QStringLiteral("settleSave"))), gapMs);
+            w.retype(w.find(QStringLiteral("settleAmount"), settle), QStringLiteral("1"));
+            QVERIFY(waitForFrame(w.window));
+            clickTwice(w.window, qobject_cast<QQuickItem *>(w.find(QStringLiteral("settleSave"), settle)), gapMs);
             QTRY_VERIFY(!settle->property("visible").toBool());
             QTest::qWait(150);
             QCOMPARE(count(QStringLiteral("select count(*) from payments where kind = 'debt_settlement'")), payments + 1);
             QCOMPARE(app.engine().debtOf(salem), debt - 100);
-            QVERIFY(!feedback.snackError());
-            feedback.hideSnack();
+            QVERIFY(!w.feedback.snackError());
+            w.feedback.hideSnack();
 
             // A new plan: exactly one row of that name.
             const QString planName = QStringLiteral("باقة سريعة %1").arg(gapMs);
             QQuickItem *subscriptions = page(4);
             QVERIFY(subscriptions);
-            tap(within(subscriptions, QStringLiteral("newPlan")));
-            QObject *editor = openedDialog(QStringLiteral("planEditor"));
+            w.tap(w.find(QStringLiteral("newPlan"), subscriptions));
+            QObject *editor = w.openedDialog(QStringLiteral("planEditor"));
             QVERIFY(editor);
-            retype(within(editor, QStringLiteral("planName")), planName);
-            retype(within(editor, QStringLiteral("planPay")), QStringLiteral("10"));
-            retype(within(editor, QStringLiteral("planCredit")), QStringLiteral("12"));
-            QVERIFY(waitForFrame(window));
-            clickTwice(window, qobject_cast<QQuickItem *>(within(editor, QStringLiteral("planSave"))), gapMs);
+            w.retype(w.find(QStringLiteral("planName"), editor), planName);
+            w.retype(w.find(QStringLiteral("planPay"), editor), QStringLiteral("10"));
+            w.retype(w.find(QStringLiteral("planCredit"), editor), QStringLiteral("12"));
+            QVERIFY(waitForFrame(w.window));
+            clickTwice(w.window, qobject_cast<QQuickItem *>(w.find(QStringLiteral("planSave"), editor)), gapMs);
             QTRY_VERIFY(!editor->property("visible").toBool());
             QTest::qWait(150);
             QCOMPARE(app.db().scalar(QStringLiteral("select count(*) from plans where name = ?"), {planName}).toLongLong(), 1);
@@ -818,20 +738,20 @@ private Q_SLOTS:
             const qint64 lots = count(QStringLiteral("select count(*) from credit_lots"));
             const qint64 purchases = count(QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'"));
             QMetaObject::invokeMethod(shell, "activatePlan", Q_ARG(QVariant, QVariant(int(huda))));
-            QObject *activation = openedDialog(QStringLiteral("activatePlanDialog"));
+            QObject *activation = w.openedDialog(QStringLiteral("activatePlanDialog"));
             QVERIFY(activation);
             const qint64 planId =
                 app.db().scalar(QStringLiteral("select id from plans where name = ?"), {planName}).toLongLong();
-            tap(within(activation, QStringLiteral("activatePlan_%1").arg(planId)));
-            QVERIFY(waitForFrame(window));
-            clickTwice(window, qobject_cast<QQuickItem *>(within(activation, QStringLiteral("activateConfirm"))), gapMs);
+            w.tap(w.find(QStringLiteral("activatePlan_%1").arg(planId), activation));
+            QVERIFY(waitForFrame(w.window));
+            clickTwice(w.window, qobject_cast<QQuickItem *>(w.find(QStringLiteral("activateConfirm"), activation)), gapMs);
             QTRY_VERIFY(!activation->property("visible").toBool());
             QTest::qWait(150);
             QCOMPARE(count(QStringLiteral("select count(*) from credit_lots")), lots + 1);
             QCOMPARE(count(QStringLiteral("select count(*) from payments where kind = 'subscription_purchase'")),
                      purchases + 1);
-            QVERIFY(!feedback.snackError());
-            feedback.hideSnack();
+            QVERIFY(!w.feedback.snackError());
+            w.feedback.hideSnack();
         }
     }
 };

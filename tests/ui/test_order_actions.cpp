@@ -9,8 +9,7 @@
 #include "orders/order_detail_screen.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "support/shop.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
@@ -25,12 +24,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-// The text as read, without the marks that keep numbers in their written order.
-QString plain(QString text)
-{
-    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
-}
 
 QString lastMessage(const QSignalSpy &spy)
 {
@@ -56,12 +49,7 @@ class TestOrderActions : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
-    qint64 plan = 0;
-
+    WindowFixture w;
     // A customer holding `credit` halalas of prepaid credit, bought through the engine.
     qint64 customerWithCredit(const QString &name, const QString &phone, qint64 credit)
     {
@@ -74,44 +62,6 @@ class TestOrderActions : public QObject {
         return id;
     }
     OrderRow row(qint64 id) { return app.state.repo().orderDetail(id)->row; }
-    QQuickItem *item(QQuickItem *in, const QString &name)
-    {
-        QQuickItem *found = findItem(in, name);
-        if (!found)
-            qWarning("no item %s", qPrintable(name));
-        return found;
-    }
-    // The order's page pushed above the frame, once its arrival has ended.
-    QQuickItem *openOrderPage(qint64 id)
-    {
-        QObject *shell = window->findChild<QObject *>(QStringLiteral("shell"));
-        QMetaObject::invokeMethod(shell, "openOrder", Q_ARG(QVariant, QVariant(int(id))));
-        QQuickItem *page = nullptr;
-        const bool shown = QTest::qWaitFor([&] {
-            page = findItem(window->contentItem(), QStringLiteral("orderDetail"));
-            return page && page->property("orderId").toLongLong() == id && page->isVisible() &&
-                   !page->parentItem()->property("busy").toBool();
-        });
-        return shown && waitForFrame(window) ? page : nullptr;
-    }
-    // Answers the open question with its buttons, as the clerk does, and waits
-    // until the dialog has gone.
-    void answer(bool yes)
-    {
-        QObject *dialog = window->findChild<QObject *>(QStringLiteral("confirmDialog"));
-        QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, window->findChild<QQuickItem *>(yes ? QStringLiteral("confirmYes") : QStringLiteral("confirmNo")));
-        QTRY_VERIFY(!dialog->property("visible").toBool());
-        QVERIFY(waitForFrame(window));
-    }
-    void tap(QQuickItem *in, const QString &name)
-    {
-        QQuickItem *target = item(in, name);
-        QVERIFY(target && target->isVisible() && target->isEnabled());
-        tapItem(window, target);
-    }
 
 private Q_SLOTS:
     void seeding_data()
@@ -329,7 +279,7 @@ private Q_SLOTS:
     {
         configureApplication();
         app.markSetUp();
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
+        QVERIFY(w.open(app.state));
     }
 
     // The order's page in the window: ready, back, ready again, delivered with
@@ -343,24 +293,24 @@ private Q_SLOTS:
         app.engine().scanOrder(app.scanToken(older));
         app.engine().confirmDelivery(older, {});
         const qint64 id = app.thobeOrder(sara, 10); // 40 riyals
-        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
-        QQuickItem *page = openOrderPage(id);
+        QTRY_VERIFY(w.window->findChild<QObject *>(QStringLiteral("shell")));
+        QQuickItem *page = w.openOrderPage(id);
         QVERIFY(page);
 
-        tap(page, QStringLiteral("markReady"));
+        w.tap(QStringLiteral("markReady"), page);
         QTRY_COMPARE(row(id).status, QStringLiteral("ready"));
-        QTRY_VERIFY(feedback.snackShown());
-        QVERIFY(waitForFrame(window));
-        tap(page, QStringLiteral("undoReady"));
+        QTRY_VERIFY(w.feedback.snackShown());
+        QVERIFY(waitForFrame(w.window));
+        w.tap(QStringLiteral("undoReady"), page);
         QTRY_COMPARE(row(id).status, QStringLiteral("in_progress"));
-        QVERIFY(waitForFrame(window));
-        tap(page, QStringLiteral("markReady"));
+        QVERIFY(waitForFrame(w.window));
+        w.tap(QStringLiteral("markReady"), page);
         QTRY_COMPARE(row(id).status, QStringLiteral("ready"));
-        QVERIFY(waitForFrame(window));
+        QVERIFY(waitForFrame(w.window));
 
         // Seeded with the whole credit and the rest as received.
-        QQuickItem *credit = item(page, QStringLiteral("creditField"));
-        QQuickItem *received = item(page, QStringLiteral("receivedField"));
+        QQuickItem *credit = w.find<QQuickItem>(QStringLiteral("creditField"), page);
+        QQuickItem *received = w.find<QQuickItem>(QStringLiteral("receivedField"), page);
         QVERIFY(credit && received && credit->isVisible());
         QCOMPARE(credit->property("text").toString(), QStringLiteral("10"));
         QCOMPARE(received->property("text").toString(), QStringLiteral("30"));
@@ -368,27 +318,27 @@ private Q_SLOTS:
         // 10 credit, 20 received: 10 left as a debt.
         QQuickItem *receivedInput = qvariant_cast<QQuickItem *>(received->property("input"));
         receivedInput->forceActiveFocus();
-        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
-        typeInto(window, receivedInput, QStringLiteral("20"));
-        QQuickItem *deliver = item(page, QStringLiteral("deliver"));
+        QTest::keyClick(w.window, Qt::Key_A, Qt::ControlModifier);
+        typeInto(w.window, receivedInput, QStringLiteral("20"));
+        QQuickItem *deliver = w.find<QQuickItem>(QStringLiteral("deliver"), page);
         QTRY_COMPARE(plain(deliver->property("text").toString()), QStringLiteral("تسليم مع دين 10 ر.س"));
-        QVERIFY(waitForFrame(window));
+        QVERIFY(waitForFrame(w.window));
 
         // Declining the question changes nothing; confirming delivers.
-        tapItem(window, deliver);
-        answer(false);
+        w.tap(deliver);
+        w.answer(false);
         QCOMPARE(row(id).status, QStringLiteral("ready"));
-        tapItem(window, deliver);
-        answer(true);
+        w.tap(deliver);
+        w.answer(true);
         QTRY_COMPARE(row(id).status, QStringLiteral("delivered"));
         const OrderRow done = row(id);
         QCOMPARE(done.creditApplied, qint64(1000));
         QCOMPARE(done.paidAmount, qint64(2000));
-        QCOMPARE(plain(feedback.snackText()), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
-        QQuickItem *debt = item(page, QStringLiteral("debtLine"));
+        QCOMPARE(plain(w.feedback.snackText()), QStringLiteral("تم التسليم وسُجّل دين 10 ر.س"));
+        QQuickItem *debt = w.find<QQuickItem>(QStringLiteral("debtLine"), page);
         QTRY_VERIFY(debt->isVisible());
         QCOMPARE(plain(debt->property("text").toString()), QStringLiteral("دين على العميل: 10 ر.س"));
-        QVERIFY(item(page, QStringLiteral("settleOrderDebt"))->isEnabled());
+        QVERIFY(w.find<QQuickItem>(QStringLiteral("settleOrderDebt"), page)->isEnabled());
         // The on-screen invoice shows the page's read of the order: now 10 still due.
         QObject *invoice = page->findChild<QObject *>(QStringLiteral("invoiceCard"));
         QVERIFY(invoice);
@@ -396,29 +346,28 @@ private Q_SLOTS:
         QCOMPARE(plain(invoice->property("statusValue").toString()), QStringLiteral("10 ر.س"));
 
         // Settling 12 of the 18 owed pays the older 8 first, then 4 of this order.
-        feedback.hideSnack();
-        QVERIFY(waitForFrame(window));
-        tap(page, QStringLiteral("settleOrderDebt"));
+        w.feedback.hideSnack();
+        QVERIFY(waitForFrame(w.window));
+        w.tap(QStringLiteral("settleOrderDebt"), page);
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("settleDialog"))) &&
+        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("settleDialog"))) &&
                     dialog->property("opened").toBool());
         QObject *amount = dialog->findChild<QObject *>(QStringLiteral("settleAmount"));
         QCOMPARE(amount->property("text").toString(), QStringLiteral("18"));
         auto *amountInput = amount->property("input").value<QQuickItem *>();
         amountInput->setProperty("text", QString());
-        typeInto(window, amountInput, QStringLiteral("12"));
-        QVERIFY(waitForFrame(window));
-        tapItem(window, dialog->findChild<QQuickItem *>(QStringLiteral("settleSave")));
+        typeInto(w.window, amountInput, QStringLiteral("12"));
+        w.tap(dialog->findChild<QQuickItem *>(QStringLiteral("settleSave")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
         QCOMPARE(row(older).paidAmount, qint64(800));
         QCOMPARE(row(id).paidAmount, qint64(2400));
         QTRY_COMPARE(plain(debt->property("text").toString()), QStringLiteral("دين على العميل: 6 ر.س"));
 
-        tap(page, QStringLiteral("backButton"));
-        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 5);
+        w.tap(QStringLiteral("backButton"), page);
+        QTRY_VERIFY(!findItem(w.window->contentItem(), QStringLiteral("orderDetail")));
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 5);
         QQuickItem *debts = nullptr;
-        QTRY_VERIFY((debts = findItem(window->contentItem(), QStringLiteral("page_5"))) && debts->isVisible());
+        QTRY_VERIFY((debts = findItem(w.window->contentItem(), QStringLiteral("page_5"))) && debts->isVisible());
         // Sara's row among the debtors (منى of an earlier case owes too).
         const auto saraOwes = [&] {
             QList<QQuickItem *> rows{debts};
@@ -431,7 +380,7 @@ private Q_SLOTS:
             return QString();
         };
         QTRY_COMPARE(saraOwes(), QStringLiteral("6 ر.س"));
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
     }
 
     // A paid order cancelled from its page: the money is refunded and the page
@@ -445,20 +394,20 @@ private Q_SLOTS:
         app.engine().scanOrder(app.scanToken(id));
         const qint64 paid = row(id).paidAmount;
         QVERIFY(paid > 0);
-        QQuickItem *page = openOrderPage(id);
+        QQuickItem *page = w.openOrderPage(id);
         QVERIFY(page);
-        QVERIFY(item(page, QStringLiteral("paidTitle"))->isVisible());
-        QCOMPARE(plain(item(page, QStringLiteral("paidLine"))->property("text").toString()),
+        QVERIFY(w.find<QQuickItem>(QStringLiteral("paidTitle"), page)->isVisible());
+        QCOMPARE(plain(w.find<QQuickItem>(QStringLiteral("paidLine"), page)->property("text").toString()),
                  QStringLiteral("مدفوع ") + money(paid));
-        QVERIFY(!item(page, QStringLiteral("receivedField"))->isVisible());
+        QVERIFY(!w.find<QQuickItem>(QStringLiteral("receivedField"), page)->isVisible());
 
-        tap(page, QStringLiteral("cancelReady"));
-        answer(true);
+        w.tap(QStringLiteral("cancelReady"), page);
+        w.answer(true);
         QTRY_COMPARE(row(id).status, QStringLiteral("cancelled"));
         QCOMPARE(app.count(QStringLiteral("payments"), QStringLiteral("kind = 'refund' and amount = %1").arg(paid)), 1);
-        QTRY_VERIFY(item(page, QStringLiteral("cancelledText"))->isVisible());
-        QVERIFY(!item(page, QStringLiteral("orderRest"))->isVisible());
-        QCOMPARE(plain(feedback.snackText()), QStringLiteral("تم إلغاء الطلب"));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("cancelledText"), page)->isVisible());
+        QVERIFY(!w.find<QQuickItem>(QStringLiteral("orderRest"), page)->isVisible());
+        QCOMPARE(plain(w.feedback.snackText()), QStringLiteral("تم إلغاء الطلب"));
     }
 
     // A tax invoice whose stored seller name is empty (kept so by an older
@@ -466,21 +415,21 @@ private Q_SLOTS:
     void taxInvoiceWithoutSellerName()
     {
         // Back from the page of the test before.
-        while (QQuickItem *open = findItem(window->contentItem(), QStringLiteral("orderDetail"))) {
+        while (QQuickItem *open = findItem(w.window->contentItem(), QStringLiteral("orderDetail"))) {
             QMetaObject::invokeMethod(findItem(open, QStringLiteral("backButton")), "clicked");
-            QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("orderDetail")) != open);
+            QTRY_VERIFY(findItem(w.window->contentItem(), QStringLiteral("orderDetail")) != open);
         }
         const qint64 id = app.thobeOrder(std::nullopt, 1);
         app.db().run(QStringLiteral("update orders set invoice_kind = 'simplified', seller_vat = '310122393500003', "
                                     "seller_name = null, vat_rate_bp = 1500, net_amount = 348, vat_amount = 52 "
                                     "where id = ?"),
                      {id});
-        QQuickItem *page = openOrderPage(id);
+        QQuickItem *page = w.openOrderPage(id);
         QVERIFY(page);
-        QTRY_VERIFY(item(page, QStringLiteral("invoiceTitle"))->isVisible());
-        QVERIFY(!item(page, QStringLiteral("invoiceSeller"))->isVisible());
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("invoiceTitle"), page)->isVisible());
+        QVERIFY(!w.find<QQuickItem>(QStringLiteral("invoiceSeller"), page)->isVisible());
         QMetaObject::invokeMethod(findItem(page, QStringLiteral("backButton")), "clicked");
-        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+        QTRY_VERIFY(!findItem(w.window->contentItem(), QStringLiteral("orderDetail")));
     }
 };
 

@@ -9,8 +9,7 @@
 #include "orders/order_detail_screen.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -25,12 +24,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-// The text as read, without the marks that keep numbers in their written order.
-QString plain(QString text)
-{
-    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
-}
 
 // Each row's number and title as a delegate reads them (the title is made on reading).
 QStringList titles(RecordListModel *rows)
@@ -49,10 +42,7 @@ class TestOrdersList : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
     qint64 huda = 0;
     qint64 first = 0, second = 0, walkIn = 0;
 
@@ -173,22 +163,22 @@ private Q_SLOTS:
     {
         configureApplication();
         app.markSetUp();
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
+        QVERIFY(w.open(app.state));
         QObject *nav = nullptr;
-        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 2);
         QQuickItem *page = nullptr;
-        QTRY_VERIFY((page = findItem(window->contentItem(), QStringLiteral("page_2"))) && page->isVisible());
+        QTRY_VERIFY((page = findItem(w.window->contentItem(), QStringLiteral("page_2"))) && page->isVisible());
 
         QQuickItem *search = findItem(page, QStringLiteral("orderSearch"));
         QVERIFY(search);
-        typeInto(window, search, QStringLiteral("هدى"));
+        typeInto(w.window, search, QStringLiteral("هدى"));
         QTRY_VERIFY(findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(first))));
         QVERIFY(!findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(walkIn))));
 
         QQuickItem *cancelled = findItem(page, QStringLiteral("status_cancelled"));
         QVERIFY(cancelled);
-        tapItem(window, cancelled);
+        w.tap(cancelled);
         QTRY_VERIFY(findItem(page, QStringLiteral("ordersEmpty"))->isVisible());
         QCOMPARE(findItem(page, QStringLiteral("ordersEmpty"))->property("text").toString(),
                  QStringLiteral("لا توجد طلبات مطابقة"));
@@ -199,20 +189,15 @@ private Q_SLOTS:
     // order's invoice; back returns to the list.
     void rowOpensTheOrder()
     {
-        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("page_2"));
-        auto tap = [&](QQuickItem *item) {
-            QVERIFY(item);
-            QTRY_VERIFY(item->isVisible());
-            tapItem(window, item);
-        };
-        tap(findItem(page, QStringLiteral("status_all")));
+        QQuickItem *page = findItem(w.window->contentItem(), QStringLiteral("page_2"));
+        w.tap(findItem(page, QStringLiteral("status_all")));
         QQuickItem *row = nullptr;
         QTRY_VERIFY((row = findItem(page, QStringLiteral("orderRow_%1").arg(orderNo(first)))) && row->isVisible());
         QTest::qWait(50);
-        tap(row);
+        w.tap(row);
         QQuickItem *detail = nullptr;
-        QTRY_VERIFY((detail = findItem(window->contentItem(), QStringLiteral("orderDetail"))) && detail->isVisible());
-        QTRY_COMPARE(plain(window->findChild<QObject *>(QStringLiteral("orderPage"))->property("title").toString()),
+        QTRY_VERIFY((detail = findItem(w.window->contentItem(), QStringLiteral("orderDetail"))) && detail->isVisible());
+        QTRY_COMPARE(plain(w.window->findChild<QObject *>(QStringLiteral("orderPage"))->property("title").toString()),
                      QStringLiteral("الطلب #%1").arg(orderNo(first)));
         // Taps wait until the page has slid into place.
         QQuickItem *stack = detail->parentItem();
@@ -225,11 +210,11 @@ private Q_SLOTS:
             printed << invoice.jobName;
             return true;
         });
-        tap(findItem(detail, QStringLiteral("orderPrint")));
+        w.tap(findItem(detail, QStringLiteral("orderPrint")));
         QTRY_COMPARE(printed, QStringList{QStringLiteral("invoice-%1").arg(orderNo(first))});
         setInvoicePrintHandler({});
-        tap(findItem(detail, QStringLiteral("backButton")));
-        QTRY_VERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+        w.tap(findItem(detail, QStringLiteral("backButton")));
+        QTRY_VERIFY(!findItem(w.window->contentItem(), QStringLiteral("orderDetail")));
     }
 
     // A list nobody sees does not read on a write: hidden behind another
@@ -237,10 +222,10 @@ private Q_SLOTS:
     // reads once, with everything written meanwhile, when it is shown again.
     void hiddenListReadsOnceWhenShown()
     {
-        QObject *nav = window->findChild<QObject *>(QStringLiteral("navigation"));
-        QQuickItem *page = findItem(window->contentItem(), QStringLiteral("page_2"));
+        QObject *nav = w.window->findChild<QObject *>(QStringLiteral("navigation"));
+        QQuickItem *page = findItem(w.window->contentItem(), QStringLiteral("page_2"));
         QTRY_VERIFY(page->isVisible());
-        auto *list = window->findChild<QObject *>(QStringLiteral("orderList"));
+        auto *list = w.window->findChild<QObject *>(QStringLiteral("orderList"));
         QVERIFY(list);
         auto *rows = list->property("rows").value<RecordListModel *>();
         QSignalSpy reads(list, SIGNAL(changed()));
@@ -263,14 +248,14 @@ private Q_SLOTS:
         QCOMPARE(rows->rowCount(), shown + 3);
 
         // An order's page is pushed above the frame.
-        QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openOrder",
+        QMetaObject::invokeMethod(w.window->findChild<QObject *>(QStringLiteral("shell")), "openOrder",
                                   Q_ARG(QVariant, QVariant(first)));
         QTRY_VERIFY(!page->isVisible());
         app.thobeOrder(huda, 1);
         app.state.notify();
         app.state.notify();
         QCOMPARE(reads.count(), 2);
-        QQuickItem *detail = findItem(window->contentItem(), QStringLiteral("orderDetail"));
+        QQuickItem *detail = findItem(w.window->contentItem(), QStringLiteral("orderDetail"));
         QVERIFY(detail);
         QMetaObject::invokeMethod(findItem(detail, QStringLiteral("backButton")), "clicked");
         QTRY_VERIFY(page->isVisible());

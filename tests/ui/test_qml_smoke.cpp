@@ -4,6 +4,7 @@
 #include "shell/startup_controller.h"
 #include "storage/schema.h"
 #include "support/app_fixture.h"
+#include "support/log_watch.h"
 #include "shell/run_cashier.h"
 
 #include <QDirIterator>
@@ -15,25 +16,14 @@
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
-namespace {
-
-QStringList messages;
-
-void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        messages << text;
-}
-
-} // namespace
-
 class TestQmlSmoke : public QObject {
     Q_OBJECT
 
     AppFixture app;
     Feedback feedback;
     StartupController startup;
-    QtMessageHandler previous = nullptr;
+    // Every warning and error of the whole run; each test starts it empty.
+    std::optional<LogWatch> log;
     // Singletons published by instance belong to one engine: every load here uses it.
     std::unique_ptr<QQmlApplicationEngine> qml;
 
@@ -41,15 +31,15 @@ private Q_SLOTS:
     void initTestCase()
     {
         configureApplication();
-        previous = qInstallMessageHandler(collect);
+        log.emplace();
         qml = std::make_unique<QQmlApplicationEngine>();
     }
     void cleanupTestCase()
     {
         qml.reset();
-        qInstallMessageHandler(previous);
+        log.reset();
     }
-    void init() { messages.clear(); }
+    void init() { log->clear(); }
 
     void wholeWindowThroughEveryRoot()
     {
@@ -71,7 +61,7 @@ private Q_SLOTS:
         QTest::qWait(30);
         feedback.answer(false);
         QTest::qWait(30);
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY2(log->lines().isEmpty(), qPrintable(log->text()));
     }
 
     void everyFileLoadsAlone_data()
@@ -101,7 +91,7 @@ private Q_SLOTS:
         std::unique_ptr<QObject> window(host.create());
         QVERIFY2(window, qPrintable(host.errorString()));
         QTest::qWait(30);
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY2(log->lines().isEmpty(), qPrintable(log->text()));
     }
 
     // The backup's folder picker and the restore's file picker open: their Qt Quick
@@ -127,9 +117,9 @@ private Q_SLOTS:
         auto *picker = window->property("picker").value<QObject *>();
         QVERIFY(picker);
         QMetaObject::invokeMethod(picker, "open");
-        QTRY_VERIFY2(picker->property("visible").toBool() || !messages.isEmpty(), qPrintable(messages.join(u'\n')));
+        QTRY_VERIFY2(picker->property("visible").toBool() || !log->lines().isEmpty(), qPrintable(log->text()));
         QTest::qWait(100);
-        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        QVERIFY2(log->lines().isEmpty(), qPrintable(log->text()));
         QVERIFY(picker->property("visible").toBool());
         QMetaObject::invokeMethod(picker, "close");
     }

@@ -9,8 +9,7 @@
 #include "scan/scanner_listener.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "support/reader_keys.h"
 #include "support/shop.h"
 #include "tax/zatca_qr.h"
@@ -25,23 +24,11 @@
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
-namespace {
-
-QString plain(QString text)
-{
-    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
-}
-
-} // namespace
-
 class TestScanningWindow : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
     qint64 mona = 0;
 
     QString status(qint64 id) { return app.state.repo().orderDetail(id)->row.status; }
@@ -50,7 +37,7 @@ class TestScanningWindow : public QObject {
     // The reader's presses, `gapUs` apart on the state's monotonic clock.
     void scan(const QList<readerkeys::Key> &keys, qint64 gapUs = 1000)
     {
-        readerkeys::send(window, keys, app.monotonic, gapUs);
+        readerkeys::send(w.window, keys, app.monotonic, gapUs);
     }
     void scanToken(qint64 orderId, bool enter = true)
     {
@@ -63,7 +50,7 @@ class TestScanningWindow : public QObject {
     {
         QQuickItem *page = nullptr;
         const bool shown = QTest::qWaitFor([&] {
-            page = findItem(window->contentItem(), name);
+            page = findItem(w.window->contentItem(), name);
             return page && page->isVisible() && !page->parentItem()->property("busy").toBool();
         });
         return shown ? page : nullptr;
@@ -72,7 +59,7 @@ class TestScanningWindow : public QObject {
     {
         const QString name = page->objectName();
         QMetaObject::invokeMethod(findItem(page, QStringLiteral("backButton")), "clicked");
-        QTRY_VERIFY(!findItem(window->contentItem(), name));
+        QTRY_VERIFY(!findItem(w.window->contentItem(), name));
     }
 
 private Q_SLOTS:
@@ -81,8 +68,8 @@ private Q_SLOTS:
         mona = app.addCustomer(QStringLiteral("منى"), QStringLiteral("501112223"));
         configureApplication();
         app.markSetUp();
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
-        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("scannerListener")));
+        QVERIFY(w.open(app.state));
+        QTRY_VERIFY(w.window->findChild<QObject *>(QStringLiteral("scannerListener")));
     }
 
     // The first scan of an invoice marks it ready with the green message; the
@@ -92,17 +79,17 @@ private Q_SLOTS:
         const qint64 id = app.thobeOrder(mona, 2);
         scanToken(id);
         QCOMPARE(status(id), QStringLiteral("ready"));
-        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
-        QVERIFY(plain(feedback.snackText()).startsWith(QStringLiteral("الطلب #%1: أصبح جاهزاً").arg(orderNo(id))));
-        QVERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
+        QVERIFY(w.feedback.snackShown() && w.feedback.snackSuccess());
+        QVERIFY(plain(w.feedback.snackText()).startsWith(QStringLiteral("الطلب #%1: أصبح جاهزاً").arg(orderNo(id))));
+        QVERIFY(!findItem(w.window->contentItem(), QStringLiteral("orderDetail")));
 
         later();
         scanToken(id, false);
         // Without Enter the code is taken after 150 ms of quiet: not at once, and
         // well before a clerk would wonder (a second).
         QTest::qWait(60);
-        QVERIFY(!findItem(window->contentItem(), QStringLiteral("orderDetail")));
-        QVERIFY(QTest::qWaitFor([&] { return findItem(window->contentItem(), QStringLiteral("orderDetail")) != nullptr; }, 1000));
+        QVERIFY(!findItem(w.window->contentItem(), QStringLiteral("orderDetail")));
+        QVERIFY(QTest::qWaitFor([&] { return findItem(w.window->contentItem(), QStringLiteral("orderDetail")) != nullptr; }, 1000));
         QQuickItem *page = topPage(QStringLiteral("orderDetail"));
         QVERIFY(page);
         QCOMPARE(page->property("orderId").toLongLong(), id);
@@ -122,7 +109,7 @@ private Q_SLOTS:
             later();
             scan(readerkeys::keysFor(qr, readerkeys::Layout::Arabic, caps, true));
             QCOMPARE(status(id), QStringLiteral("ready"));
-            QVERIFY(feedback.snackSuccess());
+            QVERIFY(w.feedback.snackSuccess());
         }
     }
 
@@ -131,33 +118,33 @@ private Q_SLOTS:
     {
         const qint64 id = app.thobeOrder(mona, 1);
         later();
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         scan(readerkeys::keysFor(app.scanToken(id), readerkeys::Layout::Us, false, true), 150000);
         QTest::qWait(250); // past the 150 ms that would end a code
         QCOMPARE(status(id), QStringLiteral("in_progress"));
-        QVERIFY(!feedback.snackShown());
+        QVERIFY(!w.feedback.snackShown());
     }
 
     // With the orders search focused, the reader's keys are typing in the field.
     void aFocusedFieldGetsTheScanAsText()
     {
         const qint64 id = app.thobeOrder(mona, 1);
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
         QQuickItem *search = nullptr;
-        QTRY_VERIFY((search = findItem(window->contentItem(), QStringLiteral("orderSearch"))) && search->isVisible());
+        QTRY_VERIFY((search = findItem(w.window->contentItem(), QStringLiteral("orderSearch"))) && search->isVisible());
         QQuickItem *input = findItem(search, QStringLiteral("searchInput"));
         if (!input)
             input = search;
         input->forceActiveFocus();
         QTRY_VERIFY(input->hasActiveFocus() || search->hasActiveFocus());
         later();
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         scanToken(id);
         QTRY_VERIFY(search->property("text").toString().contains(app.scanToken(id)));
         QCOMPARE(status(id), QStringLiteral("in_progress"));
-        QVERIFY(!feedback.snackShown());
-        window->contentItem()->forceActiveFocus();
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+        QVERIFY(!w.feedback.snackShown());
+        w.window->contentItem()->forceActiveFocus();
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
     }
 
     // While the scan page is open the codes go to its list, not to the floating
@@ -168,44 +155,44 @@ private Q_SLOTS:
         const qint64 first = app.thobeOrder(
             app.addCustomer(QStringLiteral("عبدالرحمن بن عبدالعزيز آل عبدالكريم"), QStringLiteral("509998887")), 1);
         const qint64 second = app.thobeOrder(mona, 1);
-        QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
+        QMetaObject::invokeMethod(w.window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
         QQuickItem *page = topPage(QStringLiteral("scanPage"));
         QVERIFY(page);
         QVERIFY(findItem(page, QStringLiteral("scanEmpty"))->isVisible());
         later();
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         scanToken(first);
         QCOMPARE(status(first), QStringLiteral("ready"));
-        QVERIFY(!feedback.snackShown());
+        QVERIFY(!w.feedback.snackShown());
         QQuickItem *entry = nullptr;
         QTRY_VERIFY(entry = findItem(page, QStringLiteral("scanEntry")));
         QVERIFY(plain(entry->property("message").toString()).startsWith(QStringLiteral("الطلب #%1").arg(orderNo(first))));
         QVERIFY(entry->property("ok").toBool());
         // On a narrow window the outcome wraps whole, the customer's name included.
-        window->resize(360, 800);
-        QTRY_COMPARE(window->width(), 360);
-        QVERIFY(waitForFrame(window));
+        w.window->resize(360, 800);
+        QTRY_COMPARE(w.window->width(), 360);
+        QVERIFY(waitForFrame(w.window));
         QQuickItem *text = findItem(entry, QStringLiteral("scanEntryText"));
         QVERIFY(text->property("lineCount").toInt() > 1);
         QVERIFY(!text->property("truncated").toBool());
-        window->resize(1280, 800);
-        QTRY_COMPARE(window->width(), 1280);
+        w.window->resize(1280, 800);
+        QTRY_COMPARE(w.window->width(), 1280);
 
         // Typed into the field: a whole token goes by itself after 350 ms.
         QQuickItem *field = findItem(page, QStringLiteral("scanField"));
         auto *fieldInput = field->property("input").value<QQuickItem *>();
         later();
-        typeInto(window, fieldInput, app.scanToken(second));
+        typeInto(w.window, fieldInput, app.scanToken(second));
         QTRY_COMPARE(status(second), QStringLiteral("ready"));
         QTRY_COMPARE(field->property("text").toString(), QString());
-        window->contentItem()->forceActiveFocus();
+        w.window->contentItem()->forceActiveFocus();
 
         back(page);
         const qint64 third = app.thobeOrder(mona, 1);
         later();
         scanToken(third);
         QCOMPARE(status(third), QStringLiteral("ready"));
-        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
+        QVERIFY(w.feedback.snackShown() && w.feedback.snackSuccess());
     }
 
     // A day of second scans opens one order's page at a time: each takes the place
@@ -213,7 +200,7 @@ private Q_SLOTS:
     // "رجوع" returns to the page the clerk was on before the first.
     void scansKeepOneOrderPage()
     {
-        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("shellStack"));
+        auto *stack = w.window->findChild<QQuickItem *>(QStringLiteral("shellStack"));
         QVERIFY(stack);
         auto top = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
         auto settled = [&](const QString &name) {
@@ -221,14 +208,14 @@ private Q_SLOTS:
                 return !stack->property("busy").toBool() && top() && top()->objectName() == name && top()->isVisible();
             });
         };
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 2);
         QQuickItem *orders = nullptr;
-        QTRY_VERIFY((orders = findItem(window->contentItem(), QStringLiteral("page_2"))) && orders->isVisible());
+        QTRY_VERIFY((orders = findItem(w.window->contentItem(), QStringLiteral("page_2"))) && orders->isVisible());
         QCOMPARE(stack->property("depth").toInt(), 1);
 
         for (const bool fromScanPage : {false, true}) {
             if (fromScanPage) {
-                QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
+                QMetaObject::invokeMethod(w.window->findChild<QObject *>(QStringLiteral("shell")), "openScan");
                 QVERIFY(settled(QStringLiteral("scanPage")));
             }
             const int before = stack->property("depth").toInt();
@@ -249,21 +236,21 @@ private Q_SLOTS:
             QTRY_COMPARE(stack->property("depth").toInt(), 1);
             QTRY_VERIFY(orders->isVisible());
         }
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
+        w.window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 0);
     }
 
     // A long code that is no invoice: the red "could not read" message.
     void unreadableCode()
     {
         later();
-        feedback.hideSnack();
+        w.feedback.hideSnack();
         scan(readerkeys::keysFor(QStringLiteral("QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVphYmNkZWZnaGlqa2xtbm9wcXJz"),
                                  readerkeys::Layout::Us, false, true));
-        QVERIFY(feedback.snackShown() && feedback.snackError());
-        QCOMPARE(feedback.snackText(), ScannerListener::kUnreadable);
+        QVERIFY(w.feedback.snackShown() && w.feedback.snackError());
+        QCOMPARE(w.feedback.snackText(), ScannerListener::kUnreadable);
         // Shown as a scan's outcome (dark red with the error mark), not as a screen's error.
-        QCOMPARE(feedback.snackIcon(), QStringLiteral("error"));
-        QVERIFY(!feedback.snackSuccess());
+        QCOMPARE(w.feedback.snackIcon(), QStringLiteral("error"));
+        QVERIFY(!w.feedback.snackSuccess());
     }
 };
 

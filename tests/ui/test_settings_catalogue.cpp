@@ -11,8 +11,7 @@
 #include "settings/options_form.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
@@ -66,43 +65,9 @@ class TestSettingsCatalogue : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
 
-    template <typename T = QObject>
-    T *find(const QString &name)
-    {
-        return findNamed<T>(window, name);
-    }
-    // Inside one page or dialog: its QObject children, then its items.
-    static QQuickItem *within(QObject *root, const QString &name) { return findNamed<QQuickItem>(root, name); }
-    void tap(QQuickItem *item)
-    {
-        QVERIFY(item);
-        QTRY_VERIFY(item->isVisible());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, item);
-    }
-    void retype(QQuickItem *field, const QString &text)
-    {
-        QVERIFY(field);
-        // A FormField's input is its TextField; a bare TextField is its own.
-        auto *input = field->property("input").value<QQuickItem *>();
-        if (!input)
-            input = field;
-        input->setProperty("text", QString());
-        typeInto(window, input, text);
-        QCOMPARE(input->property("text").toString(), text);
-    }
-    QQuickItem *page(int index)
-    {
-        find(QStringLiteral("navigation"))->setProperty("currentIndex", index);
-        QQuickItem *shownPage = nullptr;
-        [&] { QTRY_VERIFY((shownPage = find<QQuickItem>(QStringLiteral("page_%1").arg(index))) && shownPage->isVisible()); }();
-        return shownPage;
-    }
+    QQuickItem *page(int index) { return w.showPage(index); }
     // The settings page on one of its tabs, once the swipe has settled there.
     QQuickItem *settingsTab(const QString &tabButton, const QString &tabName)
     {
@@ -110,19 +75,13 @@ class TestSettingsCatalogue : public QObject {
         QQuickItem *tab = nullptr;
         [&] {
             QVERIFY(settings);
-            tap(within(settings, tabButton));
-            QQuickItem *swipe = within(settings, QStringLiteral("settingsSwipe"));
-            QTRY_VERIFY((tab = within(settings, tabName)) && tab->isVisible() &&
+            w.tap(w.find<QQuickItem>(tabButton, settings));
+            QQuickItem *swipe = w.find<QQuickItem>(QStringLiteral("settingsSwipe"), settings);
+            QTRY_VERIFY((tab = w.find<QQuickItem>(tabName, settings)) && tab->isVisible() &&
                         qAbs(tab->mapToScene({0, 0}).x() - swipe->mapToScene({0, 0}).x()) < 1);
-            QVERIFY(waitForFrame(window));
+            QVERIFY(waitForFrame(w.window));
         }();
         return tab;
-    }
-    QObject *openedDialog(const QString &name)
-    {
-        QObject *dialog = nullptr;
-        [&] { QTRY_VERIFY((dialog = find(name)) && dialog->property("opened").toBool()); }();
-        return dialog;
     }
     // The counter's desk with `type` chosen.
     QObject *desk(const QString &type)
@@ -482,8 +441,8 @@ private Q_SLOTS:
         configureApplication();
         app.markSetUp();
         // Tall enough that the item editor shows all six service rows without scrolling.
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 1000)));
-        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
+        QVERIFY(w.open(app.state, QSize(1280, 1000)));
+        QTRY_VERIFY(w.window->findChild<QObject *>(QStringLiteral("shell")));
     }
 
     // A category and an item with two priced services made on the items tab are
@@ -493,45 +452,45 @@ private Q_SLOTS:
     {
         QQuickItem *tab = settingsTab(QStringLiteral("tabItems"), QStringLiteral("settingsTabItems"));
         QVERIFY(tab);
-        tap(within(tab, QStringLiteral("newCategory")));
-        QObject *categoryDialog = openedDialog(QStringLiteral("categoryDialog"));
+        w.tap(w.find<QQuickItem>(QStringLiteral("newCategory"), tab));
+        QObject *categoryDialog = w.openedDialog(QStringLiteral("categoryDialog"));
         QVERIFY(categoryDialog);
-        retype(within(categoryDialog, QStringLiteral("categoryName")), QStringLiteral("مفروشات التجربة"));
+        w.retype(w.find<QQuickItem>(QStringLiteral("categoryName"), categoryDialog), QStringLiteral("مفروشات التجربة"));
         // A double click on "حفظ": one category, and no "name taken" after it.
         const qsizetype categories = app.state.repo().categories().size();
-        QVERIFY(waitForFrame(window));
-        clickTwice(window, qobject_cast<QQuickItem *>(within(categoryDialog, QStringLiteral("categorySave"))), 0);
+        QVERIFY(waitForFrame(w.window));
+        clickTwice(w.window, qobject_cast<QQuickItem *>(w.find<QQuickItem>(QStringLiteral("categorySave"), categoryDialog)), 0);
         QTRY_VERIFY(!categoryDialog->property("visible").toBool());
         QTest::qWait(150);
         QCOMPARE(app.state.repo().categories().size(), categories + 1);
-        QVERIFY(!feedback.snackShown() || !feedback.snackError());
+        QVERIFY(!w.feedback.snackShown() || !w.feedback.snackError());
         QCOMPARE(app.state.repo().categories().last().name, QStringLiteral("مفروشات التجربة"));
         const qint64 category = app.state.repo().categories().last().id;
 
-        tap(within(tab, QStringLiteral("newItem")));
-        QObject *editor = openedDialog(QStringLiteral("itemEditor"));
+        w.tap(w.find<QQuickItem>(QStringLiteral("newItem"), tab));
+        QObject *editor = w.openedDialog(QStringLiteral("itemEditor"));
         QVERIFY(editor);
-        QCOMPARE(within(editor, QStringLiteral("itemTitle"))->property("text").toString(), QStringLiteral("صنف جديد"));
-        retype(within(editor, QStringLiteral("itemName")), QStringLiteral("لحاف التجربة"));
-        QQuickItem *box = within(editor, QStringLiteral("itemCategory"));
+        QCOMPARE(w.find<QQuickItem>(QStringLiteral("itemTitle"), editor)->property("text").toString(), QStringLiteral("صنف جديد"));
+        w.retype(w.find<QQuickItem>(QStringLiteral("itemName"), editor), QStringLiteral("لحاف التجربة"));
+        QQuickItem *box = w.find<QQuickItem>(QStringLiteral("itemCategory"), editor);
         int index = -1;
         QMetaObject::invokeMethod(box, "indexOfValue", Q_RETURN_ARG(int, index), Q_ARG(QVariant, QVariant(int(category))));
         QVERIFY(index > 0);
         box->setProperty("currentIndex", index);
-        QQuickItem *washIron = within(editor, QStringLiteral("service_wash_iron"));
-        QQuickItem *steam = within(editor, QStringLiteral("service_steam"));
+        QQuickItem *washIron = w.find<QQuickItem>(QStringLiteral("service_wash_iron"), editor);
+        QQuickItem *steam = w.find<QQuickItem>(QStringLiteral("service_steam"), editor);
         QVERIFY(washIron && steam);
-        QVERIFY(!within(steam, QStringLiteral("price"))->isEnabled());
-        retype(within(washIron, QStringLiteral("price")), QStringLiteral("25"));
-        tap(within(steam, QStringLiteral("offered")));
-        QTRY_VERIFY(within(steam, QStringLiteral("price"))->isEnabled());
-        tap(within(editor, QStringLiteral("itemSave")));
-        QTRY_COMPARE(within(editor, QStringLiteral("itemError"))->property("text").toString(),
+        QVERIFY(!w.find<QQuickItem>(QStringLiteral("price"), steam)->isEnabled());
+        w.retype(w.find<QQuickItem>(QStringLiteral("price"), washIron), QStringLiteral("25"));
+        w.tap(w.find<QQuickItem>(QStringLiteral("offered"), steam));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("price"), steam)->isEnabled());
+        w.tap(w.find<QQuickItem>(QStringLiteral("itemSave"), editor));
+        QTRY_COMPARE(w.find<QQuickItem>(QStringLiteral("itemError"), editor)->property("text").toString(),
                      QStringLiteral("أدخل سعر بخار أو أوقف هذا النوع"));
         QVERIFY(editor->property("opened").toBool());
-        QCOMPARE(within(washIron, QStringLiteral("price"))->property("text").toString(), QStringLiteral("25"));
-        retype(within(steam, QStringLiteral("price")), QStringLiteral("9"));
-        QTest::keyClick(window, Qt::Key_Return); // Enter in the last price saves
+        QCOMPARE(w.find<QQuickItem>(QStringLiteral("price"), washIron)->property("text").toString(), QStringLiteral("25"));
+        w.retype(w.find<QQuickItem>(QStringLiteral("price"), steam), QStringLiteral("9"));
+        QTest::keyClick(w.window, Qt::Key_Return); // Enter in the last price saves
         QTRY_VERIFY(!editor->property("visible").toBool());
         const std::optional<ItemView> item = itemNamed(app.state.repo(), QStringLiteral("لحاف التجربة"));
         QVERIFY(item);
@@ -559,32 +518,32 @@ private Q_SLOTS:
 
         QQuickItem *tab = settingsTab(QStringLiteral("tabItems"), QStringLiteral("settingsTabItems"));
         QVERIFY(tab);
-        QQuickItem *first = within(tab, QStringLiteral("itemRow_%1").arg(before.first()));
+        QQuickItem *first = w.find<QQuickItem>(QStringLiteral("itemRow_%1").arg(before.first()), tab);
         QVERIFY(first);
-        QQuickItem *handle = within(first, QStringLiteral("dragHandle"));
+        QQuickItem *handle = w.find<QQuickItem>(QStringLiteral("dragHandle"), first);
         QVERIFY(handle);
-        QVERIFY(waitForFrame(window));
+        QVERIFY(waitForFrame(w.window));
         const QPoint start = handle->mapToScene({handle->width() / 2, handle->height() / 2}).toPoint();
         const int rowHeight = int(first->height());
-        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mousePress(w.window, Qt::LeftButton, Qt::NoModifier, start);
         for (int step = 1; step <= 12; ++step)
-            QTest::mouseMove(window, start + QPoint(0, rowHeight * 3 * step / 12));
-        QVERIFY(waitForFrame(window));
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, rowHeight * 3));
+            QTest::mouseMove(w.window, start + QPoint(0, rowHeight * 3 * step / 12));
+        QVERIFY(waitForFrame(w.window));
+        QTest::mouseRelease(w.window, Qt::LeftButton, Qt::NoModifier, start + QPoint(0, rowHeight * 3));
         QTRY_COMPARE(ids(repo.items(true)), expected);
         // A tap on the row, not its handle, opens the editor and moves nothing.
-        tap(within(tab, QStringLiteral("itemRow_%1").arg(before.at(1))));
-        QObject *editor = openedDialog(QStringLiteral("itemEditor"));
+        w.tap(w.find<QQuickItem>(QStringLiteral("itemRow_%1").arg(before.at(1)), tab));
+        QObject *editor = w.openedDialog(QStringLiteral("itemEditor"));
         QVERIFY(editor);
-        QCOMPARE(within(editor, QStringLiteral("itemTitle"))->property("text").toString(), QStringLiteral("تعديل الصنف"));
-        tap(within(editor, QStringLiteral("itemCancel")));
+        QCOMPARE(w.find<QQuickItem>(QStringLiteral("itemTitle"), editor)->property("text").toString(), QStringLiteral("تعديل الصنف"));
+        w.tap(w.find<QQuickItem>(QStringLiteral("itemCancel"), editor));
         QTRY_VERIFY(!editor->property("visible").toBool());
         QCOMPARE(ids(repo.items(true)), expected);
         // Escape closes it too, with the name's focus given at opening.
-        tap(within(tab, QStringLiteral("itemRow_%1").arg(before.at(1))));
-        QVERIFY(editor = openedDialog(QStringLiteral("itemEditor")));
-        QTRY_VERIFY(within(editor, QStringLiteral("itemName"))->property("input").value<QQuickItem *>()->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Escape);
+        w.tap(w.find<QQuickItem>(QStringLiteral("itemRow_%1").arg(before.at(1)), tab));
+        QVERIFY(editor = w.openedDialog(QStringLiteral("itemEditor")));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("itemName"), editor)->property("input").value<QQuickItem *>()->hasActiveFocus());
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!editor->property("visible").toBool());
 
         const QVariantList shown = column(model(desk(kWashIron), "items"), "itemId");
@@ -602,11 +561,11 @@ private Q_SLOTS:
     {
         QQuickItem *tab = settingsTab(QStringLiteral("tabOptions"), QStringLiteral("settingsTabOptions"));
         QVERIFY(tab);
-        tap(within(tab, QStringLiteral("method_card")));
+        w.tap(w.find<QQuickItem>(QStringLiteral("method_card"), tab));
         QTRY_COMPARE(app.engine().setting(SettingKey::payMethods).value_or(QString()), QStringLiteral("cash,transfer,other"));
-        tap(within(tab, QStringLiteral("service_steam")));
+        w.tap(w.find<QQuickItem>(QStringLiteral("service_steam"), tab));
         QTRY_COMPARE(app.engine().setting(SettingKey::disabledServices).value_or(QString()), QStringLiteral("steam"));
-        QVERIFY(!within(tab, QStringLiteral("method_card"))->property("checked").toBool());
+        QVERIFY(!w.find<QQuickItem>(QStringLiteral("method_card"), tab)->property("checked").toBool());
 
         QObject *counter = desk(kWashIron);
         QVERIFY(counter);
@@ -617,11 +576,11 @@ private Q_SLOTS:
 
         QVERIFY(!app.state.run([&] { app.engine().setSetting(SettingKey::payMethods, QStringLiteral("cash")); }));
         tab = settingsTab(QStringLiteral("tabOptions"), QStringLiteral("settingsTabOptions"));
-        QQuickItem *cash = within(tab, QStringLiteral("method_cash"));
-        QTRY_VERIFY(!within(tab, QStringLiteral("method_transfer"))->property("checked").toBool());
-        tap(cash);
-        QTRY_COMPARE(feedback.snackText(), QStringLiteral("أبقِ طريقة دفع واحدة على الأقل"));
-        QVERIFY(feedback.snackError());
+        QQuickItem *cash = w.find<QQuickItem>(QStringLiteral("method_cash"), tab);
+        QTRY_VERIFY(!w.find<QQuickItem>(QStringLiteral("method_transfer"), tab)->property("checked").toBool());
+        w.tap(cash);
+        QTRY_COMPARE(w.feedback.snackText(), QStringLiteral("أبقِ طريقة دفع واحدة على الأقل"));
+        QVERIFY(w.feedback.snackError());
         QVERIFY(cash->property("checked").toBool());
         QCOMPARE(app.engine().setting(SettingKey::payMethods).value_or(QString()), QStringLiteral("cash"));
     }

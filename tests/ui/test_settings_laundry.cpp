@@ -10,8 +10,7 @@
 #include "shell/startup_controller.h"
 #include "fakes/fake_relay.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "support/shop.h"
 #include "settings/tax_form.h"
 #include "settings/tax_report_model.h"
@@ -31,11 +30,6 @@
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
 namespace {
-
-QString plain(QString text)
-{
-    return text.remove(QChar(0x200E)).remove(QChar(0x200F));
-}
 
 QString last(const QSignalSpy &spy)
 {
@@ -62,35 +56,7 @@ class TestSettingsLaundry : public QObject {
 
     // The window's own shop.
     AppFixture win;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
-
-    QQuickItem *item(const QString &name)
-    {
-        QQuickItem *found = findItem(window->contentItem(), name);
-        if (!found)
-            qWarning("no item %s", qPrintable(name));
-        return found;
-    }
-    void tap(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        QVERIFY(target && target->isVisible() && target->isEnabled());
-        QVERIFY(waitForFrame(window));
-        tapItem(window, target);
-    }
-    // Replaces a labelled field's text by typing.
-    void retype(const QString &name, const QString &text)
-    {
-        QQuickItem *field = item(name);
-        QVERIFY(field);
-        auto *input = field->property("input").value<QQuickItem *>();
-        input->setProperty("text", QString());
-        typeInto(window, input, text);
-        QCOMPARE(input->property("text").toString(), text);
-    }
+    WindowFixture w;
 
     std::optional<QString> setting(AppFixture &app, const QString &key) { return app.engine().setting(key); }
     QString kindOf(AppFixture &app, qint64 id) { return app.engine().order(id).text(u"invoice_kind"); }
@@ -301,12 +267,12 @@ private Q_SLOTS:
         configureApplication();
         win.markSetUp();
         win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة لومارا"));
-        QVERIFY(window = openMainWindow(qml, startup, win.state, feedback, QSize(1280, 2600))); // the whole tab without scrolling
+        QVERIFY(w.open(win.state, QSize(1280, 2600))); // the whole tab without scrolling
         QObject *nav = nullptr;
-        QTRY_VERIFY(nav = window->findChild<QObject *>(QStringLiteral("navigation")));
+        QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
         nav->setProperty("currentIndex", 6);
-        QTRY_VERIFY(item(QStringLiteral("laundryName")) && item(QStringLiteral("laundryName"))->isVisible());
-        QCOMPARE(item(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة لومارا"));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("laundryName")) && w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
+        QCOMPARE(w.find<QQuickItem>(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة لومارا"));
 
         // The version line says what the last release check found: never "up to
         // date" after a check that failed.
@@ -321,7 +287,7 @@ private Q_SLOTS:
                 win.state.checkUpdate(true);
                 QVERIFY(checked.wait(5000));
             };
-            QQuickItem *line = item(QStringLiteral("versionSubtitle"));
+            QQuickItem *line = w.find<QQuickItem>(QStringLiteral("versionSubtitle"));
             check(500, QByteArray());
             QTRY_COMPARE(line->property("text").toString(),
                          QStringLiteral("تعذّر التحقق من التحديثات"));
@@ -332,44 +298,44 @@ private Q_SLOTS:
                          QStringLiteral("تعذّر التحقق من التحديثات"));
         }
 
-        retype(QStringLiteral("laundryName"), QStringLiteral(" "));
-        tap(QStringLiteral("paperA4"));
-        tap(QStringLiteral("laundrySave"));
-        QTRY_VERIFY(feedback.snackShown());
-        QVERIFY(feedback.snackError());
-        QCOMPARE(feedback.snackText(), QStringLiteral("اسم المغسلة مطلوب"));
+        w.retype(w.find(QStringLiteral("laundryName")), QStringLiteral(" "));
+        w.tap(QStringLiteral("paperA4"));
+        w.tap(QStringLiteral("laundrySave"));
+        QTRY_VERIFY(w.feedback.snackShown());
+        QVERIFY(w.feedback.snackError());
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("اسم المغسلة مطلوب"));
         QCOMPARE(win.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة لومارا"));
 
-        retype(QStringLiteral("laundryName"), QStringLiteral("مغسلة النخيل"));
-        tap(QStringLiteral("laundrySave"));
+        w.retype(w.find(QStringLiteral("laundryName")), QStringLiteral("مغسلة النخيل"));
+        w.tap(QStringLiteral("laundrySave"));
         QTRY_COMPARE(win.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة النخيل"));
         QCOMPARE(win.engine().setting(SettingKey::paper), QStringLiteral("a4"));
-        QCOMPARE(feedback.snackText(), QStringLiteral("تم الحفظ"));
+        QCOMPARE(w.feedback.snackText(), QStringLiteral("تم الحفظ"));
 
         // Tax invoices by hand: refused without the confirmation, then on.
-        QVERIFY(item(QStringLiteral("taxOffText"))->isVisible());
-        retype(QStringLiteral("taxVat"), QStringLiteral("310122393500003"));
-        QTRY_VERIFY(item(QStringLiteral("taxVatValid"))->isVisible());
-        retype(QStringLiteral("taxName"), QStringLiteral("مؤسسة النخيل"));
-        retype(QStringLiteral("taxBuilding"), QStringLiteral("2671"));
-        retype(QStringLiteral("taxPostal"), QStringLiteral("13521"));
-        retype(QStringLiteral("taxStreet"), QStringLiteral("طريق أنس بن مالك"));
-        retype(QStringLiteral("taxDistrict"), QStringLiteral("الملقا"));
-        retype(QStringLiteral("taxCity"), QStringLiteral("الرياض"));
-        tap(QStringLiteral("taxSave"));
-        QTRY_COMPARE(feedback.snackText(), QStringLiteral("أكّد أن منشأتك مسجّلة في ضريبة القيمة المضافة"));
+        QVERIFY(w.find<QQuickItem>(QStringLiteral("taxOffText"))->isVisible());
+        w.retype(w.find(QStringLiteral("taxVat")), QStringLiteral("310122393500003"));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("taxVatValid"))->isVisible());
+        w.retype(w.find(QStringLiteral("taxName")), QStringLiteral("مؤسسة النخيل"));
+        w.retype(w.find(QStringLiteral("taxBuilding")), QStringLiteral("2671"));
+        w.retype(w.find(QStringLiteral("taxPostal")), QStringLiteral("13521"));
+        w.retype(w.find(QStringLiteral("taxStreet")), QStringLiteral("طريق أنس بن مالك"));
+        w.retype(w.find(QStringLiteral("taxDistrict")), QStringLiteral("الملقا"));
+        w.retype(w.find(QStringLiteral("taxCity")), QStringLiteral("الرياض"));
+        w.tap(QStringLiteral("taxSave"));
+        QTRY_COMPARE(w.feedback.snackText(), QStringLiteral("أكّد أن منشأتك مسجّلة في ضريبة القيمة المضافة"));
         QVERIFY(!win.engine().setting(SettingKey::taxManual));
-        tap(QStringLiteral("taxConfirm"));
-        tap(QStringLiteral("taxSave"));
+        w.tap(QStringLiteral("taxConfirm"));
+        w.tap(QStringLiteral("taxSave"));
         QTRY_COMPARE(win.engine().setting(SettingKey::taxManual), QStringLiteral("1"));
-        QTRY_VERIFY(item(QStringLiteral("taxActive"))->isVisible());
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("taxActive"))->isVisible());
         const qint64 id = win.thobeOrder(std::nullopt, 5); // 20 riyals
         QCOMPARE(kindOf(win, id), QStringLiteral("simplified"));
         win.state.notify();
 
-        tap(QStringLiteral("taxReport"));
+        w.tap(QStringLiteral("taxReport"));
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = window->findChild<QObject *>(QStringLiteral("taxReportDialog"))) &&
+        QTRY_VERIFY((dialog = w.window->findChild<QObject *>(QStringLiteral("taxReportDialog"))) &&
                     dialog->property("opened").toBool());
         QObject *view = dialog->findChild<QObject *>(QStringLiteral("taxReportView"));
         auto *rows = view->property("rows").value<RecordListModel *>();
@@ -380,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(view->property("month").toInt(), 2);
         QMetaObject::invokeMethod(dialog, "close");
         QTRY_VERIFY(!dialog->property("visible").toBool());
-        tap(QStringLiteral("taxReport"));
+        w.tap(QStringLiteral("taxReport"));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(view->property("month").toInt(), 0);
         QCOMPARE(dialog->findChild<QObject *>(QStringLiteral("taxMonth"))->property("currentIndex").toInt(), 0);
@@ -391,11 +357,11 @@ private Q_SLOTS:
         // back to it reads what was stored meanwhile: nothing stale to save over it.
         win.engine().setSetting(SettingKey::laundryName, QStringLiteral("مغسلة الواحة"));
         nav->setProperty("currentIndex", 0);
-        QTRY_VERIFY(!item(QStringLiteral("laundryName"))->isVisible());
-        QVERIFY(QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("shell")), "openSettingsPage"));
+        QTRY_VERIFY(!w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
+        QVERIFY(QMetaObject::invokeMethod(w.window->findChild<QObject *>(QStringLiteral("shell")), "openSettingsPage"));
         QTRY_COMPARE(nav->property("currentIndex").toInt(), 6);
-        QTRY_VERIFY(item(QStringLiteral("laundryName"))->isVisible());
-        QCOMPARE(item(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة الواحة"));
+        QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
+        QCOMPARE(w.find<QQuickItem>(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة الواحة"));
         // One page of tabs in the whole window.
         std::function<int(QQuickItem *)> tabBars = [&](QQuickItem *at) {
             int n = at->objectName() == QStringLiteral("settingsTabs");
@@ -403,22 +369,22 @@ private Q_SLOTS:
                 n += tabBars(child);
             return n;
         };
-        QCOMPARE(tabBars(window->contentItem()), 1);
+        QCOMPARE(tabBars(w.window->contentItem()), 1);
 
         // A swipe to the right brings the next tab (it lies to the left), a swipe
         // to the left the one before.
-        QObject *tabs = window->findChild<QObject *>(QStringLiteral("settingsTabs"));
+        QObject *tabs = w.window->findChild<QObject *>(QStringLiteral("settingsTabs"));
         auto swipe = [&](int dx) {
-            const QPoint from(window->width() / 2, 400);
-            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+            const QPoint from(w.window->width() / 2, 400);
+            QTest::mousePress(w.window, Qt::LeftButton, Qt::NoModifier, from);
             for (int step = 1; step <= 10; ++step)
-                QTest::mouseMove(window, from + QPoint(dx * step / 10, 0), 10);
-            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 10);
+                QTest::mouseMove(w.window, from + QPoint(dx * step / 10, 0), 10);
+            QTest::mouseRelease(w.window, Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0), 10);
         };
         QCOMPARE(tabs->property("currentIndex").toInt(), 0);
         swipe(300);
         QTRY_COMPARE(tabs->property("currentIndex").toInt(), 1);
-        QTRY_VERIFY(findItem(window->contentItem(), QStringLiteral("settingsTabItems")));
+        QTRY_VERIFY(findItem(w.window->contentItem(), QStringLiteral("settingsTabItems")));
         swipe(-300);
         QTRY_COMPARE(tabs->property("currentIndex").toInt(), 0);
         swipe(40); // too short to be a swipe

@@ -10,14 +10,13 @@
 #include "messaging/message_sender.h"
 #include "settings/outbox_list.h"
 #include "shell/startup_controller.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/log_watch.h"
+#include "support/window_fixture.h"
 #include "support/relay_fixture.h"
 #include "vocabulary/settings.h"
 #include "shell/run_cashier.h"
 
 #include <QLoggingCategory>
-#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -34,14 +33,6 @@ const QString kKey = QStringLiteral("sekret-KEY-9431");
 const QByteArray kUsage = FakeRelay::accountBody(37, 500);
 const QString kUsageText = QStringLiteral("الحساب فعّال: استُخدمت 37 من 500 رسالة");
 const QByteArray kSentAnswer = R"({"id": "m-1", "status": "sent"})";
-
-// The text as read, without the marks that keep numbers and phones in their written order.
-QString plain(QString text)
-{
-    for (const char16_t mark : {u'\u200E', u'\u200F', u'\u2066', u'\u2069'})
-        text.remove(QChar(mark));
-    return text;
-}
 
 // An outbox row as the engine would leave it; `orderId` 0 for none.
 qint64 addMessage(Db &db, const QString &status, qint64 createdAt, qint64 orderId = 0,
@@ -68,27 +59,6 @@ quint16 closedPort()
     server.close();
     return port;
 }
-
-// Every line Qt's logging would write while it is installed, debug lines included.
-struct LogCapture {
-    static inline QStringList lines;
-    static inline QMutex mutex;
-    QtMessageHandler previous;
-    LogCapture()
-    {
-        lines.clear();
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
-            QMutexLocker lock(&mutex);
-            lines << QString::fromLatin1(context.category ? context.category : "") + QLatin1Char(' ') + message;
-        });
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous);
-        QLoggingCategory::setFilterRules(QString());
-    }
-};
 
 } // namespace
 
@@ -383,13 +353,13 @@ private Q_SLOTS:
         OutboxList board;
         board.setState(&f.app.state);
         {
-            LogCapture capture;
-            qDebug("capture works"); // the handler sees debug lines: a check that could not fail otherwise
+            LogWatch log(LogWatch::Everything);
+            qDebug("capture works"); // the watch sees debug lines: a check that could not fail otherwise
             QVERIFY(RelayFixture::resultOf(board.saveAndTestConnection(f.relay.baseUrl(), kKey)).ok);
             QVERIFY(f.waitFor(&AppState::flushFinished, [] {}) || !f.app.state.flushing());
             QVERIFY(!RelayFixture::resultOf(board.saveAndTestConnection(f.relay.baseUrl(), kKey)).ok);
-            QVERIFY(LogCapture::lines.join(QLatin1Char('\n')).contains(QStringLiteral("capture works")));
-            for (const QString &line : std::as_const(LogCapture::lines))
+            QVERIFY(log.text().contains(QStringLiteral("capture works")));
+            for (const QString &line : log.lines())
                 QVERIFY2(!line.contains(kKey), qPrintable(line));
         }
         QCOMPARE(f.relay.requests.constFirst().header(kAccessKeyHeader), kKey.toUtf8());
@@ -410,56 +380,38 @@ private Q_SLOTS:
         const qint64 queued = addMessage(f.app.db(), QStringLiteral("queued"), f.app.now);
         const qint64 failed = addMessage(f.app.db(), QStringLiteral("failed"), f.app.now + 1, 0, QStringLiteral("http_400"));
 
-        Feedback feedback;
-        StartupController startup;
         f.app.markSetUp();
-        std::unique_ptr<QQmlApplicationEngine> qml;
-        QQuickWindow *window = nullptr;
-        QVERIFY(window = openMainWindow(qml, startup, f.app.state, feedback, QSize(1280, 800)));
-        QTRY_VERIFY(window->findChild<QObject *>(QStringLiteral("shell")));
-        window->findChild<QObject *>(QStringLiteral("navigation"))->setProperty("currentIndex", 6);
+        WindowFixture w;
+        QVERIFY(w.open(f.app.state));
+        QTRY_VERIFY(w.find(QStringLiteral("shell")));
+        w.navigation()->setProperty("currentIndex", 6);
 
-        QQuickItem *root = window->contentItem();
-        auto tap = [&](const QString &name) {
-            QQuickItem *target = nullptr;
-            QVERIFY(QTest::qWaitFor([&] {
-                target = findItem(root, name);
-                return target && target->isVisible() && target->isEnabled() && target->width() > 0;
-            }));
-            QVERIFY(waitForFrame(window));
-            tapItem(window, target);
-        };
+        QQuickItem *root = w.window->contentItem();
         auto shown = [&](const QString &name) {
             QQuickItem *item = findItem(root, name);
             return item && item->isVisible();
         };
-        auto textOf = [&](const QString &name) {
-            QQuickItem *item = findItem(root, name);
-            return item ? item->property("text").toString() : QString();
-        };
-        tap(QStringLiteral("tabMessages"));
+        w.tap(QStringLiteral("tabMessages"));
         QTRY_VERIFY(shown(QStringLiteral("settingsTabMessages")));
         // Taps land where the tab stands once the swipe has come to rest.
         QTRY_COMPARE(findItem(root, QStringLiteral("settingsTabMessages"))->mapToScene({0, 0}).x(),
                      findItem(root, QStringLiteral("settingsSwipe"))->mapToScene({0, 0}).x());
-        QTRY_COMPARE(textOf(QStringLiteral("sendNow")), QStringLiteral("إرسال الآن (1)"));
-        QCOMPARE(textOf(QStringLiteral("retryFailed")), QStringLiteral("إعادة محاولة الفاشلة (1)"));
+        QTRY_COMPARE(w.textOf(root, QStringLiteral("sendNow")), QStringLiteral("إرسال الآن (1)"));
+        QCOMPARE(w.textOf(root, QStringLiteral("retryFailed")), QStringLiteral("إعادة محاولة الفاشلة (1)"));
         QTRY_COMPARE(findItem(root, QStringLiteral("outboxList"))->property("count").toInt(), 2);
 
         // The address and the key, typed into the folded section.
-        tap(QStringLiteral("advancedToggle"));
+        w.tap(QStringLiteral("advancedToggle"));
         QTRY_VERIFY(shown(QStringLiteral("accessKey")));
-        auto input = [&](const QString &field) {
-            return qvariant_cast<QQuickItem *>(findItem(root, field)->property("input"));
-        };
-        QVERIFY(waitForFrame(window));
-        typeInto(window, input(QStringLiteral("relayAddress")), f.relay.baseUrl());
-        typeInto(window, input(QStringLiteral("accessKey")), kKey);
+        auto input = [&](const QString &field) { return WindowFixture::input(findItem(root, field)); };
+        QVERIFY(waitForFrame(w.window));
+        w.type(input(QStringLiteral("relayAddress")), f.relay.baseUrl());
+        w.type(input(QStringLiteral("accessKey")), kKey);
         QCOMPARE(input(QStringLiteral("accessKey"))->property("echoMode").toInt(), 2); // TextInput.Password
         QSignalSpy flushed(&f.app.state, &AppState::flushFinished);
-        tap(QStringLiteral("saveAndTest"));
+        w.tap(QStringLiteral("saveAndTest"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("testResult")), kUsageText, RelayFixture::kWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(w.textOf(root, QStringLiteral("testResult")), kUsageText, RelayFixture::kWaitMs);
         QVERIFY(shown(QStringLiteral("testResult")));
         QCOMPARE(relayAccessKey(f.app.engine()), kKey);
         QCOMPARE(input(QStringLiteral("accessKey"))->property("text").toString(), QString());
@@ -474,15 +426,15 @@ private Q_SLOTS:
         f.relay.clearRoutes();
         f.relay.enqueue("/v1/account", 403, R"({"error": "bad_key"})");
         f.relay.enqueue("/v1/messages", 200, kSentAnswer);
-        tap(QStringLiteral("saveAndTest"));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(QStringLiteral("testResult")), QStringLiteral("مشكلة في سيرفر الرسائل (bad_key)"),
+        w.tap(QStringLiteral("saveAndTest"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.textOf(root, QStringLiteral("testResult")), QStringLiteral("مشكلة في سيرفر الرسائل (bad_key)"),
                                   RelayFixture::kWaitMs);
         QCOMPARE(findItem(root, QStringLiteral("testResult"))->property("color").value<QColor>(), QColor("#DC2626"));
         QCOMPARE(relayAccessKey(f.app.engine()), kKey); // the empty field kept it
 
         // The failed message retried and sent.
         flushed.clear();
-        tap(QStringLiteral("retryFailed"));
+        w.tap(QStringLiteral("retryFailed"));
         QVERIFY(flushed.count() > 0 || flushed.wait(RelayFixture::kWaitMs));
         QTRY_COMPARE(statusOf(f.app.db(), failed), QStringLiteral("sent"));
         QTRY_VERIFY(!shown(QStringLiteral("retryFailed")));

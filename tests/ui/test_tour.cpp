@@ -9,8 +9,7 @@
 #include "shell/navigation.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/main_window.h"
-#include "support/quick_items.h"
+#include "support/window_fixture.h"
 #include "support/reader_keys.h"
 #include "shell/tour.h"
 #include "vocabulary/settings.h"
@@ -30,15 +29,11 @@ class TestTour : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
 
-    QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
-    QObject *tour() { return window->findChild<QObject *>(QStringLiteral("tour")); }
-    QObject *nav() { return window->findChild<QObject *>(QStringLiteral("navigation")); }
-    int page() { return nav()->property("currentIndex").toInt(); }
+    QQuickItem *item(const QString &name) { return findItem(w.window->contentItem(), name); }
+    QObject *tour() { return w.window->findChild<QObject *>(QStringLiteral("tour")); }
+    int page() { return w.navigation()->property("currentIndex").toInt(); }
     int step() { return tour()->property("index").toInt(); }
     bool running() { return tour()->property("running").toBool(); }
     QString title() { return item(QStringLiteral("tourTitle"))->property("text").toString(); }
@@ -48,18 +43,13 @@ class TestTour : public QObject {
         QQuickItem *card = item(QStringLiteral("tourTip"));
         return {card->position(), card->size()};
     }
-    void resize(int width, int height)
-    {
-        window->resize(width, height);
-        QTRY_COMPARE(item(QStringLiteral("shell"))->width(), double(width));
-    }
+    // A tap on a control that may be scrolled out of its page.
     void tap(const QString &name)
     {
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = item(name)) && target->isVisible());
         scrollIntoView(target);
-        QVERIFY(waitForFrame(window));
-        tapItem(window, target);
+        w.tap(target);
     }
     // Scrolls the view that holds the control until the control is in it.
     static void scrollIntoView(QQuickItem *control)
@@ -102,7 +92,7 @@ class TestTour : public QObject {
     }
     void scan(qint64 orderId)
     {
-        readerkeys::send(window, readerkeys::keysFor(app.scanToken(orderId), readerkeys::Layout::Us, false, true),
+        readerkeys::send(w.window, readerkeys::keysFor(app.scanToken(orderId), readerkeys::Layout::Us, false, true),
                          app.monotonic);
     }
 
@@ -236,7 +226,7 @@ private Q_SLOTS:
     {
         configureApplication();
         app.engine().setSetting(SettingKey::setupDone, QStringLiteral("1"));
-        QVERIFY(window = openMainWindow(qml, startup, app.state, feedback, QSize(1280, 800)));
+        QVERIFY(w.open(app.state));
     }
 
     // The first start offers the tour; "البدء" walks the rail's eight steps with the
@@ -245,14 +235,14 @@ private Q_SLOTS:
     void firstStartInTheRail()
     {
         QObject *offer = nullptr;
-        QTRY_VERIFY(offer = window->findChild<QObject *>(QStringLiteral("tourIntro")));
+        QTRY_VERIFY(offer = w.window->findChild<QObject *>(QStringLiteral("tourIntro")));
         QTRY_VERIFY(offer->property("opened").toBool());
         QVERIFY(!running());
         // A double click on "البدء" starts the tour once, on its first step.
         QQuickItem *start = nullptr;
         QTRY_VERIFY((start = item(QStringLiteral("tourStart"))) && start->isVisible());
-        QVERIFY(waitForFrame(window));
-        clickTwice(window, start, 300);
+        QVERIFY(waitForFrame(w.window));
+        clickTwice(w.window, start, 300);
         QTRY_VERIFY(running());
         QTest::qWait(400);
         QVERIFY(running());
@@ -270,9 +260,9 @@ private Q_SLOTS:
         expectStep(2, QStringLiteral("مسح الفاتورة"), 1, item(QStringLiteral("railScan")));
 
         // A tap in the hole over the scan button, and one on the dimmed page.
-        QVERIFY(waitForFrame(window));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, hole().center().toPoint());
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
+        QVERIFY(waitForFrame(w.window));
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, hole().center().toPoint());
+        QTest::mouseClick(w.window, Qt::LeftButton, Qt::NoModifier, QPoint(300, 400));
         QTest::qWait(50);
         QVERIFY(!item(QStringLiteral("scanPage")));
         QCOMPARE(step(), 2);
@@ -281,8 +271,8 @@ private Q_SLOTS:
         const QStringList titles{"الطلبات", "العملاء", "الاشتراكات", "الديون", "الإعدادات"};
         for (int i = 3; i < 8; ++i) {
             if (i == 3) { // a double click on "التالي" moves one step
-                QVERIFY(waitForFrame(window));
-                clickTwice(window, item(QStringLiteral("tourNext")), 0);
+                QVERIFY(waitForFrame(w.window));
+                clickTwice(w.window, item(QStringLiteral("tourNext")), 0);
             } else {
                 tap(QStringLiteral("tourNext"));
             }
@@ -299,11 +289,11 @@ private Q_SLOTS:
     // steps point at "المزيد" while the page behind changes; "تخطي" ends it home.
     void replayInTheBottomBar()
     {
-        resize(800, 900);
-        nav()->setProperty("currentIndex", 6);
+        w.resize(800, 900);
+        w.navigation()->setProperty("currentIndex", 6);
         tap(QStringLiteral("tourCard"));
         QTRY_VERIFY(running());
-        QVERIFY(!window->findChild<QObject *>(QStringLiteral("tourIntro"))->property("opened").toBool());
+        QVERIFY(!w.window->findChild<QObject *>(QStringLiteral("tourIntro"))->property("opened").toBool());
         expectStep(0, QStringLiteral("الرئيسية"), 0, barIcon(0));
         tap(QStringLiteral("tourNext"));
         expectStep(1, QStringLiteral("طلب جديد"), 1, barIcon(1));
@@ -331,16 +321,16 @@ private Q_SLOTS:
     // card is centred with no hole until the rail comes back.
     void resizedAcrossTheBreakpoint()
     {
-        resize(1280, 800);
+        w.resize(1280, 800);
         QVERIFY(QMetaObject::invokeMethod(item(QStringLiteral("shell")), "startTour", Q_ARG(QVariant, false)));
         QTRY_VERIFY(running());
         for (int i = 0; i < 5; ++i)
             tap(QStringLiteral("tourNext"));
         expectStep(5, QStringLiteral("الاشتراكات"), 4, railIcon(4));
-        resize(800, 900);
+        w.resize(800, 900);
         QTRY_COMPARE(hole(), QRectF());
         QTRY_COMPARE(cardRect().center(), QPointF(400, 450));
-        resize(1280, 800);
+        w.resize(1280, 800);
         QTRY_COMPARE(hole(), around(railIcon(4)));
         tap(QStringLiteral("tourSkip"));
         QTRY_VERIFY(!running());
@@ -352,7 +342,7 @@ private Q_SLOTS:
     // back where it was.
     void aboveDialogsAndByKeyboard()
     {
-        resize(1280, 800);
+        w.resize(1280, 800);
         // The focus on a control that stays in view (the tour ends on the home page).
         QQuickItem *before = nullptr;
         QTRY_VERIFY((before = item(QStringLiteral("rail_2"))) && before->isVisible());
@@ -363,10 +353,10 @@ private Q_SLOTS:
         QTRY_VERIFY(running());
         QPromise<int> work;
         work.start();
-        QFuture<int> waited = feedback.withLoader(work.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+        QFuture<int> waited = w.feedback.withLoader(work.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
         // Made when first shown.
         QObject *overlay = nullptr;
-        QTRY_VERIFY((overlay = window->findChild<QObject *>(QStringLiteral("waitOverlay")))
+        QTRY_VERIFY((overlay = w.window->findChild<QObject *>(QStringLiteral("waitOverlay")))
                     && overlay->property("opened").toBool());
         QTest::qWait(300); // the overlay's dim fully in
         tap(QStringLiteral("tourNext"));
@@ -378,15 +368,15 @@ private Q_SLOTS:
         // Enter presses "التالي", which has the focus; Tab goes on to "تخطي" (after
         // the last button, the first), Shift+Tab back.
         QTRY_VERIFY(item(QStringLiteral("tourNext"))->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(w.window, Qt::Key_Return);
         QTRY_COMPARE(step(), 2);
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(w.window, Qt::Key_Tab);
         QTRY_VERIFY(item(QStringLiteral("tourSkip"))->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(w.window, Qt::Key_Tab);
         QTRY_VERIFY(item(QStringLiteral("tourBack"))->hasActiveFocus());
-        QTest::keyClick(window, Qt::Key_Enter);
+        QTest::keyClick(w.window, Qt::Key_Enter);
         QTRY_COMPARE(step(), 1);
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!running());
         QTRY_VERIFY(before->hasActiveFocus());
     }
@@ -398,9 +388,9 @@ private Q_SLOTS:
     {
         const qint64 salem = app.addCustomer(QStringLiteral("سالم"), QStringLiteral("501234567"));
         const qint64 order = app.thobeOrder(salem, 1);
-        nav()->setProperty("currentIndex", 1);
+        w.navigation()->setProperty("currentIndex", 1);
         QObject *desk = nullptr;
-        QTRY_VERIFY(desk = window->findChild<QObject *>(QStringLiteral("orderDesk")));
+        QTRY_VERIFY(desk = w.window->findChild<QObject *>(QStringLiteral("orderDesk")));
         QVERIFY(QMetaObject::invokeMethod(desk, "addItem", Q_ARG(qint64, app.db().scalar(
             QStringLiteral("select id from items order by id limit 1")).toLongLong())));
         QCOMPARE(desk->property("pieces").toInt(), 1);
@@ -411,7 +401,7 @@ private Q_SLOTS:
         QTRY_COMPARE(step(), 1);
         scan(order);
         QCOMPARE(app.state.repo().orderDetail(order)->row.status, QStringLiteral("ready"));
-        QVERIFY(feedback.snackShown() && feedback.snackSuccess());
+        QVERIFY(w.feedback.snackShown() && w.feedback.snackSuccess());
         QVERIFY(running());
         QCOMPARE(step(), 1);
 
@@ -423,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(detail->property("orderId").toLongLong(), order);
         QMetaObject::invokeMethod(findItem(detail, QStringLiteral("backButton")), "clicked");
         QTRY_VERIFY(!item(QStringLiteral("orderDetail")));
-        nav()->setProperty("currentIndex", 1);
+        w.navigation()->setProperty("currentIndex", 1);
         QCOMPARE(desk->property("pieces").toInt(), 1);
     }
 };

@@ -8,7 +8,8 @@
 #include "common/feedback.h"
 #include "shell/startup_controller.h"
 #include "support/app_fixture.h"
-#include "support/quick_items.h"
+#include "support/log_watch.h"
+#include "support/window_fixture.h"
 #include "shell/run_cashier.h"
 
 #include <QMutex>
@@ -23,53 +24,19 @@
 
 Q_IMPORT_QML_PLUGIN(LumaraPlugin)
 
-namespace {
-
-// Warnings logged while a test watches for them, kept from the test's output.
-QStringList logged;
-QtMessageHandler previousHandler = nullptr;
-
-void watch(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        logged << text;
-}
-
-} // namespace
-
 class TestWindow : public QObject {
     Q_OBJECT
 
     AppFixture app;
-    Feedback feedback;
-    StartupController startup;
-    std::unique_ptr<QQmlApplicationEngine> qml;
-    QQuickWindow *window = nullptr;
+    WindowFixture w;
 
-    // Popups are found among QObject children; delegates made by a Repeater only
-    // along the item tree.
-    template <typename T = QObject>
-    T *find(const QString &name)
-    {
-        return findNamed<T>(window, name);
-    }
-    QObject *nav() { return find(QStringLiteral("navigation")); }
-    void resize(int width)
-    {
-        window->resize(width, 800);
-        QTRY_COMPARE(window->width(), width);
-        QTRY_COMPARE(find<QQuickItem>(QStringLiteral("shell"))->width(), double(width));
-    }
-    static void click(QObject *button) { QVERIFY(QMetaObject::invokeMethod(button, "clicked")); }
     QList<QQuickItem *> onHome(const QString &name)
     {
-        QList<QQuickItem *> out;
-        collect(find<QQuickItem>(QStringLiteral("page_0")), name, out);
-        return out;
+        return WindowFixture::allItems(w.find<QQuickItem>(QStringLiteral("page_0")), name);
     }
     QString homeTitle()
     {
-        return find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))->property("text").toString();
+        return w.find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))->property("text").toString();
     }
 
     // Something in each of the home page's lists: a message that failed for good
@@ -88,15 +55,6 @@ class TestWindow : public QObject {
                      {salem, app.now, app.now + 3 * AppFixture::kDay});
         app.state.notify();
     }
-    static void collect(QQuickItem *item, const QString &name, QList<QQuickItem *> &out)
-    {
-        for (QQuickItem *child : item->childItems()) {
-            if (child->objectName() == name)
-                out << child;
-            collect(child, name, out);
-        }
-    }
-
     // A customer who owes 999999999.99 riyals: one order of an item at that price,
     // made today and delivered unpaid, so sales and debts both reach it.
     bool largeDebt = false;
@@ -123,63 +81,56 @@ private Q_SLOTS:
     {
         // As on every open of a real shop file (the day summary reads through them).
         configureApplication();
-        qml = std::make_unique<QQmlApplicationEngine>();
-        QVERIFY(loadMainWindow(*qml, startup));
-        publishAppState(app.state);
-        publishFeedback(feedback);
-        startup.setReady();
-        window = qobject_cast<QQuickWindow *>(qml->rootObjects().constFirst());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(w.open(app.state));
     }
 
     void setupThenFrame()
     {
-        QTRY_VERIFY(find(QStringLiteral("setupPage")));
-        QVERIFY(!find(QStringLiteral("shell")));
+        QTRY_VERIFY(w.find(QStringLiteral("setupPage")));
+        QVERIFY(!w.find(QStringLiteral("shell")));
         // A shop moving to this PC can restore its backup from here instead.
-        click(find(QStringLiteral("setupRestore")));
+        w.click(w.find(QStringLiteral("setupRestore")));
         QObject *restore = nullptr;
-        QTRY_VERIFY((restore = find(QStringLiteral("restoreDialog"))) && restore->property("opened").toBool());
+        QTRY_VERIFY((restore = w.find(QStringLiteral("restoreDialog"))) && restore->property("opened").toBool());
         QVERIFY(QMetaObject::invokeMethod(restore, "close"));
         QTRY_VERIFY(!restore->property("visible").toBool());
-        find(QStringLiteral("setupName"))->setProperty("text", QStringLiteral(" مغسلة الريم "));
-        click(find(QStringLiteral("setupStart")));
-        QTRY_COMPARE(find(QStringLiteral("setupError"))->property("text").toString(),
+        w.find(QStringLiteral("setupName"))->setProperty("text", QStringLiteral(" مغسلة الريم "));
+        w.click(w.find(QStringLiteral("setupStart")));
+        QTRY_COMPARE(w.find(QStringLiteral("setupError"))->property("text").toString(),
                      QStringLiteral("يرجى تأكيد قراءة التنبيه أدناه"));
-        find(QStringLiteral("setupAck"))->setProperty("checked", true);
-        click(find(QStringLiteral("setupStart")));
+        w.find(QStringLiteral("setupAck"))->setProperty("checked", true);
+        w.click(w.find(QStringLiteral("setupStart")));
         // No further action: the root follows the state's notification.
-        QTRY_VERIFY(find(QStringLiteral("shell")));
-        QTRY_VERIFY(!find(QStringLiteral("setupPage")));
+        QTRY_VERIFY(w.find(QStringLiteral("shell")));
+        QTRY_VERIFY(!w.find(QStringLiteral("setupPage")));
         QCOMPARE(app.engine().setting(SettingKey::laundryName), QStringLiteral("مغسلة الريم"));
-        QTRY_COMPARE(find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))
+        QTRY_COMPARE(w.find(QStringLiteral("page_0"))->findChild<QObject *>(QStringLiteral("pageTitle"))
                          ->property("text").toString(),
                      QStringLiteral("مغسلة الريم"));
         // The frame then offers the guided tour; Escape declines it for good.
         QObject *offer = nullptr;
-        QTRY_VERIFY((offer = find(QStringLiteral("tourIntro"))) && offer->property("opened").toBool());
-        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY((offer = w.find(QStringLiteral("tourIntro"))) && offer->property("opened").toBool());
+        QTest::keyClick(w.window, Qt::Key_Escape);
         QTRY_VERIFY(!offer->property("opened").toBool());
         QTRY_COMPARE(app.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
-        QVERIFY(!find(QStringLiteral("tour"))->property("running").toBool());
+        QVERIFY(!w.find(QStringLiteral("tour"))->property("running").toBool());
     }
 
     // Only the home page is made at start; each other page on its first visit,
     // and it stays made when the clerk moves on.
     void pagesAreMadeOnFirstVisit()
     {
-        QVERIFY(find(QStringLiteral("page_0")));
+        QVERIFY(w.find(QStringLiteral("page_0")));
         for (int i = 1; i < 7; ++i)
-            QVERIFY2(!find(QStringLiteral("page_%1").arg(i)), qPrintable(QString::number(i)));
-        nav()->setProperty("currentIndex", 2);
-        QPointer<QObject> orders = find(QStringLiteral("page_2"));
+            QVERIFY2(!w.find(QStringLiteral("page_%1").arg(i)), qPrintable(QString::number(i)));
+        w.navigation()->setProperty("currentIndex", 2);
+        QPointer<QObject> orders = w.find(QStringLiteral("page_2"));
         QVERIFY(orders);
-        nav()->setProperty("currentIndex", 0);
+        w.navigation()->setProperty("currentIndex", 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(orders);
-        QCOMPARE(find(QStringLiteral("page_2")), orders.data());
-        QVERIFY(!find(QStringLiteral("page_1")));
+        QCOMPARE(w.find(QStringLiteral("page_2")), orders.data());
+        QVERIFY(!w.find(QStringLiteral("page_1")));
     }
 
     void layoutByWidth_data()
@@ -197,11 +148,11 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(bool, rail);
         QFETCH(int, railWidth);
-        resize(width);
-        auto *railItem = find<QQuickItem>(QStringLiteral("rail"));
+        w.resize(width, 800);
+        auto *railItem = w.find<QQuickItem>(QStringLiteral("rail"));
         // The bottom bar is made only while the window is narrow.
         auto shown = [&](const QString &name) {
-            const QQuickItem *item = find<QQuickItem>(name);
+            const QQuickItem *item = w.find<QQuickItem>(name);
             return item && item->isVisible();
         };
         QCOMPARE(railItem->isVisible(), rail);
@@ -217,32 +168,32 @@ private Q_SLOTS:
 
     void moreSheetChoiceHighlightsMore()
     {
-        resize(800);
-        nav()->setProperty("currentIndex", 0);
-        auto *more = find(QStringLiteral("bar_4"));
+        w.resize(800, 800);
+        w.navigation()->setProperty("currentIndex", 0);
+        auto *more = w.find(QStringLiteral("bar_4"));
         QVERIFY(more);
         QVERIFY(!more->property("selected").toBool());
-        click(more);
-        auto *sheet = find(QStringLiteral("moreSheet"));
+        w.click(more);
+        auto *sheet = w.find(QStringLiteral("moreSheet"));
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->property("opened").toBool());
-        QVERIFY(find(QStringLiteral("more_5")));
-        click(find(QStringLiteral("more_5")));
+        QVERIFY(w.find(QStringLiteral("more_5")));
+        w.click(w.find(QStringLiteral("more_5")));
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(nav()->property("currentIndex").toInt(), 5);
+        QCOMPARE(w.navigation()->property("currentIndex").toInt(), 5);
         QVERIFY(more->property("selected").toBool());
-        QVERIFY(!find(QStringLiteral("bar_0"))->property("selected").toBool());
+        QVERIFY(!w.find(QStringLiteral("bar_0"))->property("selected").toBool());
 
         // Closing the sheet without a choice changes nothing.
-        click(more);
+        w.click(more);
         QTRY_VERIFY(sheet->property("opened").toBool());
         QMetaObject::invokeMethod(sheet, "close");
         QTRY_VERIFY(!sheet->property("visible").toBool());
-        QCOMPARE(nav()->property("currentIndex").toInt(), 5);
+        QCOMPARE(w.navigation()->property("currentIndex").toInt(), 5);
 
-        resize(1280);
-        QVERIFY(find(QStringLiteral("rail_5"))->property("selected").toBool());
-        QVERIFY(!find(QStringLiteral("rail_4"))->property("selected").toBool());
+        w.resize(1280, 800);
+        QVERIFY(w.find(QStringLiteral("rail_5"))->property("selected").toBool());
+        QVERIFY(!w.find(QStringLiteral("rail_4"))->property("selected").toBool());
     }
 
     // The largest figure still shows whole on its tile: smaller type, never "…".
@@ -258,16 +209,15 @@ private Q_SLOTS:
         oweLargestDebt();
         if (QTest::currentTestFailed())
             return;
-        nav()->setProperty("currentIndex", 0);
-        resize(width);
-        auto *home = find<QQuickItem>(QStringLiteral("page_0"));
+        w.navigation()->setProperty("currentIndex", 0);
+        w.resize(width, 800);
+        auto *home = w.find<QQuickItem>(QStringLiteral("page_0"));
         QTRY_VERIFY(home->isVisible());
         QList<QQuickItem *> tiles;
-        QTRY_VERIFY((tiles.clear(), collect(home, QStringLiteral("figureTile"), tiles), tiles.size() == 6));
+        QTRY_VERIFY((tiles = WindowFixture::allItems(home, QStringLiteral("figureTile"))).size() == 6);
         int largest = 0;
         for (QQuickItem *tile : tiles) {
-            QList<QQuickItem *> values;
-            collect(tile, QStringLiteral("tileValue"), values);
+            const QList<QQuickItem *> values = WindowFixture::allItems(tile, QStringLiteral("tileValue"));
             QCOMPARE(values.size(), 1);
             QQuickItem *value = values.first();
             const QString text = value->property("text").toString();
@@ -288,11 +238,11 @@ private Q_SLOTS:
 
     void pagesStayAliveAcrossSwitches()
     {
-        nav()->setProperty("currentIndex", 3);
-        QPointer<QQuickItem> customers = find<QQuickItem>(QStringLiteral("page_3"));
+        w.navigation()->setProperty("currentIndex", 3);
+        QPointer<QQuickItem> customers = w.find<QQuickItem>(QStringLiteral("page_3"));
         QVERIFY(customers && customers->isVisible());
         // A half-typed search on the page.
-        QQmlComponent field(qml.get());
+        QQmlComponent field(w.qml.get());
         field.setData("import QtQuick.Controls\nTextField { objectName: \"search\" }", QUrl());
         auto *search = qobject_cast<QQuickItem *>(field.create(qmlContext(customers)));
         QVERIFY2(search, qPrintable(field.errorString()));
@@ -300,9 +250,9 @@ private Q_SLOTS:
         search->setParent(customers);
         search->setProperty("text", QStringLiteral("أحم"));
 
-        nav()->setProperty("currentIndex", 1);
+        w.navigation()->setProperty("currentIndex", 1);
         QTRY_VERIFY(!customers->isVisible());
-        nav()->setProperty("currentIndex", 3);
+        w.navigation()->setProperty("currentIndex", 3);
         QTRY_VERIFY(customers && customers->isVisible());
         QCOMPARE(customers->findChild<QObject *>(QStringLiteral("search"))->property("text").toString(),
                  QStringLiteral("أحم"));
@@ -310,49 +260,49 @@ private Q_SLOTS:
 
     void snackShowsTheLatestAtOnce()
     {
-        feedback.snack(QStringLiteral("تم حفظ الطلب"));
-        feedback.snack(QStringLiteral("تعذّر الحفظ"), true);
-        QTRY_VERIFY(find(QStringLiteral("snackBar"))->property("visible").toBool());
-        QCOMPARE(find(QStringLiteral("snackText"))->property("text").toString(), QStringLiteral("تعذّر الحفظ"));
-        feedback.hideSnack();
-        QTRY_VERIFY(!find(QStringLiteral("snackBar"))->property("visible").toBool());
+        w.feedback.snack(QStringLiteral("تم حفظ الطلب"));
+        w.feedback.snack(QStringLiteral("تعذّر الحفظ"), true);
+        QTRY_VERIFY(w.find(QStringLiteral("snackBar"))->property("visible").toBool());
+        QCOMPARE(w.find(QStringLiteral("snackText"))->property("text").toString(), QStringLiteral("تعذّر الحفظ"));
+        w.feedback.hideSnack();
+        QTRY_VERIFY(!w.find(QStringLiteral("snackBar"))->property("visible").toBool());
     }
 
     // A message given while a dialog is open is drawn above the dialog's dim, in
     // its own colour, not dimmed behind it.
     void snackReadsAboveADialog()
     {
-        QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
+        QFuture<bool> answer = w.feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
+        QTRY_VERIFY((dialog = w.find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
         QTest::qWait(300); // the dim fully in
-        feedback.snack(QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
-        auto *bar = find<QQuickItem>(QStringLiteral("snackBar"));
+        w.feedback.snack(QStringLiteral("تمت جدولة إرسال الفاتورة PDF على واتساب العميل"));
+        auto *bar = w.find<QQuickItem>(QStringLiteral("snackBar"));
         QTRY_VERIFY(bar->isVisible());
-        QVERIFY(waitForFrame(window));
-        const QImage shot = window->grabWindow();
+        QVERIFY(waitForFrame(w.window));
+        const QImage shot = w.window->grabWindow();
         // Inside the bar's margin, beside its text.
-        const QPointF at = bar->mapToScene(QPointF(6, bar->height() / 2)) * window->effectiveDevicePixelRatio();
+        const QPointF at = bar->mapToScene(QPointF(6, bar->height() / 2)) * w.window->effectiveDevicePixelRatio();
         QCOMPARE(shot.pixelColor(at.toPoint()).name(), bar->property("color").value<QColor>().name());
-        feedback.hideSnack();
-        click(find(QStringLiteral("confirmNo")));
+        w.feedback.hideSnack();
+        w.click(w.find(QStringLiteral("confirmNo")));
         QTRY_VERIFY(answer.isFinished());
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
     void confirmClosedOutsideAnswersNo()
     {
-        QFuture<bool> answer = feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
+        QFuture<bool> answer = w.feedback.ask(QStringLiteral("حذف العميل؟"), QStringLiteral("حذف"));
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY((dialog = w.find(QStringLiteral("confirmDialog"))) && dialog->property("opened").toBool());
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, QPoint(4, 4));
         QTRY_VERIFY(answer.isFinished());
         QCOMPARE(answer.result(), false);
         QTRY_VERIFY(!dialog->property("visible").toBool());
 
-        answer = feedback.ask(QStringLiteral("إلغاء الطلب؟"), QStringLiteral("إلغاء الطلب"));
+        answer = w.feedback.ask(QStringLiteral("إلغاء الطلب؟"), QStringLiteral("إلغاء الطلب"));
         QTRY_VERIFY(dialog->property("opened").toBool());
-        click(find(QStringLiteral("confirmYes")));
+        w.click(w.find(QStringLiteral("confirmYes")));
         QTRY_VERIFY(answer.isFinished());
         QCOMPARE(answer.result(), true);
     }
@@ -361,12 +311,12 @@ private Q_SLOTS:
     {
         QPromise<int> task;
         task.start();
-        QFuture<int> result = feedback.withLoader(task.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
+        QFuture<int> result = w.feedback.withLoader(task.future(), QStringLiteral("جارٍ حفظ الطلب وتجهيز الفاتورة..."));
         // Made when first shown.
         QObject *overlay = nullptr;
-        QTRY_VERIFY((overlay = find(QStringLiteral("waitOverlay"))) && overlay->property("opened").toBool());
-        QTest::keyClick(window, Qt::Key_Escape);
-        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(4, 4));
+        QTRY_VERIFY((overlay = w.find(QStringLiteral("waitOverlay"))) && overlay->property("opened").toBool());
+        QTest::keyClick(w.window, Qt::Key_Escape);
+        QTest::mouseClick(w.window, Qt::LeftButton, {}, QPoint(4, 4));
         QTest::qWait(50);
         QVERIFY(overlay->property("visible").toBool());
         task.addResult(1);
@@ -379,7 +329,7 @@ private Q_SLOTS:
     void homeListsUpdateInPlace()
     {
         fillHome();
-        nav()->setProperty("currentIndex", 0);
+        w.navigation()->setProperty("currentIndex", 0);
         QList<QQuickItem *> tiles;
         QTRY_VERIFY((tiles = onHome(QStringLiteral("figureTile"))).size() == 6);
         QList<QPointer<QQuickItem>> before;
@@ -413,8 +363,8 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QStringList, empty);
         fillHome();
-        nav()->setProperty("currentIndex", 0);
-        resize(1280);
+        w.navigation()->setProperty("currentIndex", 0);
+        w.resize(1280, 800);
         const QStringList parts{"alertLine", "figureTile", "expiringCard"};
         // The expiring cards are made by their list view as it lays out.
         QTRY_COMPARE(onHome(QStringLiteral("expiringCard")).size(), 1);
@@ -427,19 +377,21 @@ private Q_SLOTS:
         const QString title = homeTitle();
         QCOMPARE(title, QStringLiteral("مغسلة الريم"));
 
-        logged.clear();
-        previousHandler = qInstallMessageHandler(watch);
-        app.db().exec(QStringLiteral("alter table %1 rename to away").arg(table));
-        app.state.notify();
-        QTest::qWait(50);
-        qInstallMessageHandler(previousHandler);
+        QStringList logged;
+        {
+            LogWatch log;
+            app.db().exec(QStringLiteral("alter table %1 rename to away").arg(table));
+            app.state.notify();
+            QTest::qWait(50);
+            logged = log.lines();
+        }
 
-        QVERIFY(window->isVisible());
-        QVERIFY(!window->grabWindow().isNull());
+        QVERIFY(w.window->isVisible());
+        QVERIFY(!w.window->grabWindow().isNull());
         for (const QString &part : parts)
             QCOMPARE(onHome(part).size(), empty.contains(part) ? 0 : shown.value(part));
         QCOMPARE(homeTitle(), empty.contains(QStringLiteral("title")) ? QStringLiteral("الرئيسية") : title);
-        QVERIFY(find(QStringLiteral("shell")));
+        QVERIFY(w.find(QStringLiteral("shell")));
         // Only the database's failures were logged: no QML error came with them.
         QVERIFY(!logged.isEmpty());
         for (const QString &line : std::as_const(logged))
@@ -461,17 +413,17 @@ private Q_SLOTS:
         relay.enqueue("/v1/app", 200,
                       R"({"latest":"1.6.0","min_supported":"1.0.0","notes":["إصلاحات"],)"
                       R"("windows":{"file":"lumara.zip","sha256":""}})");
-        nav()->setProperty("currentIndex", 0);
-        QVERIFY(!find(QStringLiteral("updateDialog")));
+        w.navigation()->setProperty("currentIndex", 0);
+        QVERIFY(!w.find(QStringLiteral("updateDialog")));
         app.state.checkUpdate(true);
         QObject *now = nullptr;
-        QTRY_VERIFY((now = find(QStringLiteral("updateNow"))) && now->property("visible").toBool());
-        click(now);
-        QObject *dialog = find(QStringLiteral("updateDialog"));
+        QTRY_VERIFY((now = w.find(QStringLiteral("updateNow"))) && now->property("visible").toBool());
+        w.click(now);
+        QObject *dialog = w.find(QStringLiteral("updateDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QVERIFY(dialog->property("title").toString().contains(QStringLiteral("1.6.0")));
-        click(find(QStringLiteral("updateCancel")));
+        w.click(w.find(QStringLiteral("updateCancel")));
         QTRY_VERIFY(!dialog->property("visible").toBool());
     }
 
@@ -484,14 +436,14 @@ private Q_SLOTS:
                       R"({"latest":"1.6.0","min_supported":"1.5.0","notes":["إصلاحات"],)"
                       R"("windows":{"file":"lumara.zip","sha256":""}})");
         app.state.checkUpdate(true);
-        QTRY_VERIFY(find(QStringLiteral("updateRequiredPage")));
-        QVERIFY(!find(QStringLiteral("shell")));
+        QTRY_VERIFY(w.find(QStringLiteral("updateRequiredPage")));
+        QVERIFY(!w.find(QStringLiteral("shell")));
     }
 
     void cleanupTestCase()
     {
         app.state.dispose();
-        qml.reset();
+        w.qml.reset();
     }
 };
 
