@@ -108,15 +108,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("to");
         QTest::addColumn<Ids>("expected");
         const Ids four{11, 12, 13, 14};
-        QTest::newRow("first to the end") << four << Ids{} << 0 << 4 << Ids{12, 13, 14, 11};
-        QTest::newRow("down: the drop counts the row itself") << four << Ids{} << 0 << 2 << Ids{12, 11, 13, 14};
+        QTest::newRow("first to the end") << four << Ids{} << 0 << 3 << Ids{12, 13, 14, 11};
+        QTest::newRow("down by one") << four << Ids{} << 0 << 1 << Ids{12, 11, 13, 14};
         QTest::newRow("up to the top") << four << Ids{} << 3 << 0 << Ids{14, 11, 12, 13};
         QTest::newRow("up by one") << four << Ids{} << 2 << 1 << Ids{11, 13, 12, 14};
         QTest::newRow("dropped on its own place") << four << Ids{} << 1 << 1 << four;
-        QTest::newRow("dropped just below itself") << four << Ids{} << 1 << 2 << four;
         QTest::newRow("past the end") << four << Ids{} << 1 << 9 << Ids{11, 13, 14, 12};
+        QTest::newRow("above the top") << four << Ids{} << 2 << -3 << Ids{13, 11, 12, 14};
         QTest::newRow("no such row") << four << Ids{} << 4 << 0 << four;
-        QTest::newRow("an active row past the stopped ones") << four << Ids{14} << 0 << 4 << Ids{12, 13, 11, 14};
+        QTest::newRow("an active row past the stopped ones") << four << Ids{14} << 0 << 3 << Ids{12, 13, 11, 14};
         QTest::newRow("a stopped row above the active ones") << four << Ids{13, 14} << 3 << 0 << Ids{11, 12, 14, 13};
     }
     void dropOrder()

@@ -152,12 +152,11 @@ Item {
                             drag.axis: Drag.YAxis
                             drag.threshold: 4
                             onReleased: {
+                                // The row stands as many rows away as it was dragged.
                                 const rows = Math.round(row.y / slot.height)
-                                // The drop position counts the dragged row itself when it goes down.
-                                const to = slot.index + rows + (rows > 0 ? 1 : 0)
                                 row.y = 0
                                 if (rows !== 0)
-                                    catalogue.move(slot.index, to)
+                                    catalogue.move(slot.index, slot.index + rows)
                             }
                         }
                     }

@@ -41,11 +41,7 @@ QList<qint64> reorderedIds(const QList<qint64> &shown, const QSet<qint64> &stopp
     QList<qint64> ids = shown;
     if (from < 0 || from >= ids.size())
         return ids;
-    to = std::clamp(to, 0, int(ids.size()));
-    // The drop position counts the dragged row itself while it is still in place.
-    if (to > from)
-        --to;
-    ids.move(from, to);
+    ids.move(from, std::clamp(to, 0, int(ids.size()) - 1));
     // A stopped item is listed after the active ones wherever it was dropped.
     std::stable_partition(ids.begin(), ids.end(), [&stopped](qint64 id) { return !stopped.contains(id); });
     return ids;

@@ -20,9 +20,9 @@ QList<ItemView> shownItems(const QList<ItemView> &items);
 // is gone), then "label price" for each priced service type in the fixed order,
 // joined with " • ".
 QString itemSubtitle(const ItemView &item, const QList<CategoryView> &categories);
-// The ids after moving the row at `from` to the drop position `to` (0 to the row
-// count, counted in the list before the move, so a row moving down lands one
-// place higher than `to`). Stopped items stay after every active one.
+// The ids after moving the row at `from` so that it stands at `to` (its index
+// after the move, as QList::move counts it; beyond the list is its end). Stopped
+// items stay after every active one.
 QList<qint64> reorderedIds(const QList<qint64> &shown, const QSet<qint64> &stopped, int from, int to);
 
 class ItemList : public ScreenBackend {
@@ -36,7 +36,7 @@ public:
 
     RecordListModel *rows() { return &rows_; }
 
-    // Moves the shown row `from` to the drop position `to` and stores the whole order.
+    // Moves the shown row `from` so that it stands at `to` and stores the whole order.
     Q_INVOKABLE bool move(int from, int to);
     // Adds a category at the end; a refusal is sent as `failed`.
     Q_INVOKABLE bool addCategory(const QString &name);
