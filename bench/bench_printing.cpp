@@ -33,6 +33,7 @@ struct Counter {
     {
         Db db = Db::open(QStringLiteral(":memory:"));
         db.exec(QString::fromUtf8(kCreationScript));
+        addLayoutFunctions(db);
         seedDefaults(db, now);
         return db;
     }

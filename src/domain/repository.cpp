@@ -60,8 +60,4 @@ QString phoneLike(const QString &s)
     return QLatin1Char('%') + d + QLatin1Char('%');
 }
 
-Repository::Repository(Engine &engine) : engine_(engine), db_(engine.db())
-{
-    // The searches compare names in their folded form (searchFold on both sides).
-    db_.addTextFunction("search_fold", &searchFoldUtf8);
-}
+Repository::Repository(Engine &engine) : engine_(engine), db_(engine.db()) {}

@@ -14,7 +14,7 @@
 
 // A LIKE pattern matching `s` anywhere, literally, in its folded form (searchFold):
 // "\", "%" and "_" are escaped with a backslash, so it must be used with
-// "escape '\'", against a column folded the same way (search_fold(name)).
+// "escape '\'", against a column folded the same way (customers.name_fold).
 QString likeText(const QString &s);
 // The digits of `s` as ASCII; Arabic-Indic and Extended Arabic-Indic digits count,
 // every other character is dropped.

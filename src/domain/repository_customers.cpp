@@ -45,12 +45,12 @@ const QString kCustomerListSelect = QStringLiteral(
     "from orders indexed by orders_owing where status = 'delivered' and total > paid_amount + credit_applied "
     "group by customer_id) d on d.customer_id = c.id");
 const QString kCustomerBySearch = QStringLiteral(
-    "(search_fold(c.name) like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
+    "(c.name_fold like ?2 escape '\\' or (?4 <> '' and c.phone like ?4) or cast(c.id as text) = ?3)");
 // Candidates only: the exact credit figure is checked again on the rows read.
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
-// The whole list a part at a time along customers_name: ?2, ?3 the last name and
+// The whole list a part at a time along customers_name_fold: ?2, ?3 the last name and
 // id read (none: '' and 0, before every customer, whose names are never empty).
 const QString kCustomersAfter = kCustomerSelect + QStringLiteral(
     " where (c.name, c.id) > (?2, ?3) order by c.name, c.id limit ?4");

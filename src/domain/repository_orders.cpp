@@ -24,7 +24,7 @@ const QString kOrderByStatus = QStringLiteral("o.status = ?");
 // The matching customers are found first, so the orders are reached through
 // their indexes instead of a walk over every order joined to its customer.
 const QString kOrderByText = QStringLiteral(
-    "(o.order_no = ? or o.customer_id in (select m.id from customers m where search_fold(m.name) like ? escape '\\' "
+    "(o.order_no = ? or o.customer_id in (select m.id from customers m where m.name_fold like ? escape '\\' "
     "or (? <> '' and m.phone like ?)))");
 const QString kOrderListTail = QStringLiteral(" order by o.id desc limit 300");
 

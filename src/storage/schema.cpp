@@ -1,11 +1,15 @@
 #include "storage/schema.h"
 
+#include "vocabulary/vocabulary.h"
+
 #include "storage/catalogue.h"
 #include "storage/db_security.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
-// The current layout (user_version 10). One column per line: the test fixtures
+// The current layout (user_version 11). One column per line: the test fixtures
 // of older versions are made from this text by dropping the lines that later
 // versions added.
 const char *const kCreationScript = R"SQL(
@@ -39,8 +43,17 @@ create table customers (
   name text not null check (length(trim(name)) > 0),
   phone text not null unique check (length(phone) = 9 and phone glob '5[0-9][0-9][0-9][0-9][0-9][0-9][0-9][0-9]'),
   whatsapp_opt_in integer not null default 1,
-  created_at integer not null
+  created_at integer not null,
+  name_fold text not null default ''
 );
+create trigger if not exists customers_fold_insert after insert on customers
+begin
+  update customers set name_fold = search_fold(new.name) where id = new.id;
+end;
+create trigger if not exists customers_fold_name after update of name on customers
+begin
+  update customers set name_fold = search_fold(new.name) where id = new.id;
+end;
 create table orders (
   id integer primary key autoincrement,
   order_no integer not null unique,
@@ -259,6 +272,21 @@ void migrateV10(Db &db)
     addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("seller_address"), QStringLiteral("text"));
 }
 
+void migrateV11(Db &db)
+{
+    addColumnIfMissing(db, QStringLiteral("customers"), QStringLiteral("name_fold"), QStringLiteral("text not null default ''"));
+    // The creation script's triggers on the customers, taken from it so there is one text of them.
+    const QRegularExpression triggers(customerTriggersPattern(), QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = triggers.globalMatch(QString::fromUtf8(kCreationScript)); m.hasNext();)
+        db.exec(m.next().captured(0));
+    db.exec(QStringLiteral("update customers set name_fold = search_fold(name)"));
+}
+
+void addLayoutFunctions(Db &db)
+{
+    db.addTextFunction("search_fold", &searchFoldUtf8);
+}
+
 namespace {
 
 // The first page that fails its authentication, as the engine words it; empty
@@ -315,6 +343,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
     if (!damage.isEmpty())
         throw std::runtime_error(damagedText(damage).toStdString());
     db.exec(QStringLiteral("pragma foreign_keys = on"));
+    addLayoutFunctions(db);
     // Write-ahead logging: a commit is one append and one sync of the log instead
     // of a rollback journal's several syncs, which keeps counter writes fast.
     // Every commit is still synced (synchronous stays FULL), so a paid order
@@ -348,7 +377,9 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
                 addColumnIfMissing(db, QStringLiteral("orders"), QStringLiteral("special"), QStringLiteral("text"));
             if (version < 9)
                 migrateV9(db);
-            migrateV10(db);
+            if (version < 11)
+                migrateV10(db);
+            migrateV11(db);
             db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
             db.exec(QStringLiteral("commit"));
         } catch (...) {
@@ -402,6 +433,9 @@ void ensureIndexes(Db &db)
         "create index if not exists outbox_status_order on message_outbox(status, order_id);"
         "drop index if exists outbox_status;"
         "create index if not exists orders_status_ready on orders(status, ready_at);"
-        // The customers page reads every customer in name order a part at a time.
-        "create index if not exists customers_name on customers(name, id);"));
+        // The customers page reads every customer in name order a part at a time,
+        // and a search tests every folded name in that order from this index alone
+        // (customers_name, on the name and id only, is its prefix).
+        "create index if not exists customers_name_fold on customers(name, id, name_fold);"
+        "drop index if exists customers_name;"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The database layout (schema version 10), its creation and the upgrades of
+// The database layout (schema version 11), its creation and the upgrades of
 // files written by older versions.
 
 #include "storage/db.h"
@@ -7,10 +7,16 @@
 #include <functional>
 #include <optional>
 
-inline constexpr int kSchemaVersion = 10;
+inline constexpr int kSchemaVersion = 11;
 
 // The whole creation script, run as one text on a new file.
 extern const char *const kCreationScript;
+
+// The SQL functions the layout's triggers call (search_fold, which keeps
+// customers.name_fold): every connection that writes the shop's rows needs them.
+// openLaundryDatabase adds them; a database made from the script by hand needs
+// this before its first customer.
+void addLayoutFunctions(Db &db);
 
 // Called once, outside any transaction, before an older file is migrated.
 using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
@@ -24,7 +30,7 @@ using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 enum class FileCheck { Whole, KeyOnly };
 
 // Opens (or creates) the file, keys it, proves the key, and brings the layout to
-// version 10; a file of a newer version is opened as it is, with nothing added.
+// version 11; a file of a newer version is opened as it is, with nothing added.
 // `now` (epoch milliseconds) stamps the catalogue items a creation or upgrade
 // adds. Raises DbError when the file cannot be read with the key, and any failure
 // of the creation or migration (which then leaves the file untouched).
@@ -37,7 +43,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
 std::optional<QString> wholeFileDamage(const QString &dbPath, const QString &key);
 
 // Indexes beyond the original layout, created when missing (run at every open of
-// a file of version 10 or older).
+// a file of version 11 or older).
 // orders_owing is named by queries ("indexed by"): it must exist.
 void ensureIndexes(Db &db);
 
@@ -45,3 +51,11 @@ void ensureIndexes(Db &db);
 void migrateV7(Db &db);
 void migrateV9(Db &db);
 void migrateV10(Db &db);
+// Customers' names kept folded for the searches: name_fold, filled, and the
+// triggers that keep it.
+void migrateV11(Db &db);
+// The creation script's triggers that keep name_fold, as a pattern over the script.
+inline QString customerTriggersPattern()
+{
+    return QStringLiteral("create trigger if not exists customers_fold_\\w+ .*?\\nend;\\n");
+}

@@ -17,6 +17,7 @@ class TestEngine : public QObject {
     {
         Db db = Db::open(QStringLiteral(":memory:"));
         db.exec(QString::fromUtf8(kCreationScript));
+        addLayoutFunctions(db);
         db.exec(QStringLiteral("pragma foreign_keys = on"));
         return Engine(std::move(db), [this] { return now; });
     }

@@ -38,6 +38,7 @@ struct Fixture {
     {
         Db db = Db::open(QStringLiteral(":memory:"));
         db.exec(QString::fromUtf8(kCreationScript));
+        addLayoutFunctions(db);
         ensureIndexes(db);
         db.exec(QStringLiteral("pragma foreign_keys = on"));
         return db;

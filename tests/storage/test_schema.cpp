@@ -72,7 +72,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("new.db"));
         auto [db, upgrades] = openEncrypted(path, key);
         QVERIFY(upgrades.isEmpty());
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 10);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
         QCOMPARE(db.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
         QCOMPARE(count(db, QStringLiteral("plans")), 2);
         QCOMPARE(count(db, QStringLiteral("items"), QStringLiteral("active = 1")), 42);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void everyOlderVersionIsUpgradedKeepingItsRows_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 9; ++v)
+        for (int v = 1; v <= 10; ++v)
             QTest::addRow("from %d", v) << v;
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QString path = encryptedFixture(dir, version, key);
         auto [db, upgrades] = openEncrypted(path, key);
         QCOMPARE(upgrades, QList<int>({version}));
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 10);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
         QCOMPARE(count(db, QStringLiteral("customers")), 3);
         QCOMPARE(count(db, QStringLiteral("orders")), 10);
         QCOMPARE(count(db, QStringLiteral("order_lines")), 10);
@@ -101,10 +101,11 @@ private Q_SLOTS:
         for (const auto &[table, column] : std::initializer_list<std::pair<const char *, const char *>>{
                  {"orders", "seller_address"}, {"orders", "special"}, {"orders", "invoice_kind"},
                  {"orders", "zatca_status"}, {"message_outbox", "attachment"}, {"message_outbox", "attachment_name"},
-                 {"items", "per_meter"}, {"order_lines", "unit"}})
+                 {"items", "per_meter"}, {"order_lines", "unit"}, {"customers", "name_fold"}})
             QVERIFY2(db.hasColumn(QString::fromLatin1(table), QString::fromLatin1(column)), column);
         QCOMPARE(count(db, QStringLiteral("credit_notes")), 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders where invoice_kind = 'plain'")).toInt(), 10);
+        QCOMPARE(count(db, QStringLiteral("customers"), QStringLiteral("name_fold = name")), 3); // nothing to fold in them
         // The same tables and columns as a file created new.
         auto [fresh, none] = openEncrypted(dir.filePath(QStringLiteral("fresh-%1.db").arg(version)), key);
         QCOMPARE(layout(db, true), layout(fresh, true));
@@ -114,7 +115,7 @@ private Q_SLOTS:
                  2000);
     }
 
-    void versionNineGainsOnlyTheSellerAddress()
+    void versionNineGainsOnlyTheSellerAddressAndFoldedNames()
     {
         const QString path = encryptedFixture(dir, 9, key);
         QStringList before;
@@ -129,9 +130,38 @@ private Q_SLOTS:
         QStringList after = layout(db);
         const int i = after.indexOf(QRegularExpression(QStringLiteral("^orders: .*")));
         after[i].replace(QStringLiteral(",seller_address"), QString());
+        const int c = after.indexOf(QRegularExpression(QStringLiteral("^customers: .*")));
+        after[c].replace(QStringLiteral(",name_fold"), QString());
         QCOMPARE(after, before);
         QCOMPARE(db.columnsOf(QStringLiteral("orders")).last(), QStringLiteral("seller_address"));
         QCOMPARE(count(db, QStringLiteral("items")), itemsBefore); // no catalogue step from 9
+    }
+
+    // A version-10 file's customers get their folded names, and the names written
+    // after the upgrade keep theirs, whoever writes them.
+    void versionTenGainsTheFoldedNames()
+    {
+        const QString path = dir.filePath(QStringLiteral("fold-v10.db"));
+        fixtures::createPlainDatabase(path, 10);
+        {
+            Db plain = Db::open(path);
+            plain.run(QStringLiteral("insert into customers (name, phone, created_at) values (?, '501112223', 1)"),
+                      {QStringLiteral("أحمد إبراهيم")});
+        }
+        DbSecurity::encryptPlainDatabase(path, key);
+        auto [db, upgrades] = openEncrypted(path, key);
+        QCOMPARE(upgrades, QList<int>({10}));
+        const auto fold = [&db](const QString &phone) {
+            return db.scalar(QStringLiteral("select name_fold from customers where phone = ?"), {phone}).toString();
+        };
+        QCOMPARE(fold(QStringLiteral("501112223")), QStringLiteral("احمد ابراهيم"));
+        db.run(QStringLiteral("insert into customers (name, phone, created_at) values (?, '502223334', 1)"),
+               {QStringLiteral("فاطمة")});
+        QCOMPARE(fold(QStringLiteral("502223334")), QStringLiteral("فاطمه"));
+        db.run(QStringLiteral("update customers set name = ? where phone = '501112223'"), {QStringLiteral("مُنى")});
+        QCOMPARE(fold(QStringLiteral("501112223")), QStringLiteral("مني"));
+        db.run(QStringLiteral("update customers set phone = '503334445' where phone = '502223334'"));
+        QCOMPARE(fold(QStringLiteral("503334445")), QStringLiteral("فاطمه"));
     }
 
     void migrationStepsAddNothingTheSecondTime()
@@ -143,6 +173,7 @@ private Q_SLOTS:
         migrateV7(db);
         migrateV9(db);
         migrateV10(db);
+        migrateV11(db);
         QCOMPARE(layout(db), once);
         QCOMPARE(db.scalar(QStringLiteral("select sql from sqlite_master where name = 'item_prices'")).toString(), pricesSql);
     }
@@ -159,6 +190,9 @@ private Q_SLOTS:
                                          << "COVERING INDEX outbox_status_order";
         QTest::newRow("failed messages of cancelled orders") << kFailedOfCancelledOrders
                                                              << "COVERING INDEX outbox_status_order (status=? AND order_id=?)";
+        QTest::newRow("customers by folded name")
+            << "select id, name from customers where name_fold like '%x%' escape '\\' order by name, id"
+            << "COVERING INDEX customers_name_fold";
         QTest::newRow("stale ready orders") << "select count(*) from orders where status = 'ready' and ready_at < 5"
                                             << "COVERING INDEX orders_status_ready";
     }
@@ -194,8 +228,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("indexed");
         QTest::newRow("older") << 9 << true;
-        QTest::newRow("ours") << 10 << true;
-        QTest::newRow("newer") << 11 << false;
+        QTest::newRow("ours") << 11 << true;
+        QTest::newRow("newer") << 12 << false;
     }
 
     void addedIndexesOnlyInFilesOfOurVersionOrOlder()
@@ -204,7 +238,7 @@ private Q_SLOTS:
         QFETCH(bool, indexed);
         // The layout of a file of `version` without any of the added indexes.
         const QString path = dir.filePath(QStringLiteral("indexes-v%1.db").arg(version));
-        fixtures::createPlainDatabase(path, std::min(version, 10));
+        fixtures::createPlainDatabase(path, std::min(version, 11));
         QStringList before;
         {
             Db plain = Db::open(path);
@@ -213,7 +247,7 @@ private Q_SLOTS:
         }
         DbSecurity::encryptPlainDatabase(path, key);
         auto [db, u] = openEncrypted(path, key);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 10));
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 11));
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
                                   "orders_owing", "outbox_status_order", "orders_status_ready"}) {

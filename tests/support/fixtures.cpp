@@ -23,6 +23,16 @@ void dropLine(QString &script, const QString &line)
 QString schemaOfVersion(int version)
 {
     QString s = QString::fromUtf8(kCreationScript);
+    if (version < 11) {
+        const QString folded = QStringLiteral("  created_at integer not null,\n  name_fold text not null default ''\n");
+        if (!s.contains(folded))
+            qFatal("fixture: the customers' name_fold not found");
+        s.replace(folded, QStringLiteral("  created_at integer not null\n"));
+        const QRegularExpression triggers(customerTriggersPattern(), QRegularExpression::DotMatchesEverythingOption);
+        if (s.count(triggers) != 2)
+            qFatal("fixture: the customers' triggers not found");
+        s.remove(triggers);
+    }
     if (version < 10)
         dropLine(s, QStringLiteral("seller_address text,"));
     if (version < 9) {
@@ -56,6 +66,7 @@ QString schemaOfVersion(int version)
 void createPlainDatabase(const QString &path, int version, bool withRows)
 {
     Db db = Db::open(path);
+    addLayoutFunctions(db);
     db.exec(QStringLiteral("begin"));
     db.exec(schemaOfVersion(version));
     db.exec(QStringLiteral("pragma user_version = %1").arg(version));

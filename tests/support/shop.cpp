@@ -10,6 +10,7 @@ Db newDb(qint64 now)
 {
     Db db = Db::open(QStringLiteral(":memory:"));
     db.exec(QString::fromUtf8(kCreationScript));
+    addLayoutFunctions(db);
     seedDefaults(db, now);
     linkDefaultItemImages(db);
     ensureIndexes(db);
