@@ -37,7 +37,7 @@ void debtsOpenBare(benchmark::State &st)
 {
     Repository &repo = shopState().repo();
     for (auto _ : st)
-        benchmark::DoNotOptimize(repo.customers({.onlyDebtors = true}));
+        benchmark::DoNotOptimize(repo.debtors());
 }
 
 void subscriptionsOpen(benchmark::State &st)
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     AppState &state = shopState(); // opened once, before any timing
     std::printf("debtors %lld, customers with credit %lld\n",
-                qint64(state.repo().customers({.onlyDebtors = true}).size()),
+                qint64(state.repo().debtors().size()),
                 qint64(state.repo().customers({.onlyWithCredit = true}).size()));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -57,6 +57,15 @@ struct CustomerView {
     bool operator==(const CustomerView &) const = default;
 };
 
+// A customer who owes on delivered orders, as the debts page lists them.
+struct Debtor {
+    qint64 id = 0;
+    QString name;
+    QString phone;
+    qint64 debt = 0;
+    bool operator==(const Debtor &) const = default;
+};
+
 struct OrderDetail {
     OrderRow row;
     QString scanToken;

@@ -78,6 +78,9 @@ public:
 
     // By name, those the filter keeps.
     QList<CustomerView> customers(const CustomerFilter &filter = {});
+    // Everyone who owes on delivered orders, largest debt first, equal debts by
+    // name: the debts page, which needs no credit figures.
+    QList<Debtor> debtors();
     // Every customer in the same order as customers(), a part at a time: at most
     // `limit` of those after `after` (a customer's name and id; none for the
     // start). Each part is quick whatever the shop's size.

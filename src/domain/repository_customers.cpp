@@ -49,6 +49,12 @@ const QString kCustomerBySearch = QStringLiteral(
 // Candidates only: the exact credit figure is checked again on the rows read.
 const QString kCustomerHasCredit = QStringLiteral(
     "c.id in (select customer_id from credit_lots where status = 'active' and expires_at > ?1 and remaining > 0)");
+// Who owes and how much, from the owing-orders index alone, with names and phones.
+const QString kDebtorsOnly = QStringLiteral(
+    "select c.id, c.name, c.phone, d.debt from customers c join (select customer_id, "
+    "sum(total - paid_amount - credit_applied) debt from orders indexed by orders_owing "
+    "where status = 'delivered' and total > paid_amount + credit_applied group by customer_id) d "
+    "on d.customer_id = c.id");
 const QString kCustomerOne = kCustomerSelect + QStringLiteral(" where c.id = ?2");
 // The whole list a part at a time along customers_name_fold: ?2, ?3 the last name and
 // id read (none: '' and 0, before every customer, whose names are never empty).
@@ -135,6 +141,19 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
     if (q.isEmpty())
         sortByName(all);
     return all;
+}
+
+QList<Debtor> Repository::debtors()
+{
+    QList<Debtor> out;
+    Statement st = db_.prepare(kDebtorsOnly);
+    while (st.step())
+        out << Debtor{st.int64(0), st.text(1), st.text(2), st.int64(3)};
+    // In memory, like the customers' list: SQLite's sort of thousands of rows cost more than their read.
+    std::sort(out.begin(), out.end(), [](const Debtor &a, const Debtor &b) {
+        return a.debt != b.debt ? a.debt > b.debt : customerOrderLess(a.name, a.id, b.name, b.id);
+    });
+    return out;
 }
 
 QList<CustomerView> Repository::customersAfter(const std::optional<std::pair<QString, qint64>> &after, int limit)

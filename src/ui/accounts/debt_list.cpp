@@ -6,18 +6,11 @@
 
 #include <algorithm>
 
-QList<CustomerView> debtorsByDebt(QList<CustomerView> debtors)
-{
-    std::stable_sort(debtors.begin(), debtors.end(),
-                     [](const CustomerView &a, const CustomerView &b) { return a.debt > b.debt; });
-    return debtors;
-}
-
-QList<RecordListModel::Row> debtorRows(const QList<CustomerView> &debtors)
+QList<RecordListModel::Row> debtorRows(const QList<Debtor> &debtors)
 {
     QList<RecordListModel::Row> rows;
     rows.reserve(debtors.size());
-    for (const CustomerView &c : debtors)
+    for (const Debtor &c : debtors)
         rows.append({c.id, c.name, c.phone, c.debt});
     return rows;
 }
@@ -42,10 +35,9 @@ QString debtorCountText(qsizetype count)
 
 void DebtList::refresh()
 {
-    const QList<CustomerView> debtors =
-        debtorsByDebt(guard([&] { return state()->repo().customers({.onlyDebtors = true}); }));
+    const QList<Debtor> debtors = guard([&] { return state()->repo().debtors(); });
     qint64 total = 0;
-    for (const CustomerView &c : debtors)
+    for (const Debtor &c : debtors)
         total += c.debt;
     totalText_ = money(total);
     countText_ = debtorCountText(debtors.size());

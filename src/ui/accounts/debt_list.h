@@ -11,12 +11,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-// Largest debt first; equal debts keep the order they came in (by name).
-QList<CustomerView> debtorsByDebt(QList<CustomerView> debtors);
 // The rows as stored: customerId (key), name, phone, debt. The texts a row shows
 // (initial, subtitle "0" + phone, debtText) are made by debtorRowText for the
 // rows in view only.
-QList<RecordListModel::Row> debtorRows(const QList<CustomerView> &debtors);
+QList<RecordListModel::Row> debtorRows(const QList<Debtor> &debtors);
 QVariant debtorRowText(const RecordListModel::Row &row, int derived);
 // The summary card's subtitle: the count followed by " عميل".
 QString debtorCountText(qsizetype count);
