@@ -149,8 +149,9 @@ private Q_SLOTS:
                       {QStringLiteral("أحمد إبراهيم")});
         }
         DbSecurity::encryptPlainDatabase(path, key);
-        auto [db, upgrades] = openEncrypted(path, key);
+        auto [opened, upgrades] = openEncrypted(path, key);
         QCOMPARE(upgrades, QList<int>({10}));
+        Db &db = opened;
         const auto fold = [&db](const QString &phone) {
             return db.scalar(QStringLiteral("select name_fold from customers where phone = ?"), {phone}).toString();
         };
