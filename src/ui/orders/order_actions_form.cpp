@@ -62,7 +62,6 @@ void OrderActionsForm::refresh()
     enabledMethods_ = guard([&] { return enabledMethods(settings); });
     deferred_ = guard([&] { return ::deferredAllowed(settings); }, true);
     showMethods();
-    Q_EMIT changed();
     Q_EMIT formChanged();
 }
 
