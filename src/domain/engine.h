@@ -4,7 +4,9 @@
 
 #include "vocabulary/settings.h"
 #include "vocabulary/domain_error.h"
+#include "domain/audit.h"
 #include "domain/outbox.h"
+#include "domain/shifts.h"
 #include "domain/service_options.h"
 #include "platform/clock.h"
 #include "storage/db.h"
@@ -102,6 +104,10 @@ public:
     std::optional<QString> setting(const QString &key) override;
     // The stored text, else the key's default, else "".
     QString settingOrDefault(const QString &key);
+    // Stores the value. A change of a setting the owner answers for (payment
+    // methods, services offered, deferred payment, tax, backups) is recorded in
+    // the audit trail in the same transaction (one of its own when the caller
+    // has none); secrets are recorded as changed, never with their values.
     void setSetting(const QString &key, const QString &value) override;
     // Whether the shop issues tax invoices now (tax().active()).
     bool taxInvoicing() override;
@@ -146,6 +152,23 @@ public:
     qint64 settleDebt(qint64 customerId, qint64 amount, const QString &payMethod, const std::optional<QString> &note);
     qint64 usableCredit(qint64 customerId);
     qint64 debtOf(qint64 customerId);
+
+    // ---- the cash drawer
+    // Opens a shift with the money put in the drawer; gives its number. Raises
+    // shift_open while one is open, invalid_amount for a negative float.
+    qint64 openShift(qint64 openingFloat);
+    // Closes the open shift with the money counted for each method of its drawer
+    // (every one must be given); stores and returns its Z report. Raises
+    // no_open_shift, count_missing, invalid_amount.
+    ShiftReport closeShift(const QMap<QString, qint64> &counted);
+    // The report of the open shift now (the X report); nothing when none is open.
+    std::optional<ShiftReport> openShiftReport();
+    // The figures of [from, to) from the books, with the shop's methods and tax state now.
+    PeriodFigures figures(qint64 from, qint64 to);
+
+    // ---- the audit trail
+    // Appends an entry at the clock's time, inside the caller's transaction.
+    void audit(const AuditEntry &entry);
 
     // ---- customer messages
     // Queues the invoice PDF for WhatsApp; false when the customer takes no messages.

@@ -39,6 +39,8 @@ void Engine::undoReady(qint64 orderId)
         // The queued ready message stays; the outbox holds one per order, so a
         // later scan does not queue a second one.
         writeHistory(orderId, OrderStatus::ready, OrderStatus::inProgress, HistorySource::manual, clock());
+        audit({AuditAction::readyUndone, AuditSubject::order, orderId, orderSubject(order.integer(u"order_no")),
+               labelOf(orderStatusLabels(), OrderStatus::ready), labelOf(orderStatusLabels(), OrderStatus::inProgress)});
     });
 }
 
@@ -83,6 +85,10 @@ qint64 Engine::confirmDelivery(qint64 orderId, const Delivery &delivery)
         const qint64 now = clock();
         db_.run(QStringLiteral("update orders set status = 'delivered', delivered_at = ? where id = ?"), {now, orderId});
         writeHistory(orderId, OrderStatus::ready, OrderStatus::delivered, HistorySource::manual, now);
+        if (due > 0)
+            audit({AuditAction::deliveredWithDebt, AuditSubject::order, orderId, orderSubject(order.integer(u"order_no")),
+                   QStringLiteral("الإجمالي ") + money(order.integer(u"total")),
+                   QStringLiteral("دين ") + money(due)});
         return due;
     });
 }
@@ -123,13 +129,35 @@ void Engine::cancelOrder(qint64 orderId)
             }
         }
 
+        // Money goes back the way it came: one refund per method the order was
+        // paid by, so the drawer's count knows what left it in cash.
         const qint64 paid = order.integer(u"paid_amount");
+        QStringList refunded;
         if (paid > 0) {
-            db_.run(QStringLiteral("insert into payments (customer_id, kind, method, amount, note, created_at) "
-                                   "values (?, 'refund', 'other', ?, 'order cancelled', ?)"),
-                    {customer, paid, now});
-            db_.run(QStringLiteral("insert into payment_allocations (payment_id, order_id, amount) values (?, ?, ?)"),
-                    {db_.lastInsertId(), orderId, -paid});
+            const QList<Row> byMethod = db_.query(
+                QStringLiteral("select p.method, sum(a.amount) from payment_allocations a join payments p on p.id = a.payment_id "
+                               "where a.order_id = ? group by p.method having sum(a.amount) > 0"),
+                {orderId});
+            qint64 left = paid;
+            for (const CodeLabel &method : payMethodLabels()) {
+                qint64 amount = 0;
+                for (const Row &m : byMethod)
+                    if (m.at(0).toString() == method.code)
+                        amount = std::min(m.at(1).toLongLong(), left);
+                // What the allocations do not explain (none in the books this
+                // program writes) goes back as "other", as it always did.
+                if (method.code == QLatin1String("other"))
+                    amount = left;
+                if (amount < 1)
+                    continue;
+                db_.run(QStringLiteral("insert into payments (customer_id, kind, method, amount, note, created_at) "
+                                       "values (?, 'refund', ?, ?, 'order cancelled', ?)"),
+                        {customer, method.code, amount, now});
+                db_.run(QStringLiteral("insert into payment_allocations (payment_id, order_id, amount) values (?, ?, ?)"),
+                        {db_.lastInsertId(), orderId, -amount});
+                refunded << money(amount) + QLatin1Char(' ') + method.label;
+                left -= amount;
+            }
         }
 
         db_.run(QStringLiteral("update orders set status = 'cancelled', cancelled_at = ?, paid_amount = 0, "
@@ -143,5 +171,13 @@ void Engine::cancelOrder(qint64 orderId)
             db_.run(QStringLiteral("insert into credit_notes (note_no, order_id, amount, vat_amount, created_at) "
                                    "values ((select coalesce(max(note_no), 0) + 1 from credit_notes), ?, ?, ?, ?)"),
                     {orderId, order.integer(u"total"), order.integer(u"vat_amount"), now});
+        QString before = labelOf(orderStatusLabels(), status) + QStringLiteral(" · الإجمالي ") + money(order.integer(u"total"));
+        QString after = labelOf(orderStatusLabels(), OrderStatus::cancelled);
+        if (!refunded.isEmpty())
+            after += QStringLiteral(" · مسترد ") + refunded.join(QStringLiteral("، "));
+        if (const qint64 credit = order.integer(u"credit_applied"); credit > 0)
+            after += QStringLiteral(" · رصيد اشتراك ") + money(credit);
+        audit({AuditAction::orderCancelled, AuditSubject::order, orderId, orderSubject(order.integer(u"order_no")), before,
+               after});
     });
 }

@@ -176,6 +176,11 @@ CreatedOrder Engine::createOrder(const OrderDraft &draft)
             if (due > 0)
                 recordOrderPayment(order, due, draft.payMethod, std::nullopt);
         }
+        if (priced.discount > 0)
+            audit({AuditAction::discount, AuditSubject::order, orderId, orderSubject(orderNo),
+                   QStringLiteral("المجموع ") + money(priced.subtotal),
+                   QStringLiteral("خصم ") + money(priced.discount) + QStringLiteral(" (")
+                       + discountPercentText(priced.discount, priced.subtotal) + QStringLiteral(")")});
         return CreatedOrder{orderId};
     });
 }

@@ -112,6 +112,16 @@ public:
     // Over created_at in [from, to).
     TaxReport taxReport(qint64 from, qint64 to);
 
+    // The open shift of the cash drawer, if any.
+    std::optional<ShiftSummary> openShift();
+    // A shift's report: a closed one as stored at its closing (the Z report as
+    // printed), the open one as of now (the X report).
+    std::optional<ShiftReport> shiftReport(qint64 shiftNo);
+    // Closed shifts, newest first, at most 200.
+    QList<ShiftSummary> closedShifts();
+    // The audit trail, newest first, at most 500 entries.
+    QList<AuditRow> auditTrail(const AuditFilter &filter = {});
+
     // ---- writes (an absent id creates, a present one updates)
 
     // Raises invalid_name, invalid_phone, duplicate_phone.

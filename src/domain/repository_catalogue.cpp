@@ -12,6 +12,39 @@ QVariant orNull(const std::optional<qint64> &v)
 {
     return v ? QVariant(*v) : QVariant();
 }
+
+// An item as the audit trail shows it: its prices in the service order, sold
+// by the metre, stopped.
+QString itemText(Db &db, qint64 itemId)
+{
+    const auto item = db.first(QStringLiteral("select name, active, per_meter from items where id = ?"), {itemId});
+    if (!item)
+        return QString();
+    QMap<QString, qint64> prices;
+    for (const Row &r : db.query(QStringLiteral("select service_type, price from item_prices where item_id = ?"), {itemId}))
+        prices.insert(r.at(0).toString(), r.at(1).toLongLong());
+    QStringList parts;
+    for (const CodeLabel &type : serviceTypeLabels())
+        if (prices.contains(type.code))
+            parts << type.label + QLatin1Char(' ') + money(prices.value(type.code));
+    QString text = item->text(u"name") + QStringLiteral(": ") + parts.join(QStringLiteral("، "));
+    if (item->integer(u"per_meter") != 0)
+        text += QStringLiteral(" · بالمتر");
+    if (item->integer(u"active") == 0)
+        text += QStringLiteral(" · موقوف");
+    return text;
+}
+
+QString planText(const Row &plan)
+{
+    QString text = plan.text(u"name") + QStringLiteral(": يدفع ") + money(plan.integer(u"pay_amount"))
+                   + QStringLiteral(" · رصيد ") + money(plan.integer(u"credit_amount")) + QStringLiteral(" · ")
+                   + QString::number(plan.integer(u"validity_days")) + QStringLiteral(" يوم");
+    if (plan.integer(u"active") == 0)
+        text += QStringLiteral(" · موقوفة");
+    return text;
+}
+
 } // namespace
 
 QList<PlanView> Repository::plans(bool onlyActive)
@@ -64,6 +97,9 @@ qint64 Repository::saveItem(const ItemDraft &item)
         throw DomainError(ErrorCode::invalidName);
     try {
         return engine_.tx([&] {
+            const QString before = item.id ? itemText(db_, *item.id) : QString();
+            const bool wasActive =
+                item.id && db_.scalar(QStringLiteral("select active from items where id = ?"), {*item.id}).toInt() != 0;
             qint64 itemId;
             if (!item.id) {
                 db_.run(QStringLiteral("insert into items (category_id, name, active, sort_order, per_meter, created_at) "
@@ -82,6 +118,14 @@ qint64 Repository::saveItem(const ItemDraft &item)
                 if (price != item.prices.constEnd())
                     db_.run(QStringLiteral("insert into item_prices (item_id, service_type, price) values (?, ?, ?)"),
                             {itemId, type.code, *price});
+            }
+            // A change of an item the counter sells (its prices, name or state)
+            // is the owner's to answer for; a new item is not.
+            if (item.id) {
+                const QString after = itemText(db_, itemId);
+                if (after != before)
+                    engine_.audit({wasActive && !item.active ? AuditAction::itemStopped : AuditAction::itemChanged,
+                                   AuditSubject::item, itemId, trimmed, before, after});
             }
             return itemId;
         });
@@ -131,9 +175,16 @@ qint64 Repository::savePlan(const PlanDraft &plan)
                 {trimmed, plan.payAmount, plan.creditAmount, plan.validityDays, plan.active ? 1 : 0});
         return db_.lastInsertId();
     }
-    // The plan keeps its place in the order.
-    db_.run(QStringLiteral("update plans set name = ?, pay_amount = ?, credit_amount = ?, validity_days = ?, active = ? "
-                           "where id = ?"),
-            {trimmed, plan.payAmount, plan.creditAmount, plan.validityDays, plan.active ? 1 : 0, *plan.id});
-    return *plan.id;
+    return engine_.tx([&] {
+        const auto before = db_.first(QStringLiteral("select * from plans where id = ?"), {*plan.id});
+        // The plan keeps its place in the order.
+        db_.run(QStringLiteral("update plans set name = ?, pay_amount = ?, credit_amount = ?, validity_days = ?, active = ? "
+                               "where id = ?"),
+                {trimmed, plan.payAmount, plan.creditAmount, plan.validityDays, plan.active ? 1 : 0, *plan.id});
+        const auto after = db_.first(QStringLiteral("select * from plans where id = ?"), {*plan.id});
+        if (before && after && planText(*before) != planText(*after))
+            engine_.audit({AuditAction::planChanged, AuditSubject::plan, *plan.id, trimmed, planText(*before),
+                           planText(*after)});
+        return *plan.id;
+    });
 }

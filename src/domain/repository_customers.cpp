@@ -240,7 +240,13 @@ qint64 Repository::saveCustomer(std::optional<qint64> id, const QString &name, c
 void Repository::deleteCustomer(qint64 id)
 {
     try {
-        db_.run(QStringLiteral("delete from customers where id = ?"), {id});
+        engine_.tx([&] {
+            const auto customer = db_.first(QStringLiteral("select name, phone from customers where id = ?"), {id});
+            db_.run(QStringLiteral("delete from customers where id = ?"), {id});
+            if (customer && db_.changes() > 0)
+                engine_.audit({AuditAction::customerDeleted, AuditSubject::customer, id, customer->text(u"name"),
+                               customer->text(u"name") + QStringLiteral(" · 0") + customer->text(u"phone"), QString()});
+        });
     } catch (const DbError &e) {
         // The foreign keys of orders, lots, ledger rows and payments refuse it;
         // a busy or damaged file is not "has history" and passes on as it is.

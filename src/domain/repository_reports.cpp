@@ -7,6 +7,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 DaySummary Repository::today()
 {
     const qint64 now = engine_.clock();
@@ -77,20 +79,53 @@ qint64 Repository::retryFailedMessages()
 
 TaxReport Repository::taxReport(qint64 from, qint64 to)
 {
-    TaxReport t;
-    const Row invoices = *db_.first(QStringLiteral("select count(*) n, coalesce(sum(total), 0) g, coalesce(sum(net_amount), 0) net, "
-                                                   "coalesce(sum(vat_amount), 0) vat from orders "
-                                                   "where invoice_kind = 'simplified' and created_at >= ? and created_at < ?"),
-                                    {from, to});
-    t.invoiceCount = invoices.integer(u"n");
-    t.gross = invoices.integer(u"g");
-    t.net = invoices.integer(u"net");
-    t.vat = invoices.integer(u"vat");
-    const Row notes = *db_.first(QStringLiteral("select count(*) n, coalesce(sum(amount), 0) g, coalesce(sum(vat_amount), 0) vat "
-                                                "from credit_notes where created_at >= ? and created_at < ?"),
-                                 {from, to});
-    t.noteCount = notes.integer(u"n");
-    t.noteGross = notes.integer(u"g");
-    t.noteVat = notes.integer(u"vat");
-    return t;
+    return taxReportOf(db_, from, to);
+}
+
+std::optional<ShiftSummary> Repository::openShift()
+{
+    const auto r = db_.first(QStringLiteral("select id, opened_at, opening_float from shifts where closed_at is null"));
+    if (!r)
+        return std::nullopt;
+    return ShiftSummary{r->integer(u"id"), r->integer(u"opened_at"), std::nullopt, r->integer(u"opening_float")};
+}
+
+std::optional<ShiftReport> Repository::shiftReport(qint64 shiftNo)
+{
+    const auto r = db_.first(QStringLiteral("select closed_at, report from shifts where id = ?"), {shiftNo});
+    if (!r)
+        return std::nullopt;
+    if (r->isNull(u"closed_at"))
+        return engine_.openShiftReport();
+    return shiftReportFromJson(r->text(u"report").toUtf8());
+}
+
+QList<ShiftSummary> Repository::closedShifts()
+{
+    // The takings and the difference come from the stored report, as printed.
+    QList<ShiftSummary> out;
+    for (const Row &r : db_.query(QStringLiteral("select id, opened_at, closed_at, opening_float, report from shifts "
+                                                 "where closed_at is not null order by id desc limit 200"))) {
+        ShiftSummary s{r.integer(u"id"), r.integer(u"opened_at"), r.optInteger(u"closed_at"), r.integer(u"opening_float")};
+        if (const auto report = shiftReportFromJson(r.text(u"report").toUtf8())) {
+            s.takings = report->figures.takings();
+            s.difference = report->difference();
+        }
+        out << s;
+    }
+    return out;
+}
+
+QList<AuditRow> Repository::auditTrail(const AuditFilter &filter)
+{
+    // Newest first along the primary key; the action and the dates narrow it.
+    QList<AuditRow> out;
+    for (const Row &r : db_.query(QStringLiteral("select * from audit_log where (?1 = '' or action = ?1) and at >= ?2 "
+                                                 "and at < ?3 order by id desc limit 500"),
+                                  {filter.action, filter.from.value_or(std::numeric_limits<qint64>::min()),
+                                   filter.to.value_or(std::numeric_limits<qint64>::max())}))
+        out << AuditRow{r.integer(u"id"), r.integer(u"at"),
+                        AuditEntry{r.text(u"action"), r.text(u"subject_kind"), r.optInteger(u"subject_id"),
+                                   r.text(u"subject_text"), r.text(u"before"), r.text(u"after")}};
+    return out;
 }

@@ -9,7 +9,7 @@
 
 #include <sqlite3.h>
 
-// The current layout (user_version 11). One column per line: the test fixtures
+// The current layout (user_version 12). One column per line: the test fixtures
 // of older versions are made from this text by dropping the lines that later
 // versions added.
 const char *const kCreationScript = R"SQL(
@@ -188,6 +188,54 @@ create table message_outbox (
   attachment_name text,
   unique (order_id, template)
 );
+-- The owner's controls (version 12): the audit trail, which only grows (its
+-- triggers refuse a change or removal of an entry; each entry's hash covers the
+-- one before it, so an entry changed or removed by other means shows), and the
+-- cash drawer's shifts, a closed one kept as it was closed. Last in the script:
+-- ownerTablesScript() is this part.
+create table if not exists audit_log (
+  id integer primary key autoincrement,
+  at integer not null,
+  action text not null,
+  subject_kind text not null default '',
+  subject_id integer,
+  subject_text text not null default '',
+  before text not null default '',
+  after text not null default '',
+  hash text not null
+);
+create index if not exists audit_at on audit_log(at);
+create trigger if not exists audit_log_no_update before update on audit_log
+begin
+  select raise(abort, 'audit entries are kept as written');
+end;
+create trigger if not exists audit_log_no_delete before delete on audit_log
+begin
+  select raise(abort, 'audit entries are kept as written');
+end;
+create table if not exists shifts (
+  id integer primary key autoincrement,
+  opened_at integer not null,
+  opening_float integer not null check (opening_float >= 0),
+  closed_at integer,
+  report text
+);
+create unique index if not exists shifts_one_open on shifts(coalesce(closed_at, 0)) where closed_at is null;
+create trigger if not exists shifts_closed_kept_update before update on shifts when old.closed_at is not null
+begin
+  select raise(abort, 'a closed shift is kept as closed');
+end;
+create trigger if not exists shifts_closed_kept_delete before delete on shifts
+begin
+  select raise(abort, 'shifts are kept');
+end;
+create table if not exists shift_counts (
+  shift_id integer not null references shifts(id) on delete restrict,
+  method text not null check (method in ('cash','card','transfer','other')),
+  expected integer not null,
+  counted integer not null check (counted >= 0),
+  primary key (shift_id, method)
+);
 )SQL";
 
 namespace {
@@ -280,6 +328,17 @@ void migrateV11(Db &db)
     for (auto m = triggers.globalMatch(QString::fromUtf8(kCreationScript)); m.hasNext();)
         db.exec(m.next().captured(0));
     db.exec(QStringLiteral("update customers set name_fold = search_fold(name)"));
+}
+
+QString ownerTablesScript()
+{
+    const QString script = QString::fromUtf8(kCreationScript);
+    return script.mid(script.indexOf(QLatin1String("-- The owner's controls (version 12)")));
+}
+
+void migrateV12(Db &db)
+{
+    db.exec(ownerTablesScript());
 }
 
 void addLayoutFunctions(Db &db)
@@ -380,6 +439,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
             if (version < 11)
                 migrateV10(db);
             migrateV11(db);
+            migrateV12(db);
             db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
             db.exec(QStringLiteral("commit"));
         } catch (...) {
@@ -437,5 +497,10 @@ void ensureIndexes(Db &db)
         // and a search tests every folded name in that order from this index alone
         // (customers_name, on the name and id only, is its prefix).
         "create index if not exists customers_name_fold on customers(name, id, name_fold);"
-        "drop index if exists customers_name;"));
+        "drop index if exists customers_name;"
+        // A period's figures (the cash drawer's reports) read each of these by a
+        // time range: orders delivered and cancelled in it, and credit used in it.
+        "create index if not exists orders_delivered_at on orders(delivered_at) where delivered_at is not null;"
+        "create index if not exists orders_cancelled_at on orders(cancelled_at) where cancelled_at is not null;"
+        "create index if not exists ledger_created on credit_ledger(created_at);"));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The database layout (schema version 11), its creation and the upgrades of
+// The database layout (schema version 12), its creation and the upgrades of
 // files written by older versions.
 
 #include "storage/db.h"
@@ -7,10 +7,13 @@
 #include <functional>
 #include <optional>
 
-inline constexpr int kSchemaVersion = 11;
+inline constexpr int kSchemaVersion = 12;
 
 // The whole creation script, run as one text on a new file.
 extern const char *const kCreationScript;
+// The part of it that version 12 added, at its end (the audit trail and the
+// cash drawer's shifts), each statement safe to run on a file that has it.
+QString ownerTablesScript();
 
 // The SQL functions the layout's triggers call (search_fold, which keeps
 // customers.name_fold): every connection that writes the shop's rows needs them.
@@ -30,7 +33,7 @@ using BeforeUpgrade = std::function<void(Db &db, int fromVersion)>;
 enum class FileCheck { Whole, KeyOnly };
 
 // Opens (or creates) the file, keys it, proves the key, and brings the layout to
-// version 11; a file of a newer version is opened as it is, with nothing added.
+// version 12; a file of a newer version is opened as it is, with nothing added.
 // `now` (epoch milliseconds) stamps the catalogue items a creation or upgrade
 // adds. Raises DbError when the file cannot be read with the key, and any failure
 // of the creation or migration (which then leaves the file untouched).
@@ -43,7 +46,7 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
 std::optional<QString> wholeFileDamage(const QString &dbPath, const QString &key);
 
 // Indexes beyond the original layout, created when missing (run at every open of
-// a file of version 11 or older).
+// a file of version 12 or older).
 // orders_owing is named by queries ("indexed by"): it must exist.
 void ensureIndexes(Db &db);
 
@@ -54,6 +57,8 @@ void migrateV10(Db &db);
 // Customers' names kept folded for the searches: name_fold, filled, and the
 // triggers that keep it.
 void migrateV11(Db &db);
+// The audit trail and the cash drawer's shifts.
+void migrateV12(Db &db);
 // The creation script's triggers that keep name_fold, as a pattern over the script.
 inline QString customerTriggersPattern()
 {

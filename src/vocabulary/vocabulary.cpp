@@ -241,7 +241,7 @@ const QStringList &errorCodes()
         customerRequired, customerNotFound, orderNotFound, invalidStatus, notReady, orderCancelled,
         invalidAmount, overBalance, overDebt, insufficientCredit, customerRequiredForDebt, planNotFound,
         invalidPlan, invalidName, invalidPhone, duplicatePhone, duplicateName, customerHasHistory,
-        notFound,
+        notFound, shiftOpen, noOpenShift, countMissing, pinRequired, pinWrong, pinLocked, invalidPin, pinNotSet,
     };
     return codes;
 }
@@ -276,6 +276,14 @@ QString errorMessage(const QString &code)
         {duplicatePhone, QStringLiteral("رقم الجوال مسجّل لعميل آخر")},
         {duplicateName, QStringLiteral("الاسم مستخدم من قبل")},
         {customerHasHistory, QStringLiteral("لا يمكن حذف عميل لديه طلبات أو حركات")},
+        {shiftOpen, QStringLiteral("الصندوق مفتوح بالفعل")},
+        {noOpenShift, QStringLiteral("الصندوق غير مفتوح")},
+        {countMissing, QStringLiteral("أدخل المبلغ المعدود لكل طريقة دفع")},
+        {pinRequired, QStringLiteral("هذا الإجراء يحتاج رمز المالك")},
+        {pinWrong, QStringLiteral("رمز المالك غير صحيح")},
+        {pinLocked, QStringLiteral("محاولات خاطئة كثيرة. حاول بعد خمس دقائق")},
+        {invalidPin, QStringLiteral("الرمز من 4 إلى 8 أرقام")},
+        {pinNotSet, QStringLiteral("لم يُعيَّن رمز للمالك")},
     };
     const auto it = messages.constFind(code);
     if (it != messages.constEnd())
@@ -339,6 +347,48 @@ const LabelTable &historySourceLabels()
         {HistorySource::system, QStringLiteral("النظام"), {}},
     };
     return t;
+}
+
+const LabelTable &auditActionLabels()
+{
+    using namespace AuditAction;
+    static const LabelTable t = {
+        {orderCancelled, QStringLiteral("إلغاء طلب"), {}},
+        {readyUndone, QStringLiteral("تراجع عن جاهزية طلب"), {}},
+        {deliveredWithDebt, QStringLiteral("تسليم بدين"), {}},
+        {discount, QStringLiteral("خصم على طلب"), {}},
+        {itemChanged, QStringLiteral("تعديل صنف أو سعر"), {}},
+        {itemStopped, QStringLiteral("إيقاف صنف"), {}},
+        {planChanged, QStringLiteral("تعديل باقة"), {}},
+        {servicesChanged, QStringLiteral("تغيير الخدمات المتاحة"), {}},
+        {payMethodsChanged, QStringLiteral("تغيير طرق الدفع"), {}},
+        {deferredChanged, QStringLiteral("تغيير الدفع الآجل"), {}},
+        {taxSettings, QStringLiteral("تغيير إعدادات الضريبة"), {}},
+        {customerDeleted, QStringLiteral("حذف عميل"), {}},
+        {backupSetup, QStringLiteral("إعداد النسخ الاحتياطي"), {}},
+        {backupRestored, QStringLiteral("استعادة نسخة احتياطية"), {}},
+        {shiftOpened, QStringLiteral("فتح الصندوق"), {}},
+        {shiftClosed, QStringLiteral("إغلاق الصندوق"), {}},
+        {pinChanged, QStringLiteral("تغيير رمز المالك"), {}},
+    };
+    return t;
+}
+
+QString orderSubject(qint64 orderNo)
+{
+    return QStringLiteral("#") + QString::number(orderNo);
+}
+
+QString discountPercentText(qint64 discount, qint64 subtotal)
+{
+    if (subtotal <= 0)
+        return QStringLiteral("0%");
+    // Tenths of a percent, rounded half up, in integers.
+    const qint64 tenths = (discount * 2000 + subtotal) / (2 * subtotal);
+    QString text = QString::number(tenths / 10);
+    if (tenths % 10)
+        text += QLatin1Char('.') + QString::number(tenths % 10);
+    return text + QLatin1Char('%');
 }
 
 QString codeOrFirst(const LabelTable &table, const QString &code)

@@ -78,6 +78,16 @@ inline const QString duplicatePhone = QStringLiteral("duplicate_phone");
 inline const QString duplicateName = QStringLiteral("duplicate_name");
 inline const QString customerHasHistory = QStringLiteral("customer_has_history");
 inline const QString notFound = QStringLiteral("not_found");
+// The cash drawer (shifts).
+inline const QString shiftOpen = QStringLiteral("shift_open");
+inline const QString noOpenShift = QStringLiteral("no_open_shift");
+inline const QString countMissing = QStringLiteral("count_missing");
+// The owner's PIN.
+inline const QString pinRequired = QStringLiteral("pin_required");
+inline const QString pinWrong = QStringLiteral("pin_wrong");
+inline const QString pinLocked = QStringLiteral("pin_locked");
+inline const QString invalidPin = QStringLiteral("invalid_pin");
+inline const QString pinNotSet = QStringLiteral("pin_not_set");
 } // namespace ErrorCode
 
 // Every code of ErrorCode, in the order above. A new code goes here too, so the
@@ -131,6 +141,35 @@ const LabelTable &payMethodLabels();
 const LabelTable &orderStatusLabels();
 const LabelTable &ledgerKindLabels();
 const LabelTable &historySourceLabels();
+// The sensitive actions the audit trail records (audit_log.action), in the
+// order the trail's filter lists them.
+const LabelTable &auditActionLabels();
+// An order as the audit trail names it: "#57".
+QString orderSubject(qint64 orderNo);
+// A discount as a share of the subtotal, "12.5%" (one decimal at most, rounded
+// half up; "0%" for an empty subtotal).
+QString discountPercentText(qint64 discount, qint64 subtotal);
+
+// Codes of the audit trail's actions; labels in auditActionLabels.
+namespace AuditAction {
+inline const QString orderCancelled = QStringLiteral("order_cancelled");
+inline const QString readyUndone = QStringLiteral("ready_undone");
+inline const QString deliveredWithDebt = QStringLiteral("delivered_with_debt");
+inline const QString discount = QStringLiteral("discount");
+inline const QString itemChanged = QStringLiteral("item_changed");
+inline const QString itemStopped = QStringLiteral("item_stopped");
+inline const QString planChanged = QStringLiteral("plan_changed");
+inline const QString servicesChanged = QStringLiteral("services_changed");
+inline const QString payMethodsChanged = QStringLiteral("pay_methods_changed");
+inline const QString deferredChanged = QStringLiteral("deferred_changed");
+inline const QString taxSettings = QStringLiteral("tax_settings");
+inline const QString customerDeleted = QStringLiteral("customer_deleted");
+inline const QString backupSetup = QStringLiteral("backup_setup");
+inline const QString backupRestored = QStringLiteral("backup_restored");
+inline const QString shiftOpened = QStringLiteral("shift_opened");
+inline const QString shiftClosed = QStringLiteral("shift_closed");
+inline const QString pinChanged = QStringLiteral("pin_changed");
+} // namespace AuditAction
 
 // The code when the table holds it, otherwise the table's first code (the code
 // unchanged when the table is empty).

@@ -78,7 +78,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(files.dir));
         {
             Db db = start(files);
-            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
             QCOMPARE(count(db, QStringLiteral("plans")), 2);
             db.run(QStringLiteral("insert into settings values ('laundry_name', 'مغسلة')"));
         }
@@ -144,7 +144,7 @@ private Q_SLOTS:
         fixtures::createPlainDatabase(files.database, 7);
         {
             Db db = start(files);
-            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
             QCOMPARE(count(db, QStringLiteral("orders")), 10);
             QCOMPARE(count(db, QStringLiteral("customers")), 3);
         }
@@ -171,7 +171,7 @@ private Q_SLOTS:
         QFile::setPermissions(files.database, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(DbSecurity::isPlain(files.database));
         Db db = start(files);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
         QCOMPARE(count(db, QStringLiteral("customers")), 3);
         QCOMPARE(count(db, QStringLiteral("orders")), 10);
         QCOMPARE(count(db, QStringLiteral("order_lines"), QStringLiteral("item_name = 'ثوب صوف'")), 10);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QVERIFY(QDir(files.dir).mkdir(QStringLiteral("laundry.db.before-v9-%1").arg(now)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup before upgrade failed: ")));
         Db db = start(files);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
     }
 };
 

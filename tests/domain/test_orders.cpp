@@ -607,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(s->db().first("select lot_id, amount, balance_after from credit_ledger where kind = 'refund'")->values(),
                  QVariantList({late, 1000, 1000}));
         QCOMPARE(s->db().first("select kind, method, amount, note from payments where kind = 'refund'")->values(),
-                 QVariantList({"refund", "other", 3000, "order cancelled"}));
+                 QVariantList({"refund", "cash", 3000, "order cancelled"})); // back the way it was paid
         QCOMPARE(s->db().scalar("select sum(amount) from payment_allocations where order_id = ?", {id}).toLongLong(), 0);
         QCOMPARE(s->db().first("select status, error from message_outbox")->values(), QVariantList({"failed", "order_cancelled"}));
         QCOMPARE(s->db().first("select note_no, amount, vat_amount, created_at from credit_notes")->values(),

@@ -72,7 +72,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("new.db"));
         auto [db, upgrades] = openEncrypted(path, key);
         QVERIFY(upgrades.isEmpty());
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
         QCOMPARE(db.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
         QCOMPARE(count(db, QStringLiteral("plans")), 2);
         QCOMPARE(count(db, QStringLiteral("items"), QStringLiteral("active = 1")), 42);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void everyOlderVersionIsUpgradedKeepingItsRows_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 10; ++v)
+        for (int v = 1; v <= 11; ++v)
             QTest::addRow("from %d", v) << v;
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QString path = encryptedFixture(dir, version, key);
         auto [db, upgrades] = openEncrypted(path, key);
         QCOMPARE(upgrades, QList<int>({version}));
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
         QCOMPARE(count(db, QStringLiteral("customers")), 3);
         QCOMPARE(count(db, QStringLiteral("orders")), 10);
         QCOMPARE(count(db, QStringLiteral("order_lines")), 10);
@@ -104,6 +104,8 @@ private Q_SLOTS:
                  {"items", "per_meter"}, {"order_lines", "unit"}, {"customers", "name_fold"}})
             QVERIFY2(db.hasColumn(QString::fromLatin1(table), QString::fromLatin1(column)), column);
         QCOMPARE(count(db, QStringLiteral("credit_notes")), 0);
+        QCOMPARE(count(db, QStringLiteral("audit_log")), 0);
+        QCOMPARE(count(db, QStringLiteral("shifts")), 0);
         QCOMPARE(db.scalar(QStringLiteral("select count(*) from orders where invoice_kind = 'plain'")).toInt(), 10);
         QCOMPARE(count(db, QStringLiteral("customers"), QStringLiteral("name_fold = name")), 3); // nothing to fold in them
         // The same tables and columns as a file created new.
@@ -132,6 +134,7 @@ private Q_SLOTS:
         after[i].replace(QStringLiteral(",seller_address"), QString());
         const int c = after.indexOf(QRegularExpression(QStringLiteral("^customers: .*")));
         after[c].replace(QStringLiteral(",name_fold"), QString());
+        after.removeIf([](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("^(audit_log|shifts|shift_counts): "))); });
         QCOMPARE(after, before);
         QCOMPARE(db.columnsOf(QStringLiteral("orders")).last(), QStringLiteral("seller_address"));
         QCOMPARE(count(db, QStringLiteral("items")), itemsBefore); // no catalogue step from 9
@@ -175,6 +178,7 @@ private Q_SLOTS:
         migrateV9(db);
         migrateV10(db);
         migrateV11(db);
+        migrateV12(db);
         QCOMPARE(layout(db), once);
         QCOMPARE(db.scalar(QStringLiteral("select sql from sqlite_master where name = 'item_prices'")).toString(), pricesSql);
     }
@@ -213,14 +217,14 @@ private Q_SLOTS:
 
     void aNewerFileOpensUnchanged()
     {
-        const QString path = dir.filePath(QStringLiteral("v11.db"));
+        const QString path = dir.filePath(QStringLiteral("v13.db"));
         {
             auto [db, u] = openEncrypted(path, key);
-            db.exec(QStringLiteral("pragma user_version = 11; create table later_table (x);"));
+            db.exec(QStringLiteral("pragma user_version = 13; create table later_table (x);"));
         }
         auto [db, upgrades] = openEncrypted(path, key);
         QVERIFY(upgrades.isEmpty());
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 11);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 13);
         QVERIFY(!db.columnsOf(QStringLiteral("later_table")).isEmpty());
     }
 
@@ -229,8 +233,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("indexed");
         QTest::newRow("older") << 9 << true;
-        QTest::newRow("ours") << 11 << true;
-        QTest::newRow("newer") << 12 << false;
+        QTest::newRow("ours") << 12 << true;
+        QTest::newRow("newer") << 13 << false;
     }
 
     void addedIndexesOnlyInFilesOfOurVersionOrOlder()
@@ -239,7 +243,7 @@ private Q_SLOTS:
         QFETCH(bool, indexed);
         // The layout of a file of `version` without any of the added indexes.
         const QString path = dir.filePath(QStringLiteral("indexes-v%1.db").arg(version));
-        fixtures::createPlainDatabase(path, std::min(version, 11));
+        fixtures::createPlainDatabase(path, std::min(version, 12));
         QStringList before;
         {
             Db plain = Db::open(path);
@@ -248,10 +252,11 @@ private Q_SLOTS:
         }
         DbSecurity::encryptPlainDatabase(path, key);
         auto [db, u] = openEncrypted(path, key);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 11));
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 12));
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
-                                  "orders_owing", "outbox_status_order", "orders_status_ready"}) {
+                                  "orders_owing", "outbox_status_order", "orders_status_ready", "orders_delivered_at",
+                                  "orders_cancelled_at", "ledger_created"}) {
             QVERIFY2(!before.contains(QLatin1String(index)), index);
             QVERIFY2(after.contains(QLatin1String(index)) == indexed, index);
         }

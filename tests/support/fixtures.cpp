@@ -23,6 +23,12 @@ void dropLine(QString &script, const QString &line)
 QString schemaOfVersion(int version)
 {
     QString s = QString::fromUtf8(kCreationScript);
+    if (version < 12) {
+        const QString owner = ownerTablesScript();
+        if (!s.contains(owner))
+            qFatal("fixture: the owner's tables not found");
+        s.remove(owner);
+    }
     if (version < 11) {
         const QString folded = QStringLiteral("  created_at integer not null,\n  name_fold text not null default ''\n");
         if (!s.contains(folded))

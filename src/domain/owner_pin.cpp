@@ -1,0 +1,202 @@
+#include "domain/owner_pin.h"
+
+#include "storage/secret_hash.h"
+#include "vocabulary/vocabulary.h"
+
+namespace {
+
+// The keys of the PIN's settings; none is ever shown or logged.
+const QString kPinKey = QStringLiteral("owner_pin");
+const QString kRecoveryKey = QStringLiteral("owner_pin_recovery");
+const QString kFailuresKey = QStringLiteral("owner_pin_failures");
+const QString kLockedUntilKey = QStringLiteral("owner_pin_locked_until");
+const QString kDiscountLimitKey = QStringLiteral("owner_pin_discount_limit");
+constexpr int kRecoveryDigits = 12;
+
+bool validPin(const QString &pin)
+{
+    return pin.size() >= 4 && pin.size() <= 8;
+}
+
+} // namespace
+
+QString OwnerPin::digitsOf(const QString &typed)
+{
+    QString out;
+    for (const QChar c : typed) {
+        const QChar d = westernDigit(c, true);
+        if (isAsciiDigit(d))
+            out += d;
+    }
+    return out;
+}
+
+QString OwnerPin::groupedCode(const QString &digits)
+{
+    QStringList groups;
+    for (qsizetype i = 0; i < digits.size(); i += 4)
+        groups << digits.mid(i, 4);
+    return groups.join(QLatin1Char('-'));
+}
+
+bool OwnerPin::isSet()
+{
+    return !engine_.setting(kPinKey).value_or(QString()).isEmpty();
+}
+
+int OwnerPin::discountLimit()
+{
+    bool ok = false;
+    const int v = engine_.setting(kDiscountLimitKey).value_or(QString()).toInt(&ok);
+    return ok && v >= 0 && v <= 100 ? v : kDefaultDiscountLimit;
+}
+
+bool OwnerPin::guards(OwnerGuard guard, qint64 amount, qint64 of)
+{
+    if (!isSet())
+        return false;
+    if (guard == OwnerGuard::Discount)
+        return amount > 0 && amount * 100 > qint64(discountLimit()) * of;
+    return true;
+}
+
+bool OwnerPin::granted()
+{
+    const qint64 now = engine_.clock();
+    // A clock set back does not stretch the grant beyond its two minutes.
+    return now < grantedUntil_ && grantedUntil_ - now <= kGrantMs;
+}
+
+bool OwnerPin::allows(OwnerGuard guard, qint64 amount, qint64 of)
+{
+    return !guards(guard, amount, of) || granted();
+}
+
+void OwnerPin::require(OwnerGuard guard, qint64 amount, qint64 of)
+{
+    if (!allows(guard, amount, of))
+        throw DomainError(ErrorCode::pinRequired);
+}
+
+std::optional<qint64> OwnerPin::lockedUntil()
+{
+    bool ok = false;
+    const qint64 until = engine_.setting(kLockedUntilKey).value_or(QString()).toLongLong(&ok);
+    const qint64 now = engine_.clock();
+    if (!ok || now >= until)
+        return std::nullopt;
+    // A clock set back would otherwise hold the lock for as long as it went back.
+    return std::min(until, now + kLockMs);
+}
+
+int OwnerPin::triesLeft()
+{
+    return std::max(0, kMaxTries - engine_.setting(kFailuresKey).value_or(QString()).toInt());
+}
+
+void OwnerPin::checkNotLocked()
+{
+    if (lockedUntil())
+        throw DomainError(ErrorCode::pinLocked);
+}
+
+void OwnerPin::countWrong()
+{
+    // Stored at once, in a transaction of its own: the refusal that follows must
+    // not take the count with it.
+    engine_.tx([&] {
+        const int failures = engine_.setting(kFailuresKey).value_or(QString()).toInt() + 1;
+        if (failures >= kMaxTries) {
+            engine_.setSetting(kFailuresKey, QStringLiteral("0"));
+            engine_.setSetting(kLockedUntilKey, QString::number(engine_.clock() + kLockMs));
+        } else {
+            engine_.setSetting(kFailuresKey, QString::number(failures));
+        }
+    });
+}
+
+void OwnerPin::unlock(const QString &pin)
+{
+    const QString stored = engine_.setting(kPinKey).value_or(QString());
+    if (stored.isEmpty())
+        throw DomainError(ErrorCode::pinNotSet);
+    checkNotLocked();
+    if (!secretMatches(digitsOf(pin), stored)) {
+        countWrong();
+        throw DomainError(lockedUntil() ? ErrorCode::pinLocked : ErrorCode::pinWrong);
+    }
+    if (engine_.setting(kFailuresKey).value_or(QString()).toInt() != 0)
+        engine_.setSetting(kFailuresKey, QStringLiteral("0"));
+    grantedUntil_ = engine_.clock() + kGrantMs;
+}
+
+QString OwnerPin::setPin(const QString &current, const QString &newPin)
+{
+    const QString pin = digitsOf(newPin);
+    if (!validPin(pin) || pin.size() != newPin.trimmed().size())
+        throw DomainError(ErrorCode::invalidPin);
+    const bool wasSet = isSet();
+    if (wasSet)
+        unlock(current);
+    const QString recovery = randomDigits(kRecoveryDigits);
+    engine_.tx([&] {
+        engine_.setSetting(kPinKey, hashSecret(pin));
+        engine_.setSetting(kRecoveryKey, hashSecret(recovery));
+        engine_.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"),
+                       wasSet ? QStringLiteral("معيّن") : QStringLiteral("غير معيّن"),
+                       wasSet ? QStringLiteral("تغيّر") : QStringLiteral("معيّن")});
+    });
+    return groupedCode(recovery);
+}
+
+void OwnerPin::removePin(const QString &current)
+{
+    unlock(current);
+    engine_.tx([&] {
+        engine_.setSetting(kPinKey, QString());
+        engine_.setSetting(kRecoveryKey, QString());
+        engine_.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"),
+                       QStringLiteral("معيّن"), QStringLiteral("أُلغي")});
+    });
+    lock();
+}
+
+QString OwnerPin::recover(const QString &recoveryCode, const QString &newPin)
+{
+    const QString stored = engine_.setting(kRecoveryKey).value_or(QString());
+    if (stored.isEmpty())
+        throw DomainError(ErrorCode::pinNotSet);
+    const QString pin = digitsOf(newPin);
+    if (!validPin(pin) || pin.size() != newPin.trimmed().size())
+        throw DomainError(ErrorCode::invalidPin);
+    checkNotLocked();
+    if (!secretMatches(digitsOf(recoveryCode), stored)) {
+        countWrong();
+        throw DomainError(lockedUntil() ? ErrorCode::pinLocked : ErrorCode::pinWrong);
+    }
+    const QString recovery = randomDigits(kRecoveryDigits);
+    engine_.tx([&] {
+        engine_.setSetting(kPinKey, hashSecret(pin));
+        engine_.setSetting(kRecoveryKey, hashSecret(recovery));
+        engine_.setSetting(kFailuresKey, QStringLiteral("0"));
+        engine_.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"),
+                       QStringLiteral("منسي"), QStringLiteral("استُعيد بالرمز الاحتياطي")});
+    });
+    grantedUntil_ = engine_.clock() + kGrantMs;
+    return groupedCode(recovery);
+}
+
+void OwnerPin::setDiscountLimit(int percent)
+{
+    if (percent < 0 || percent > 100)
+        throw DomainError(ErrorCode::invalidAmount);
+    require(OwnerGuard::Settings);
+    engine_.tx([&] {
+        const int before = discountLimit();
+        engine_.setSetting(kDiscountLimitKey, QString::number(percent));
+        if (before != percent)
+            engine_.audit({AuditAction::pinChanged, AuditSubject::setting, std::nullopt,
+                           QStringLiteral("حد الخصم دون رمز المالك"), QString::number(before) + QLatin1Char('%'),
+                           QString::number(percent) + QLatin1Char('%')});
+    });
+}
