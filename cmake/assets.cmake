@@ -106,6 +106,12 @@ set(MATERIAL_ICONS
   filled/backup
   filled/restore
   filled/sync_problem
+  # The owner's controls: the cash drawer, the audit trail and its alert, the PIN.
+  filled/point_of_sale
+  filled/fact_check
+  filled/gpp_bad
+  filled/password
+  filled/lock_open
 )
 set(ICON_DIR ${NODE_MODULES}/@material-design-icons/svg)
 set(ICON_OUT ${CMAKE_BINARY_DIR}/generated/icons)

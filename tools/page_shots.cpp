@@ -193,7 +193,7 @@ struct Shots {
         find("navigation")->setProperty("currentIndex", destination);
         return shown(QStringLiteral("page_%1").arg(destination));
     }
-    void settingsTab(int tab) const { find("settingsTabs", choose(6))->setProperty("currentIndex", tab); }
+    void settingsTab(int tab) const { find("settingsTabs", choose(7))->setProperty("currentIndex", tab); }
     // A page pushed above the frame by one of the shell's actions, once shown.
     QQuickItem *push(const char *action, const QVariant &argument, const QString &page) const
     {
@@ -245,7 +245,7 @@ void shootSetup(Shots &s)
 
 void shootDestinations(Shots &s)
 {
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         s.choose(i);
         s.shoot(QStringLiteral("page-%1").arg(i));
     }
@@ -365,7 +365,7 @@ void shootScan(Shots &s)
 // incomplete, off, on by hand) and the month's tax report.
 void shootTax(Shots &s)
 {
-    s.choose(6);
+    s.choose(7);
     s.shoot("settings-laundry");
     QObject *laundry = s.find("laundryTab");
     const auto showCard = [&](const char *name) {

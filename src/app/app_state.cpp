@@ -2,6 +2,7 @@
 
 #include "about/legal_service.h"
 #include "app/backup_service.h"
+#include "domain/owner_pin.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
 #include "messaging/message_sender.h"
@@ -9,6 +10,7 @@
 #include "platform/desktop.h"
 #include "platform/log.h"
 
+#include <QFileInfo>
 #include <QTimer>
 
 AppState::AppState(Db db, QString version, Clock clock, MonotonicClock monotonic,
@@ -187,9 +189,31 @@ void AppState::startBackground()
     tick();
 }
 
+OwnerPin &AppState::owner()
+{
+    if (!owner_)
+        owner_ = std::make_unique<OwnerPin>(engine());
+    return *owner_;
+}
+
+void AppState::setAuditBreak(const AuditBreak &found)
+{
+    auditBreak_ = found;
+    notify();
+}
+
 void AppState::housekeeping()
 {
     try {
+        if (restoreOutcome_.kind == RestoreOutcome::Kind::Applied && !restoreRecorded_) {
+            restoreRecorded_ = true;
+            engine().tx([&] {
+                engine().audit({AuditAction::backupRestored, AuditSubject::backup, std::nullopt,
+                                QStringLiteral("البيانات"), QStringLiteral("حُفظت جانباً: ") + QFileInfo(restoreOutcome_.aside).fileName(),
+                                QStringLiteral("من النسخة الاحتياطية")});
+            });
+            notify();
+        }
         if (repo().expireDueLots())
             notify();
     } catch (const DbError &e) {

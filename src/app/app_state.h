@@ -7,6 +7,7 @@
 // Everything runs on the one event loop; nothing here blocks it.
 
 #include "about/about.h"
+#include "domain/audit.h"
 #include "app/startup.h"
 #include "vocabulary/domain_error.h"
 #include "domain/engine.h"
@@ -28,6 +29,7 @@ class Repository;
 class MessageSender;
 class LegalService;
 class BackupService;
+class OwnerPin;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -56,6 +58,8 @@ public:
     LegalService &legalService();
     UpdateService &updateService();
     BackupService &backups();
+    // The owner's PIN and the grant it opened (kept for the life of the state).
+    OwnerPin &owner();
     platform::Desktop &desktop() { return *desktop_; }
     // Microseconds of the state's monotonic clock (short intervals: scans, key timing).
     qint64 monotonicNow() const { return monotonic_(); }
@@ -115,12 +119,17 @@ public:
     // What became of a restore prepared before this start (the home page says it).
     void setRestoreOutcome(const RestoreOutcome &outcome) { restoreOutcome_ = outcome; }
     const RestoreOutcome &restoreOutcome() const { return restoreOutcome_; }
+    // Where the start-up check found the audit trail broken (the home page's alert).
+    void setAuditBreak(const AuditBreak &found);
+    const std::optional<AuditBreak> &auditBreak() const { return auditBreak_; }
 
     // Records the running version, then ticks now and every 30 seconds.
     void startBackground();
-    // Work that waits until the window shows its first screen: expires the credit
-    // lots whose time has come since the last run and notifies when there were any.
-    // Figures on screen leave such lots out already, so nothing shown was wrong.
+    // Work that waits until the window shows its first screen and the whole file
+    // was found sound: records a restore applied at this start in the audit trail
+    // of the books it brought, and expires the credit lots whose time has come
+    // since the last run (notifying when there were any; figures on screen leave
+    // such lots out already, so nothing shown was wrong).
     void housekeeping();
     // Starts the flush, the release check and the about refresh without waiting.
     void tick();
@@ -169,6 +178,9 @@ private:
     std::unique_ptr<LegalService> legal_;
     std::unique_ptr<UpdateService> update_;
     std::unique_ptr<BackupService> backups_;
+    std::unique_ptr<OwnerPin> owner_;
+    std::optional<AuditBreak> auditBreak_;
+    bool restoreRecorded_ = false;
     QString dbPath_, dbKey_;
 
     QTimer *timer_ = nullptr;

@@ -60,6 +60,13 @@ Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protec
     }
 }
 
+std::optional<AuditBreak> auditTrailBreak(const QString &dbPath, const QString &key)
+{
+    Db db = Db::open(dbPath, Db::Mode::ReadOnly);
+    DbSecurity::applyKey(db, key);
+    return checkAuditTrail(db);
+}
+
 void copyAside(Db &db, const QString &dbPath, int version, qint64 nowMs)
 {
     db.exec(QStringLiteral("pragma wal_checkpoint(truncate)"));

@@ -2,6 +2,7 @@
 // The start-up chain: from the data folder to an open database at the current
 // layout. Every failure is raised with its text; nothing is deleted on the way.
 
+#include "domain/audit.h"
 #include "platform/key_protector.h"
 #include "storage/db.h"
 #include "storage/schema.h"
@@ -40,6 +41,11 @@ struct RestoreOutcome;
 Db openShopDatabase(const DataFiles &files, const platform::KeyProtector &protector,
                     const std::function<qint64()> &now, QString *keyOut = nullptr,
                     RestoreOutcome *restoreOut = nullptr, FileCheck check = FileCheck::Whole);
+
+// Where the audit trail of the file breaks, read on a read-only connection of
+// its own (so it may run off the window's thread); nothing when it holds.
+// Raises DbError when the file cannot be read.
+std::optional<AuditBreak> auditTrailBreak(const QString &dbPath, const QString &key);
 
 // Copies the database before a migration, keeping the three copies whose names
 // sort last. Never raises: a failure is logged and the upgrade goes on.

@@ -18,7 +18,39 @@ bool validPin(const QString &pin)
     return pin.size() >= 4 && pin.size() <= 8;
 }
 
+// The owner's own screens, whose grant lasts while they are used.
+bool ownersScreen(OwnerGuard guard)
+{
+    return guard == OwnerGuard::Catalogue || guard == OwnerGuard::Settings || guard == OwnerGuard::Backup
+           || guard == OwnerGuard::AuditTrail;
+}
+
 } // namespace
+
+QString ownerGuardText(OwnerGuard guard)
+{
+    switch (guard) {
+    case OwnerGuard::CancelPaid:
+        return QStringLiteral("إلغاء طلب عليه مدفوعات");
+    case OwnerGuard::UndoReady:
+        return QStringLiteral("التراجع عن جاهزية طلب");
+    case OwnerGuard::Discount:
+        return QStringLiteral("خصم أكبر من الحد المسموح");
+    case OwnerGuard::Catalogue:
+        return QStringLiteral("تعديل الأصناف والأسعار والباقات");
+    case OwnerGuard::Settings:
+        return QStringLiteral("الإعدادات");
+    case OwnerGuard::Backup:
+        return QStringLiteral("النسخ الاحتياطي والاستعادة");
+    case OwnerGuard::DeleteCustomer:
+        return QStringLiteral("حذف عميل");
+    case OwnerGuard::CloseWithDifference:
+        return QStringLiteral("إغلاق الصندوق مع فرق في العدّ");
+    case OwnerGuard::AuditTrail:
+        return QStringLiteral("سجل العمليات");
+    }
+    return QString();
+}
 
 QString OwnerPin::digitsOf(const QString &typed)
 {
@@ -74,8 +106,14 @@ bool OwnerPin::allows(OwnerGuard guard, qint64 amount, qint64 of)
 
 void OwnerPin::require(OwnerGuard guard, qint64 amount, qint64 of)
 {
-    if (!allows(guard, amount, of))
+    if (!guards(guard, amount, of))
+        return;
+    if (!granted())
         throw DomainError(ErrorCode::pinRequired);
+    if (ownersScreen(guard))
+        grantedUntil_ = engine_.clock() + kGrantMs;
+    else
+        lock();
 }
 
 std::optional<qint64> OwnerPin::lockedUntil()

@@ -2,8 +2,11 @@
 // The owner's PIN: optional; when set, the sensitive actions ask for it. Kept
 // only as a salted slow hash, with a recovery code (also hashed) shown once when
 // it is set. Five wrong tries lock it for five minutes, kept in the books so a
-// restart does not end the lock. A right PIN opens a grant of two minutes, in
-// this program's memory only, during which the guarded actions go ahead.
+// restart does not end the lock. A right PIN opens a grant, in this program's
+// memory only: a step at the counter (a cancellation, a discount, ...) uses it
+// up, while the owner's screens (settings, catalogue, backups, the audit trail)
+// keep it open as long as they are used within two minutes of each other and
+// close it when the owner leaves them (lock()).
 
 #include "domain/engine.h"
 
@@ -24,6 +27,9 @@ enum class OwnerGuard {
     AuditTrail,          // looking at the trail
 };
 
+// What the PIN dialog says the PIN is asked for.
+QString ownerGuardText(OwnerGuard guard);
+
 class OwnerPin {
 public:
     static constexpr int kMaxTries = 5;
@@ -42,7 +48,8 @@ public:
     bool guards(OwnerGuard guard, qint64 amount = 0, qint64 of = 0);
     // Whether the action may go ahead: it is not guarded, or the grant is open.
     bool allows(OwnerGuard guard, qint64 amount = 0, qint64 of = 0);
-    // Raises pin_required when allows() is false.
+    // Raises pin_required when allows() is false. A guarded counter step uses the
+    // grant up; an owner's screen keeps it open for two more minutes.
     void require(OwnerGuard guard, qint64 amount = 0, qint64 of = 0);
 
     // Checks the PIN. A right one opens the grant and clears the wrong tries; a

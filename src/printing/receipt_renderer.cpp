@@ -256,6 +256,40 @@ ReceiptLayout layoutReceipt(const InvoiceData &data, bool a4)
     return b.finish();
 }
 
+ReceiptLayout layoutReport(const PrintedReport &report, bool a4)
+{
+    const ReceiptGeometry g = a4 ? ReceiptGeometry::a4() : ReceiptGeometry::roll();
+    const double s = g.base;
+    Builder b(g);
+    if (!report.shopName.isEmpty())
+        b.centred(report.shopName, s * 1.5, true);
+    b.centred(report.title, s * 1.25, true);
+    for (const QString &line : report.heading)
+        b.centred(arabicLine(line), s * 0.85, false);
+    b.rule();
+    bool first = true;
+    for (const ReportLine &line : report.lines) {
+        switch (line.kind) {
+        case ReportLine::Kind::Section:
+            if (!first)
+                b.gap(8);
+            b.sectionHeader(line.label);
+            break;
+        case ReportLine::Kind::Row:
+            b.row(arabicLine(line.label), keepWrittenOrder(line.value), false, s);
+            break;
+        case ReportLine::Kind::Total:
+            b.row(arabicLine(line.label), keepWrittenOrder(line.value), true, s);
+            break;
+        case ReportLine::Kind::Alert:
+            b.row(arabicLine(line.label), keepWrittenOrder(line.value), true, s * 1.2);
+            break;
+        }
+        first = false;
+    }
+    return b.finish();
+}
+
 void paintReceipt(QPainter &painter, const ReceiptLayout &layout)
 {
     painter.setRenderHint(QPainter::Antialiasing, true);

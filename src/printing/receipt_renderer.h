@@ -65,6 +65,27 @@ struct ReceiptLayout {
 };
 
 ReceiptLayout layoutReceipt(const InvoiceData &data, bool a4);
+
+// One line of a printed report (the cash drawer's X and Z reports): a section's
+// title, a labelled figure, a total, or a figure to look at (a difference in a
+// count), which screens draw in red and paper in bold and larger type.
+struct ReportLine {
+    enum class Kind { Section, Row, Total, Alert };
+    Kind kind = Kind::Row;
+    QString label;
+    QString value;
+    bool operator==(const ReportLine &) const = default;
+};
+
+// A report on the invoice's paper: the shop's name and the report's title
+// centred, a few heading lines, then its lines.
+struct PrintedReport {
+    QString shopName;
+    QString title;
+    QStringList heading;
+    QList<ReportLine> lines;
+};
+ReceiptLayout layoutReport(const PrintedReport &report, bool a4);
 // Paints the items on a canvas already filled white, one unit per pixel.
 void paintReceipt(QPainter &painter, const ReceiptLayout &layout);
 // W × ceil(height) pixels, grey scale.

@@ -277,9 +277,17 @@ private Q_SLOTS:
         restarted.unlock(QStringLiteral("2468"));
         QVERIFY(restarted.allows(OwnerGuard::CancelPaid));
         QCOMPARE(restarted.triesLeft(), OwnerPin::kMaxTries);
-        // The grant ends after two minutes.
+        // A step at the counter uses the grant up.
+        restarted.require(OwnerGuard::CancelPaid);
+        QCOMPARE(code([&] { restarted.require(OwnerGuard::CancelPaid); }), QStringLiteral("pin_required"));
+        // The owner's screens keep it while used within two minutes of each other.
+        restarted.unlock(QStringLiteral("2468"));
+        s->now += OwnerPin::kGrantMs - 1;
+        restarted.require(OwnerGuard::Settings);
+        s->now += OwnerPin::kGrantMs - 1;
+        restarted.require(OwnerGuard::Catalogue);
         s->now += OwnerPin::kGrantMs;
-        QVERIFY(!restarted.allows(OwnerGuard::CancelPaid));
+        QCOMPARE(code([&] { restarted.require(OwnerGuard::Settings); }), QStringLiteral("pin_required"));
 
         // A clock set back by a day does not hold a lock for a day.
         for (int i = 0; i < 5; ++i)

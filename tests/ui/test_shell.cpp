@@ -52,21 +52,22 @@ private Q_SLOTS:
     void barSelectsMoreForLaterDestinations()
     {
         Navigation nav;
-        QCOMPARE(nav.destinations().size(), 7);
+        QCOMPARE(nav.destinations().size(), 8);
         QCOMPARE(nav.barEntries().size(), 5);
-        QCOMPARE(nav.moreDestinations().size(), 3);
-        const QStringList more{QStringLiteral("الاشتراكات"), QStringLiteral("الديون"), QStringLiteral("الإعدادات")};
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(nav.moreDestinations().size(), 4);
+        const QStringList more{QStringLiteral("الاشتراكات"), QStringLiteral("الديون"), QStringLiteral("الصندوق"),
+                               QStringLiteral("الإعدادات")};
+        for (int i = 0; i < 4; ++i)
             QCOMPARE(nav.moreDestinations().at(i).toMap().value(QStringLiteral("label")).toString(), more.at(i));
         QCOMPARE(nav.barEntries().last().toMap().value(QStringLiteral("label")).toString(), QStringLiteral("المزيد"));
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i < 8; ++i) {
             nav.setCurrentIndex(i);
             QCOMPARE(nav.currentIndex(), i);
             QCOMPARE(nav.barIndex(), i < 4 ? i : 4);
         }
-        nav.setCurrentIndex(7); // out of range: nothing changes
+        nav.setCurrentIndex(8); // out of range: nothing changes
         nav.setCurrentIndex(-1);
-        QCOMPARE(nav.currentIndex(), 6);
+        QCOMPARE(nav.currentIndex(), 7);
     }
 
     void rootFollowsTheState()

@@ -57,7 +57,10 @@ bool PlanEditorForm::save()
                         .creditAmount = *credit,
                         .validityDays = *days,
                         .active = active_};
-        if (write([&] { state()->repo().savePlan(draft); }))
+        if (write([&] {
+                state()->owner().require(OwnerGuard::Catalogue);
+                state()->repo().savePlan(draft);
+            }))
             return false;
         Q_EMIT saved();
         return true;

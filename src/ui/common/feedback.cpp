@@ -1,5 +1,7 @@
 #include "common/feedback.h"
 
+#include <utility>
+
 #include <QJSEngine>
 
 Feedback::Feedback(QObject *parent) : QObject(parent)
@@ -75,6 +77,32 @@ void Feedback::answer(bool yes)
     Q_EMIT confirmChanged();
     promise->addResult(yes);
     promise->finish();
+}
+
+void Feedback::withOwner(const QString &reason, const QJSValue &callback)
+{
+    ownerAnswered(false);
+    if (reason.isEmpty()) {
+        if (callback.isCallable())
+            QJSValue(callback).call();
+        return;
+    }
+    if (!callback.isCallable())
+        return;
+    ownerReason_ = reason;
+    ownerStep_ = callback;
+    Q_EMIT ownerChanged();
+    Q_EMIT ownerRequested();
+}
+
+void Feedback::ownerAnswered(bool granted)
+{
+    if (!ownerStep_.isCallable())
+        return;
+    QJSValue step = std::exchange(ownerStep_, QJSValue());
+    Q_EMIT ownerChanged();
+    if (granted)
+        step.call();
 }
 
 int Feedback::beginWait(const QString &message)

@@ -27,6 +27,9 @@ class Feedback : public QObject {
     Q_PROPERTY(bool confirmOpen READ confirmOpen NOTIFY confirmChanged)
     Q_PROPERTY(bool loaderShown READ loaderShown NOTIFY loaderChanged)
     Q_PROPERTY(QString loaderMessage READ loaderMessage NOTIFY loaderChanged)
+    // The owner's PIN asked before a guarded step: what for, and whether asked now.
+    Q_PROPERTY(QString ownerReason READ ownerReason NOTIFY ownerChanged)
+    Q_PROPERTY(bool ownerOpen READ ownerOpen NOTIFY ownerChanged)
 
 public:
     static constexpr int kSnackMs = 4000;
@@ -57,6 +60,16 @@ public:
     QString confirmLabel() const { return confirmLabel_; }
     bool confirmOpen() const { return pending_ != nullptr; }
 
+    // ---- the owner's PIN before a guarded step. With an empty reason (the step
+    // asks for nothing now) `callback()` runs at once; otherwise the PIN dialog
+    // opens with the reason, and `callback()` runs once the right PIN was given.
+    // Closing the dialog, another ask and a scan meanwhile drop the step.
+    Q_INVOKABLE void withOwner(const QString &reason, const QJSValue &callback);
+    // The dialog's outcome; nothing when no step waits.
+    Q_INVOKABLE void ownerAnswered(bool granted);
+    QString ownerReason() const { return ownerReason_; }
+    bool ownerOpen() const { return ownerStep_.isCallable(); }
+
     // ---- withLoader: the overlay shows only when `task` runs past 250 ms and is
     // closed before the returned future completes; a failure passes on unchanged.
     template <typename T>
@@ -79,6 +92,9 @@ Q_SIGNALS:
     void confirmChanged();
     // A new question: the dialog opens.
     void confirmRequested();
+    void ownerChanged();
+    // The PIN is asked: the owner's dialog opens.
+    void ownerRequested();
     void loaderChanged();
 
 private:
@@ -95,6 +111,9 @@ private:
     QString confirmMessage_;
     QString confirmLabel_;
     std::unique_ptr<QPromise<bool>> pending_;
+
+    QString ownerReason_;
+    QJSValue ownerStep_;
 
     QString loaderMessage_;
     int nextTicket_ = 0;

@@ -3,6 +3,8 @@
 #include "platform/log.h"
 #include "vocabulary/vocabulary.h"
 
+#include <QHash>
+
 void ScreenBackend::setState(AppState *state)
 {
     if (state == state_)
@@ -98,6 +100,28 @@ void ScreenBackend::setFlight(Flight flight)
         return;
     flight_ = flight;
     Q_EMIT submitStateChanged();
+}
+
+QString ScreenBackend::ownerReason(OwnerGuard step, qint64 amount, qint64 of)
+{
+    if (!state_)
+        return QString();
+    const bool asks = guard([&] { return !state_->owner().allows(step, amount, of); }, false);
+    return asks ? ownerGuardText(step) : QString();
+}
+
+QString ScreenBackend::ownerReasonFor(const QString &guard)
+{
+    static const QHash<QString, OwnerGuard> byName = {
+        {QStringLiteral("undo_ready"), OwnerGuard::UndoReady},
+        {QStringLiteral("catalogue"), OwnerGuard::Catalogue},
+        {QStringLiteral("settings"), OwnerGuard::Settings},
+        {QStringLiteral("backup"), OwnerGuard::Backup},
+        {QStringLiteral("delete_customer"), OwnerGuard::DeleteCustomer},
+        {QStringLiteral("audit"), OwnerGuard::AuditTrail},
+    };
+    const auto found = byName.constFind(guard);
+    return found == byName.constEnd() ? QString() : ownerReason(*found);
 }
 
 void ScreenBackend::openForm()

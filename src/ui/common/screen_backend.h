@@ -17,6 +17,7 @@
 // run(), never an exception through the QML engine, which would end the process.
 
 #include "app/app_state.h"
+#include "domain/owner_pin.h"
 
 #include <QMetaProperty>
 #include <QObject>
@@ -52,6 +53,12 @@ public:
 
     bool submitting() const { return flight_ == Flight::Writing; }
     bool canSubmit() const { return flight_ == Flight::Open; }
+
+    // What the owner's PIN dialog says before a guarded step of this screen, for
+    // Feedback.withOwner: "" when the step may go ahead now. By name for the steps
+    // that need no figures: "undo_ready", "catalogue", "settings", "backup",
+    // "delete_customer", "audit".
+    Q_INVOKABLE QString ownerReasonFor(const QString &guard);
 
     // A new intent: the form takes one submission again. A dialog's begin() calls
     // it; a dialog without a begin() of its own calls it when it opens. Nothing
@@ -89,6 +96,9 @@ protected:
         }
         return fallback;
     }
+
+    // ownerReasonFor with the guard and, for a discount, its figures.
+    QString ownerReason(OwnerGuard guard, qint64 amount = 0, qint64 of = 0);
 
     // Reads again now, when an input of the screen's own (a search, an id) changed
     // (once shown, when hidden); nothing without a state (setting it reads).

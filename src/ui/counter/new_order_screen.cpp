@@ -410,8 +410,12 @@ void NewOrderScreen::create()
         draft.payMethod = payMethod_;
 
         QString message;
+        const qint64 subtotal = totals_.subtotal;
         const std::optional<CreatedOrder> made =
-            state()->runValue([&] { return state()->engine().createOrder(draft); },
+            state()->runValue([&] {
+                state()->owner().require(OwnerGuard::Discount, draft.discount, subtotal);
+                return state()->engine().createOrder(draft);
+            },
                               [&](const QString &error) { message = error; });
         if (!made) {
             Q_EMIT failed(message.isEmpty() ? QStringLiteral("تعذّر إنشاء الطلب") : message);
@@ -429,4 +433,11 @@ void NewOrderScreen::create()
         Q_EMIT created(made->orderId);
         return true;
     });
+}
+
+QString NewOrderScreen::ownerReasonForCreate()
+{
+    if (discountUnreadable())
+        return QString(); // create() refuses it with its own words
+    return ownerReason(OwnerGuard::Discount, parseMoney(discountText_).value_or(0), totals_.subtotal);
 }

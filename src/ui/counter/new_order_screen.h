@@ -141,6 +141,9 @@ public:
     // payment method, category and search stay) and `created` is emitted; on a
     // refusal `failed` carries the Arabic text and everything stays.
     Q_INVOKABLE void create();
+    // What the owner's PIN dialog says before creating: a discount above the
+    // owner's limit asks when a PIN is set; "" when nothing is asked.
+    Q_INVOKABLE QString ownerReasonForCreate();
 
 Q_SIGNALS:
     void created(qint64 orderId);

@@ -101,7 +101,10 @@ bool CustomerDetailScreen::remove()
     if (!customer_)
         return false;
     const qint64 id = customer_->id;
-    return !write([&] { state()->repo().deleteCustomer(id); });
+    return !write([&] {
+        state()->owner().require(OwnerGuard::DeleteCustomer);
+        state()->repo().deleteCustomer(id);
+    });
 }
 
 void CustomerDetailScreen::refresh()

@@ -48,6 +48,21 @@ std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome)
     return std::nullopt;
 }
 
+std::optional<AlertLine> shiftAlert(const std::optional<ShiftSummary> &open, qint64 now)
+{
+    if (!open || now - open->openedAt <= kLongShiftMs)
+        return std::nullopt;
+    return AlertLine{QStringLiteral("الصندوق مفتوح منذ ") + dateTime(open->openedAt) +
+                         QStringLiteral(" — أغلقه بعد عدّ النقود (الصندوق ← إغلاق الصندوق)"),
+                     QStringLiteral("point_of_sale"), QStringLiteral("warning")};
+}
+
+AlertLine auditAlert(const AuditBreak &found)
+{
+    return {auditBreakText(found) + QStringLiteral(" — راجع سجل العمليات واحتفظ بنسخة احتياطية سابقة"),
+            QStringLiteral("gpp_bad"), QStringLiteral("error")};
+}
+
 AlertLine backupAlert(qint64 failingSince)
 {
     return {QStringLiteral("تعذّر النسخ الاحتياطي التلقائي منذ ") + dateOnly(failingSince) +
@@ -91,6 +106,7 @@ void HomeScreen::readAhead(AppState &app)
         app.laundryName();
         app.engine().tax().incomplete();
         repo.alertCounts(now);
+        repo.openShift();
         repo.today();
         repo.customersWithCreditEndingBefore(now + kExpiringWithinMs);
     } catch (const std::exception &) {
@@ -119,6 +135,10 @@ void HomeScreen::refresh()
         QList<AlertLine> lines = alertLines(repo.alertCounts(now), app.lastFlushError());
         if (const auto restored = restoreAlert(app.restoreOutcome()))
             lines.prepend(*restored);
+        if (app.auditBreak())
+            lines.prepend(auditAlert(*app.auditBreak()));
+        if (const auto shift = shiftAlert(repo.openShift(), now))
+            lines.append(*shift);
         if (backup.alertSince)
             lines.append(backupAlert(*backup.alertSince));
         else if (const auto stale = staleBackupAlert(backup))

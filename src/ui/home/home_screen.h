@@ -8,6 +8,7 @@
 
 #include "app/backup_service.h"
 #include "domain/models.h"
+#include "domain/shifts.h"
 #include "common/record_list_model.h"
 #include "common/screen_backend.h"
 
@@ -35,6 +36,10 @@ QList<AlertLine> alertLines(const AlertCounts &counts, const std::optional<QStri
 std::optional<AlertLine> restoreAlert(const RestoreOutcome &outcome);
 // The automatic backups have failed on two days in a row, the first on `failingSince`.
 AlertLine backupAlert(qint64 failingSince);
+// The drawer left open for more than a day; nothing otherwise.
+std::optional<AlertLine> shiftAlert(const std::optional<ShiftSummary> &open, qint64 now);
+// The audit trail found broken at start.
+AlertLine auditAlert(const AuditBreak &found);
 // The last good backup no longer protects the shop (too old with sales since, or
 // its file gone); nothing when it does.
 std::optional<AlertLine> staleBackupAlert(const BackupService::Status &backup);

@@ -315,14 +315,27 @@ void OrderActionsForm::markReady()
 void OrderActionsForm::undoReady()
 {
     const qint64 id = row().id;
-    runWrite(QStringLiteral("undo"), [&] { state()->engine().undoReady(id); },
+    runWrite(QStringLiteral("undo"), [&] {
+        state()->owner().require(OwnerGuard::UndoReady);
+        state()->engine().undoReady(id);
+    },
              QStringLiteral("أُعيد الطلب إلى قيد التنفيذ"));
 }
 
 void OrderActionsForm::cancel()
 {
     const qint64 id = row().id;
-    runWrite(QStringLiteral("cancel"), [&] { state()->engine().cancelOrder(id); }, QStringLiteral("تم إلغاء الطلب"));
+    const bool paid = row().paidAmount > 0;
+    runWrite(QStringLiteral("cancel"), [&] {
+        if (paid)
+            state()->owner().require(OwnerGuard::CancelPaid);
+        state()->engine().cancelOrder(id);
+    }, QStringLiteral("تم إلغاء الطلب"));
+}
+
+QString OrderActionsForm::ownerReasonForCancel()
+{
+    return order() && row().paidAmount > 0 ? ownerReason(OwnerGuard::CancelPaid) : QString();
 }
 
 void OrderActionsForm::deliver()

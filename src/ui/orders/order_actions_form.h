@@ -127,6 +127,9 @@ public:
     // a debt is asked about first by the card (debtQuestion), cancelling too.
     Q_INVOKABLE void markReady();
     Q_INVOKABLE void undoReady();
+    // What the owner's PIN dialog says before cancelling: an order with payments
+    // asks when a PIN is set; "" when nothing is asked.
+    Q_INVOKABLE QString ownerReasonForCancel();
     Q_INVOKABLE void deliver();
     Q_INVOKABLE void cancel();
 

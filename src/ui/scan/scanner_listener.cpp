@@ -152,6 +152,10 @@ void ScannerListener::apply(const WedgeReader::Step &step)
 
 void ScannerListener::submit(const QString &code)
 {
+    // A scan under the owner's PIN dialog drops the step it guarded: the code's
+    // digits went into the PIN's field, and a scan never stands for the PIN.
+    if (feedback_)
+        feedback_->ownerAnswered(false);
     const Override slot = scanOverride();
     if (slot.owner && slot.handler) {
         slot.handler(code);

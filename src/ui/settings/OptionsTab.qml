@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
 
-// "الدفع والخدمات": the payment methods the counter offers, the deferred payment
-// and the service types offered. Every switch stores at once; a refused switch
+// "الدفع والخدمات": the payment methods the counter offers, the deferred payment,
+// the service types offered and the owner's PIN. Every switch stores at once; a refused switch
 // takes the stored value back.
 Item {
     id: tab
@@ -135,6 +135,12 @@ Item {
                         Layout.fillWidth: true
                     }
                 }
+            }
+            OwnerPinCard {
+                Layout.fillWidth: true
+                Layout.leftMargin: Theme.pageMargin
+                Layout.rightMargin: Theme.pageMargin
+                Layout.topMargin: 12
             }
             Item { implicitHeight: Theme.pageMargin }
         }

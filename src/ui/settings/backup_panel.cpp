@@ -142,9 +142,18 @@ void BackupPanel::refresh()
             line = keepWrittenOrder(line);
 }
 
+bool BackupPanel::ownerAllows()
+{
+    // The start-up error page has no books and no PIN to ask: the shop must be
+    // able to bring its books back there.
+    if (!state())
+        return true;
+    return !write([&] { state()->owner().require(OwnerGuard::Backup); });
+}
+
 void BackupPanel::setUp(const QString &folder, const QString &passphrase, const QString &again, int keep)
 {
-    if (!state() || !canSubmit())
+    if (!state() || !canSubmit() || !ownerAllows())
         return;
     if (passphrase != again) {
         Q_EMIT failed(QStringLiteral("كلمتا المرور غير متطابقتين"));
@@ -245,7 +254,7 @@ void BackupPanel::inspect(const QString &file, const QString &passphrase)
 
 void BackupPanel::restore()
 {
-    if ((!state() && !startup_) || checkedFile_.isEmpty() || !startSubmit())
+    if ((!state() && !startup_) || checkedFile_.isEmpty() || !ownerAllows() || !startSubmit())
         return;
     QPointer<AppState> app = state();
     // Without an open shop (the start-up error page) the start-up chain runs again
@@ -279,7 +288,7 @@ void BackupPanel::undoRestore()
     // A card button of its own: a new intent, whatever the set-up dialog did.
     openForm();
     submit([&] {
-        if (!app)
+        if (!app || !ownerAllows())
             return false;
         try {
             app->backups().prepareUndoRestore();

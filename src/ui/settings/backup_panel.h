@@ -106,6 +106,10 @@ protected:
     void refresh() override;
 
 private:
+    // The owner's PIN for a set-up or a restore, when one is set: false, with
+    // `failed`, when it was not given.
+    bool ownerAllows();
+
     void connectService();
 
     Body body_ = NotSetUp;

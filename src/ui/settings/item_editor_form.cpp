@@ -119,7 +119,10 @@ bool ItemEditorForm::save()
                               .active = active_,
                               .perMeter = perMeter_,
                               .prices = check.prices};
-        if (write([&] { state()->repo().saveItem(draft); }))
+        if (write([&] {
+                state()->owner().require(OwnerGuard::Catalogue);
+                state()->repo().saveItem(draft);
+            }))
             return false;
         Q_EMIT saved();
         return true;

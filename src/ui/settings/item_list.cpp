@@ -73,10 +73,18 @@ bool ItemList::move(int from, int to)
     const QList<qint64> order = reorderedIds(ids, stopped, from, to);
     if (order == ids)
         return true;
-    return !write([&] { state()->repo().reorderItems(order); });
+    return !write([&] {
+        state()->owner().require(OwnerGuard::Catalogue);
+        state()->repo().reorderItems(order);
+    });
 }
 
 bool ItemList::addCategory(const QString &name)
 {
-    return submit([&] { return !write([&] { state()->repo().saveCategory(name); }); });
+    return submit([&] {
+        return !write([&] {
+            state()->owner().require(OwnerGuard::Catalogue);
+            state()->repo().saveCategory(name);
+        });
+    });
 }

@@ -60,6 +60,7 @@ void LaundryForm::save()
     }
     Engine &engine = state()->engine();
     const bool saved = !write([&] {
+        state()->owner().require(OwnerGuard::Settings);
         engine.tx([&] {
             engine.setSetting(SettingKey::laundryName, name_.trimmed());
             engine.setSetting(SettingKey::locationText, address_.trimmed());

@@ -55,14 +55,20 @@ bool OptionsForm::setMethod(const QString &code, bool on)
         Q_EMIT failed(QStringLiteral("أبقِ طريقة دفع واحدة على الأقل"));
         return false;
     }
-    return !write([&] { state()->engine().setSetting(SettingKey::payMethods, *value); });
+    return !write([&] {
+        state()->owner().require(OwnerGuard::Settings);
+        state()->engine().setSetting(SettingKey::payMethods, *value);
+    });
 }
 
 bool OptionsForm::setDeferred(bool on)
 {
     if (!state())
         return false;
-    return !write([&] { state()->engine().setSetting(SettingKey::allowDeferred, on ? QStringLiteral("1") : QStringLiteral("0")); });
+    return !write([&] {
+        state()->owner().require(OwnerGuard::Settings);
+        state()->engine().setSetting(SettingKey::allowDeferred, on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
 }
 
 bool OptionsForm::setService(const QString &code, bool offered)
@@ -74,5 +80,8 @@ bool OptionsForm::setService(const QString &code, bool offered)
         Q_EMIT failed(QStringLiteral("أبقِ خدمة واحدة على الأقل"));
         return false;
     }
-    return !write([&] { state()->engine().setSetting(SettingKey::disabledServices, *value); });
+    return !write([&] {
+        state()->owner().require(OwnerGuard::Settings);
+        state()->engine().setSetting(SettingKey::disabledServices, *value);
+    });
 }

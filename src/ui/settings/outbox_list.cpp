@@ -118,6 +118,7 @@ QFuture<ConnectionTest> OutboxList::saveAndTestConnection(const QString &address
     AppState *app = state();
     const QString typedKey = key.trimmed();
     const auto refused = write([&] {
+        app->owner().require(OwnerGuard::Settings);
         app->engine().tx([&] {
             app->engine().setSetting(SettingKey::relayUrl, settingText(address.trimmed()));
             if (!typedKey.isEmpty())
@@ -154,7 +155,10 @@ void OutboxList::clearKey()
 {
     if (!state())
         return;
-    write([this] { state()->engine().setSetting(SettingKey::relayAccessKey, settingText(QString())); });
+    write([this] {
+        state()->owner().require(OwnerGuard::Settings);
+        state()->engine().setSetting(SettingKey::relayAccessKey, settingText(QString()));
+    });
 }
 
 void OutboxList::sendNow()

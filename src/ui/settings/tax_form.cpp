@@ -65,6 +65,7 @@ void TaxForm::save()
     const QString values[6] = {address.building, address.street, address.district,
                                address.city,     address.postal, address.extra};
     const bool saved = !write([&] {
+        state()->owner().require(OwnerGuard::Settings);
         engine.tx([&] {
             engine.setSetting(SettingKey::taxLocalVat, digitsOnly(vat_));
             engine.setSetting(SettingKey::taxLocalName, name_.trimmed());
@@ -83,7 +84,10 @@ void TaxForm::stop()
     if (!state())
         return;
     Engine &engine = state()->engine();
-    if (!write([&] { engine.setSetting(SettingKey::taxManual, QStringLiteral("0")); }))
+    if (!write([&] {
+            state()->owner().require(OwnerGuard::Settings);
+            engine.setSetting(SettingKey::taxManual, QStringLiteral("0"));
+        }))
         Q_EMIT done(QStringLiteral("تم إيقاف الفاتورة الضريبية"));
 }
 

@@ -3,7 +3,8 @@ import Lumara
 
 // The root screen, chosen again on every notification of the state: the
 // required-update page, the first-run setup, or the frame. The window-wide
-// feedback (snack, confirm, waiting overlay) lives here, above all three.
+// feedback (snack, confirm, the owner's PIN, waiting overlay) lives here, above
+// all three.
 Item {
     RootChoice { id: root; state: App }
 
@@ -22,10 +23,18 @@ Item {
         id: confirmHost
         source: "../common/ConfirmDialog.qml"
     }
+    // The owner's PIN before a guarded step, made when first asked for.
+    DialogHost {
+        id: ownerHost
+        source: "../owner/OwnerPinDialog.qml"
+    }
     Connections {
         target: Feedback
         function onConfirmRequested() {
             confirmHost.open()
+        }
+        function onOwnerRequested() {
+            ownerHost.open()
         }
     }
     Loader {

@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
 
-// The side rail of the wide layout: the brand mark, the scan button and all seven
+// The side rail of the wide layout: the brand mark, the scan button and all eight
 // destinations, with labels beside the icons when extended and under them when
 // compact. Written for left to right; the window's mirroring puts it on the right.
 Rectangle {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Lumara
 
-// The main window once setup is done: seven destinations kept alive in one
+// The main window once setup is done: eight destinations kept alive in one
 // stack, the side rail from 840 wide (extended from 1100) or the bottom bar with
 // the "المزيد" sheet below that, and the scan button in both.
 // Anchors are written for left to right; the root's mirroring puts the rail on the right.
@@ -42,7 +42,7 @@ Item {
     // ones over what the destination saved meanwhile.
     function openSettingsPage() {
         stack.pop(null)
-        shellNav.currentIndex = 6
+        shellNav.currentIndex = 7
     }
     function openCustomer(customerId) {
         const page = pushPage("../customers/CustomerDetailPage.qml", { objectName: "customerPage", customerId: customerId })
@@ -53,6 +53,11 @@ Item {
     function openOrder(orderId) {
         const page = pushPage("../orders/OrderDetailPage.qml", { objectName: "orderDetail", orderId: orderId })
         page.settleRequested.connect(shell.settleDebt) // qmllint disable type
+    }
+    function openAudit() {
+        const page = pushPage("../owner/AuditTrailPage.qml", { objectName: "auditPage" })
+        page.openOrder.connect(shell.openOrder) // qmllint disable type
+        page.openCustomer.connect(shell.openCustomer)
     }
     function openAbout(tab) { pushPage("../about/AboutPage.qml", { objectName: "aboutPage", initialTab: tab }) }
     // The settlement and activation dialogs, made on their first use. 0 as the
@@ -215,8 +220,13 @@ Item {
                 }
             }
             Destination {
-                file: "../settings/SettingsPage.qml"
+                file: "../owner/CashDrawerPage.qml"
                 pageName: "page_6"
+                onMade: page => page.auditRequested.connect(shell.openAudit)
+            }
+            Destination {
+                file: "../settings/SettingsPage.qml"
+                pageName: "page_7"
                 onMade: page => {
                     page.helpRequested.connect(() => shell.openAbout(0))
                     page.tourRequested.connect(() => shell.startTour(false))

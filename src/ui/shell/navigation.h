@@ -1,5 +1,5 @@
 #pragma once
-// The frame's navigation: the seven destinations, which of them is shown, and
+// The frame's navigation: the eight destinations, which of them is shown, and
 // which layout the window width calls for. The frame's QML only draws this.
 
 #include "shell/tour.h"

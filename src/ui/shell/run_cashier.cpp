@@ -188,10 +188,32 @@ int runCashier(int &argc, char **argv, const std::function<void(QQuickWindow &)>
             // expiry of lots that came due since the last run (the home page's figures
             // leave them out anyway). A damaged file goes to the error page instead,
             // with the restore offered, before any of them writes.
+            // The audit trail is read on the same connection-of-its-own once the
+            // file reads whole; a broken chain is shown, and the shop works on.
+            struct FileChecks {
+                std::optional<QString> damage;
+                std::optional<AuditBreak> auditBreak;
+            };
             auto afterFirstFrame = [&, database, key] {
-                offThread([database, key] { return wholeFileDamage(database, key); })
-                    .then(&startup, [&, database, key](const std::optional<QString> &damage) {
+                offThread([database, key] {
+                    FileChecks checks{wholeFileDamage(database, key), std::nullopt};
+                    if (!checks.damage) {
+                        try {
+                            checks.auditBreak = auditTrailBreak(database, key);
+                        } catch (const DbError &e) {
+                            checks.damage = e.message();
+                        }
+                    }
+                    return checks;
+                })
+                    .then(&startup, [&, database, key](const FileChecks &checks) {
+                        const std::optional<QString> &damage = checks.damage;
                         if (!damage) {
+                            if (checks.auditBreak) {
+                                qCWarning(lcStorage).noquote()
+                                    << "audit trail broken at entry" << checks.auditBreak->entryId;
+                                state->setAuditBreak(*checks.auditBreak);
+                            }
                             state->startBackground();
                             state->housekeeping();
                             return;
