@@ -19,12 +19,16 @@ FormDialog {
         activeSwitch.checked = form.active
         open()
     }
+    // Plans are prices: the owner's PIN first, when one is set.
+    function save() {
+        Feedback.withOwner(form.ownerReasonFor("catalogue"), () => form.save())
+    }
 
     partName: "plan"
     maxWidth: 428
     errorText: form.errorText
     acceptEnabled: form.canSubmit
-    onAcceptClicked: form.save()
+    onAcceptClicked: dialog.save()
 
     title: form.title
 
@@ -75,7 +79,7 @@ FormDialog {
                 inputMethodHints: Qt.ImhDigitsOnly
                 leftToRight: true
                 Layout.fillWidth: true
-                onAccepted: form.save()
+                onAccepted: dialog.save()
             }
             Switch {
                 id: activeSwitch

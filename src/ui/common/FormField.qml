@@ -13,6 +13,10 @@ ColumnLayout {
     property alias input: input
     // Web addresses and numbers read left to right even in the Arabic window.
     property bool leftToRight: false
+    // A reader's scan goes through the field to the scanner as if no field had the
+    // focus (the owner's PIN: short digits, never a code, and a scan must still
+    // work above it). Read by ScannerListener on the focused text field.
+    property bool passesScans: false
     // The clerk changed the text (not a binding or an assignment).
     signal edited()
     // Enter in the field.
@@ -27,6 +31,7 @@ ColumnLayout {
     }
     TextField {
         id: input
+        readonly property bool passesScans: field.passesScans
         LayoutMirroring.enabled: !field.leftToRight
         horizontalAlignment: TextInput.AlignLeft // the start edge: mirrored unless leftToRight
         Layout.fillWidth: true

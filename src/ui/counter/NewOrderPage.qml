@@ -20,6 +20,10 @@ Rectangle {
     readonly property bool wide: (Window.window ? Window.window.width : width) >= Theme.cartBreakpoint
     // For the sheet's panel, loaded from its file.
     readonly property NewOrderScreen orderDesk: desk
+    // A discount above the owner's limit asks for the PIN first, when one is set.
+    function create() {
+        Feedback.withOwner(desk.ownerReasonForCreate(), () => desk.create())
+    }
 
     NewOrderScreen {
         id: desk
@@ -178,7 +182,7 @@ Rectangle {
             const panel = item as CartPanel
             panel.objectName = "cartPanel"
             panel.desk = page.orderDesk
-            panel.createRequested.connect(() => page.orderDesk.create())
+            panel.createRequested.connect(() => page.create())
         }
     }
 
@@ -248,7 +252,7 @@ Rectangle {
                 panel.desk = page.orderDesk
                 panel.createRequested.connect(() => {
                     sheet.close()
-                    page.orderDesk.create()
+                    page.create()
                 })
             }
         }

@@ -24,9 +24,11 @@ Rectangle {
 
     function back() { page.StackView.view.pop() }
     function askDelete() {
-        Feedback.confirm("حذف العميل " + detail.name + "؟", "حذف", yes => {
-            if (yes && detail.remove())
-                page.back()
+        Feedback.withOwner(detail.ownerReasonFor("delete_customer"), () => {
+            Feedback.confirm("حذف العميل " + detail.name + "؟", "حذف", yes => {
+                if (yes && detail.remove())
+                    page.back()
+            })
         })
     }
 

@@ -38,10 +38,13 @@ Card {
                 form.deliver()
         })
     }
+    // A paid order asks for the owner's PIN first, when one is set.
     function askCancel() {
-        Feedback.confirm(form.cancelQuestion, "إلغاء الطلب", yes => {
-            if (yes)
-                form.cancel()
+        Feedback.withOwner(form.ownerReasonForCancel(), () => {
+            Feedback.confirm(form.cancelQuestion, "إلغاء الطلب", yes => {
+                if (yes)
+                    form.cancel()
+            })
         })
     }
 
@@ -277,7 +280,7 @@ Card {
                 enabled: form.fullyPaid || form.deliverEnabled
                 onClicked: card.deliver()
             }
-            CardButton { objectName: "undoReady"; text: "تراجع إلى قيد التنفيذ"; onClicked: form.undoReady() }
+            CardButton { objectName: "undoReady"; text: "تراجع إلى قيد التنفيذ"; onClicked: Feedback.withOwner(form.ownerReasonFor("undo_ready"), () => form.undoReady()) }
             CardButton { objectName: "cancelReady"; danger: true; text: "إلغاء الطلب"; onClicked: card.askCancel() }
         }
 

@@ -53,10 +53,9 @@ FormDialog {
         delegate: FormField {
             id: count
             required property string method
-            required property string label
-            required property int index
+            required property string methodLabel
             objectName: "count_" + method
-            label: "المعدود — " + count.label
+            label: "المعدود — " + methodLabel
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             leftToRight: true
             Layout.fillWidth: true

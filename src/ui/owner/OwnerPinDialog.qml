@@ -60,6 +60,7 @@ FormDialog {
         input.echoMode: TextInput.Password
         inputMethodHints: Qt.ImhDigitsOnly
         leftToRight: true
+        passesScans: true
         Layout.fillWidth: true
         onAccepted: dialog.unlock()
     }

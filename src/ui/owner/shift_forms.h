@@ -34,7 +34,7 @@ private:
 class CloseShiftForm : public FormBackend {
     Q_OBJECT
     QML_ELEMENT
-    // Roles method, label; one per method of the drawer, in its order.
+    // Roles method, methodLabel; one per method of the drawer, in its order.
     Q_PROPERTY(RecordListModel *methods READ methods CONSTANT)
     Q_PROPERTY(int shiftNo READ shiftNo NOTIFY fieldsChanged)
 
@@ -66,5 +66,5 @@ private:
     qint64 shiftNo_ = 0;
     QList<DrawerLine> drawer_;
     QMap<QString, QString> typed_;
-    RecordListModel methods_{{"method", "label"}, this};
+    RecordListModel methods_{{"method", "methodLabel"}, this};
 };

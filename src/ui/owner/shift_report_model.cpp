@@ -50,6 +50,14 @@ void ShiftReportModel::refresh()
 
 void ShiftReportModel::printReport()
 {
-    if (state() && report_)
-        printShiftReport(*state(), *report_);
+    // Read now: the X report prints the figures of this moment, and a dialog
+    // opened to print at once may not have read yet.
+    if (!state())
+        return;
+    AppState &app = *state();
+    const std::optional<ShiftReport> report = guard([&]() -> std::optional<ShiftReport> {
+        return shiftNo_ > 0 ? app.repo().shiftReport(shiftNo_) : app.engine().openShiftReport();
+    });
+    if (report)
+        printShiftReport(app, *report);
 }

@@ -28,7 +28,7 @@ Override &scanOverride()
 bool editableFocus(QWindow *window)
 {
     QObject *focus = window ? window->focusObject() : nullptr;
-    if (!focus)
+    if (!focus || focus->property("passesScans").toBool())
         return false;
     QInputMethodQueryEvent query(Qt::ImEnabled);
     QCoreApplication::sendEvent(focus, &query);
