@@ -14,6 +14,8 @@
 #include "common/feedback.h"
 #include "common/record_list_model.h"
 #include "customers/customer_records.h"
+#include "domain/owner_pin.h"
+#include "printing/shift_report.h"
 #include "domain/repository.h"
 #include "fakes/fake_relay.h"
 #include "platform/key_protector.h"
@@ -607,6 +609,72 @@ void shootDebtsAndPlans(Shots &s)
     s.shootPopup(s.opened("activatePlanDialog"), "activate-plan");
 }
 
+// The cash drawer open with its X report and the closing dialog; the owner's PIN
+// dialog; the drawer closed 5 riyals short with its Z report; the audit trail;
+// the PIN's settings card, the recovery code shown once, and the settings behind
+// their lock.
+void shootOwnerControls(Shots &s)
+{
+    s.feedback.hideSnack();
+    Engine &engine = s.engine();
+    if (!s.state.repo().openShift()) {
+        engine.openShift(20000);
+        const qint64 thobe = s.scalar(QStringLiteral("select id from items where name = 'ثوب'")).toLongLong();
+        engine.createOrder({.lines = {{thobe, QStringLiteral("wash_iron"), 4}}, .payNow = true});
+        engine.createOrder({.lines = {{thobe, QStringLiteral("wash_iron"), 2}}, .payNow = true, .payMethod = QStringLiteral("card")});
+        engine.cancelOrder(engine.createOrder({.lines = {{thobe, QStringLiteral("wash_iron"), 1}}, .payNow = true}).orderId);
+        s.state.notify();
+    }
+    QQuickItem *drawer = s.choose(6);
+    s.shoot("drawer-open");
+    s.click("closeShift", drawer);
+    QObject *closing = s.opened("closeShiftDialog");
+    s.find("count_cash", closing)->setProperty("text", QStringLiteral("200"));
+    s.shootPopup(closing, "drawer-close");
+
+    QJSValue nothing = s.qml.evaluate(QStringLiteral("(function () {})"));
+    s.feedback.withOwner(ownerGuardText(OwnerGuard::CancelPaid), nothing);
+    QObject *pin = s.opened("ownerPinDialog");
+    s.shootPopup(pin, "owner-pin");
+
+    std::optional<ShiftReport> x = engine.openShiftReport();
+    QMap<QString, qint64> counted;
+    for (const DrawerLine &line : x->drawer)
+        counted.insert(line.method, line.method == PayMethod::cash ? line.expected - 500 : line.expected);
+    const ShiftReport z = engine.closeShift(counted);
+    s.state.notify();
+    s.shoot("drawer-closed");
+    if (s.first)
+        for (const bool a4 : {false, true})
+            save(printableShiftReport(z, a4, engine.clock()).image,
+                 s.out.filePath(a4 ? QStringLiteral("z-report-a4.png") : QStringLiteral("z-report-roll.png")));
+    call(s.find("closingRow", drawer), "clicked");
+    s.shootPopup(s.opened("shiftReportDialog"), "drawer-z-report");
+
+    call(s.find("shell"), "openAudit");
+    QQuickItem *trail = s.shown(QStringLiteral("auditPage"));
+    s.shoot("audit-trail");
+    s.back(trail);
+
+    s.settingsTab(2);
+    s.scrollToEnd(s.find("optionsScroll")->property("contentItem").value<QObject *>());
+    s.shoot("settings-owner-pin");
+    call(s.find("ownerPinSet"), "clicked");
+    QObject *setup = s.opened("ownerPinSetup");
+    s.find("ownerPinNew", setup)->setProperty("text", QStringLiteral("2468"));
+    s.find("ownerPinRepeat", setup)->setProperty("text", QStringLiteral("2468"));
+    s.click("ownerPinSetupSave", setup);
+    await([&] { return !s.find("ownerRecoveryCode", setup)->property("text").toString().isEmpty(); }, "the recovery code");
+    s.shootPopup(setup, "owner-pin-recovery");
+    s.choose(0);
+    s.state.owner().lock();
+    s.choose(7);
+    s.shoot("settings-locked");
+    s.state.owner().removePin(QStringLiteral("2468"));
+    s.state.notify();
+    s.choose(0);
+}
+
 // The home page scrolled to its end (the subscriptions about to expire); then,
 // back at its top, the waiting overlay held open by an unfinished task, and a
 // plain message.
@@ -727,7 +795,8 @@ int main(int argc, char *argv[])
     using Scene = void (*)(Shots &);
     const Scene scenes[] = {shootSetup,      shootDestinations, shootSettingsItems, shootOrdersList,    shootCounter,
                             shootOrderPages, shootScan,         shootTax,           shootMessages,      shootAbout,
-                            shootTour,       shootBackup,       shootCustomers,     shootDebtsAndPlans, shootHome};
+                            shootTour,       shootBackup,       shootCustomers,     shootDebtsAndPlans, shootOwnerControls,
+                            shootHome};
     for (const QSize size : kSizes) {
         shots.resize(size);
         for (const Scene scene : scenes)

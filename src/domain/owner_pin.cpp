@@ -184,6 +184,8 @@ QString OwnerPin::setPin(const QString &current, const QString &newPin)
                        wasSet ? QStringLiteral("معيّن") : QStringLiteral("غير معيّن"),
                        wasSet ? QStringLiteral("تغيّر") : QStringLiteral("معيّن")});
     });
+    // The owner who just set it is at the settings: they stay open to them.
+    grantedUntil_ = engine_.clock() + kGrantMs;
     return groupedCode(recovery);
 }
 

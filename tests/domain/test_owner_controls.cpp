@@ -262,6 +262,9 @@ private Q_SLOTS:
             QVERIFY(!r.at(0).toString().contains(QStringLiteral("2468")));
             QVERIFY(!r.at(0).toString().contains(OwnerPin::digitsOf(recovery)));
         }
+        // Whoever set it stays at the settings a while; then it is asked.
+        QVERIFY(pin.allows(OwnerGuard::Settings));
+        pin.lock();
         QVERIFY(!pin.allows(OwnerGuard::CancelPaid));
         QCOMPARE(code([&] { pin.require(OwnerGuard::Settings); }), QStringLiteral("pin_required"));
 

@@ -59,9 +59,10 @@ Rectangle {
 
         ColumnLayout {
             id: column
-            x: Theme.pageMargin
-            y: Theme.pageMargin
+            // Centred, at most 760 wide: a report reads badly across a wide window.
             width: Math.min(scroller.width - 2 * Theme.pageMargin, 760)
+            x: (scroller.width - width) / 2
+            y: Theme.pageMargin
             spacing: 12
 
             Card {

@@ -43,7 +43,7 @@ void ShiftReportModel::refresh()
             return app.repo().shiftReport(shiftNo_);
         return app.engine().openShiftReport();
     });
-    heading_ = report_ ? keepWrittenOrder(shiftReportHeading(*report_, app.engine().clock()).join(QStringLiteral(" · ")))
+    heading_ = report_ ? keepWrittenOrder(shiftReportHeading(*report_, app.engine().clock()).join(QLatin1Char('\n')))
                        : QString();
     lines_.replace(report_ ? reportRows(*report_) : QList<RecordListModel::Row>{});
 }

@@ -19,7 +19,7 @@ class ShiftReportModel : public ScreenBackend {
     Q_PROPERTY(int shiftNo READ shiftNo WRITE setShiftNo NOTIFY shiftNoChanged)
     Q_PROPERTY(bool present READ present NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
-    // The heading lines joined by " · ".
+    // The heading lines, one a line.
     Q_PROPERTY(QString heading READ heading NOTIFY changed)
     // Roles label, value, kind ("section", "row", "total", "alert").
     Q_PROPERTY(RecordListModel *lines READ lines CONSTANT)

@@ -20,6 +20,7 @@ Item {
 
     ScrollView {
         id: scroller
+        objectName: "optionsScroll"
         anchors.fill: parent
         contentWidth: availableWidth
         clip: true
