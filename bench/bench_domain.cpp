@@ -419,6 +419,47 @@ void confirmDeliveryFloor(benchmark::State &st, int n)
     }
 }
 
+// The day with the most orders created: the Z report of a busy counter's day.
+std::pair<qint64, qint64> busiestDay(Shop &s)
+{
+    const qint64 anyMoment = s.engine->db()
+                                 .scalar(QStringLiteral("select created_at from orders group by created_at / 86400000 "
+                                                        "order by count(*) desc limit 1"))
+                                 .toLongLong();
+    const QDate day = QDateTime::fromMSecsSinceEpoch(anyMoment).date();
+    return {day.startOfDay().toMSecsSinceEpoch(), day.addDays(1).startOfDay().toMSecsSinceEpoch()};
+}
+
+void shiftFigures(benchmark::State &st, int n)
+{
+    Shop &s = openShop(n);
+    const auto [from, to] = busiestDay(s);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(makeShiftReport(1, from, to, 0, QString(), s.engine->figures(from, to)));
+    st.counters["orders"] = double(s.engine->figures(from, to).created.count);
+}
+void shiftFiguresFloor(benchmark::State &st, int n)
+{
+    Shop &s = openShop(n);
+    const auto [from, to] = busiestDay(s);
+    sqlite3 *db = s.raw();
+    Raw created(db, "select count(*), coalesce(sum(total), 0) from orders where created_at >= ? and created_at < ?");
+    Raw delivered(db, "select count(*), coalesce(sum(total), 0) from orders where delivered_at >= ? and delivered_at < ?");
+    Raw cancelled(db, "select count(*), coalesce(sum(total), 0) from orders where cancelled_at >= ? and cancelled_at < ?");
+    Raw payments(db, "select method, kind, sum(amount) from payments where created_at >= ? and created_at < ? "
+                     "group by method, kind");
+    Raw credit(db, "select coalesce(sum(amount), 0) from credit_ledger where created_at >= ? and created_at < ? "
+                   "and kind in ('deduct', 'refund')");
+    Raw invoices(db, "select count(*), coalesce(sum(total), 0), coalesce(sum(net_amount), 0), coalesce(sum(vat_amount), 0) "
+                     "from orders where invoice_kind = 'simplified' and created_at >= ? and created_at < ?");
+    Raw notes(db, "select count(*), coalesce(sum(amount), 0), coalesce(sum(vat_amount), 0) from credit_notes "
+                  "where created_at >= ? and created_at < ?");
+    Raw actions(db, "select count(*) from audit_log where at >= ? and at < ?");
+    for (auto _ : st)
+        for (Raw *q : {&created, &delivered, &cancelled, &payments, &credit, &invoices, &notes, &actions})
+            benchmark::DoNotOptimize(q->bind(1, from).bind(2, to).drain());
+}
+
 void registerAll(int n)
 {
     using Fn = void (*)(benchmark::State &, int);
@@ -430,6 +471,7 @@ void registerAll(int n)
         {"customersDebtors", customersDebtors}, {"customersDebtors/floor", customersDebtorsFloor},
         {"today", today},                       {"today/floor", todayFloor},
         {"orderDetail", orderDetail},           {"orderDetail/floor", orderDetailFloor},
+        {"shiftFigures", shiftFigures},         {"shiftFigures/floor", shiftFiguresFloor},
         {"createOrder", createOrder},           {"createOrder/floor", createOrderFloor},
         {"scanOrder", scanOrder},               {"scanOrder/floor", scanOrderFloor},
         {"confirmDelivery", confirmDelivery},   {"confirmDelivery/floor", confirmDeliveryFloor},

@@ -112,6 +112,34 @@ private Q_SLOTS:
         QCOMPARE(alerts.last().value(QStringLiteral("icon")).toString(), QStringLiteral("inventory_2"));
     }
 
+    // A drawer open for more than a day is called out (not at the day itself), and
+    // a broken audit trail comes first of all.
+    void longShiftAndBrokenTrail()
+    {
+        AppFixture app;
+        app.engine().openShift(0);
+        const qint64 opened = app.now;
+        HomeScreen board;
+        board.setState(&app.state);
+        app.now = opened + AppFixture::kDay;
+        app.state.notify();
+        QCOMPARE(board.alerts()->count(), 0);
+        app.now = opened + AppFixture::kDay + 1;
+        app.state.notify();
+        QList<QVariantMap> alerts = shown(board.alerts());
+        QCOMPARE(alerts.size(), 1);
+        QCOMPARE(alerts.first().value(QStringLiteral("icon")).toString(), QStringLiteral("point_of_sale"));
+        QVERIFY(alerts.first().value(QStringLiteral("text")).toString().startsWith(QStringLiteral("الصندوق مفتوح منذ")));
+
+        app.state.setAuditBreak({AuditBreak::Kind::Removed, 7});
+        alerts = shown(board.alerts());
+        QCOMPARE(alerts.size(), 2);
+        QCOMPARE(alerts.first().value(QStringLiteral("icon")).toString(), QStringLiteral("gpp_bad"));
+        QCOMPARE(alerts.first().value(QStringLiteral("severity")).toString(), QStringLiteral("error"));
+        QVERIFY(alerts.first().value(QStringLiteral("text")).toString().startsWith(
+            QStringLiteral("سجل العمليات عُدِّل خارج البرنامج: القيد رقم 7 حُذف")));
+    }
+
     void expiringWithinSevenDaysInclusive()
     {
         AppFixture app;
