@@ -451,7 +451,7 @@ void shiftFiguresFloor(benchmark::State &st, int n)
     Raw credit(db, "select coalesce(sum(amount), 0) from credit_ledger where created_at >= ? and created_at < ? "
                    "and kind in ('deduct', 'refund')");
     Raw invoices(db, "select count(*), coalesce(sum(total), 0), coalesce(sum(net_amount), 0), coalesce(sum(vat_amount), 0) "
-                     "from orders where invoice_kind = 'simplified' and created_at >= ? and created_at < ?");
+                     "from orders where +invoice_kind = 'simplified' and created_at >= ? and created_at < ?");
     Raw notes(db, "select count(*), coalesce(sum(amount), 0), coalesce(sum(vat_amount), 0) from credit_notes "
                   "where created_at >= ? and created_at < ?");
     Raw actions(db, "select count(*) from audit_log where at >= ? and at < ?");

@@ -28,10 +28,13 @@ qint64 PeriodFigures::refunds() const
 
 TaxReport taxReportOf(Db &db, qint64 from, qint64 to)
 {
+    // Along the creation time (orders_created), not the invoice kind: the "+"
+    // keeps the planner off orders_kind_icv, which would visit every tax invoice
+    // the shop ever issued for a day's figures.
     TaxReport t;
     const Row invoices = *db.first(QStringLiteral("select count(*) n, coalesce(sum(total), 0) g, coalesce(sum(net_amount), 0) net, "
                                                   "coalesce(sum(vat_amount), 0) vat from orders "
-                                                  "where invoice_kind = 'simplified' and created_at >= ? and created_at < ?"),
+                                                  "where +invoice_kind = 'simplified' and created_at >= ? and created_at < ?"),
                                    {from, to});
     t.invoiceCount = invoices.integer(u"n");
     t.gross = invoices.integer(u"g");

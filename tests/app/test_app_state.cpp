@@ -190,6 +190,21 @@ private Q_SLOTS:
         QCOMPARE(fx->app.count(QStringLiteral("credit_ledger")), 1);
     }
 
+    // A restore put in place at this start is recorded once in the trail of the
+    // books it brought; a start without one records nothing.
+    void housekeepingRecordsAnAppliedRestoreOnce()
+    {
+        AppState &s = fx->app.state;
+        s.housekeeping();
+        QCOMPARE(fx->app.count(QStringLiteral("audit_log")), 0);
+        s.setRestoreOutcome({RestoreOutcome::Kind::Applied, {}, QStringLiteral("/data/laundry.db.before-restore-1765")});
+        s.housekeeping();
+        s.housekeeping();
+        QCOMPARE(fx->app.count(QStringLiteral("audit_log"), QStringLiteral("action = 'backup_restored' and "
+                                                                           "before = 'حُفظت جانباً: laundry.db.before-restore-1765'")),
+                 1);
+    }
+
     void aPersistingFlushErrorNotifiesOnce()
     {
         AppState &s = fx->app.state;

@@ -198,6 +198,27 @@ private Q_SLOTS:
         QTest::newRow("customers by folded name")
             << "select id, name from customers where name_fold like '%x%' escape '\\' order by name, id"
             << "COVERING INDEX customers_name_fold";
+        // A period's figures (the cash drawer's reports) read ranges of their indexes.
+        QTest::newRow("orders created in a period")
+            << "select count(*), coalesce(sum(total), 0) from orders where created_at >= 1 and created_at < 5"
+            << "orders_created";
+        QTest::newRow("orders delivered in a period")
+            << "select count(*), coalesce(sum(total), 0) from orders where delivered_at >= 1 and delivered_at < 5"
+            << "orders_delivered_at";
+        QTest::newRow("orders cancelled in a period")
+            << "select count(*), coalesce(sum(total), 0) from orders where cancelled_at >= 1 and cancelled_at < 5"
+            << "orders_cancelled_at";
+        QTest::newRow("payments of a period")
+            << "select method, kind, sum(amount) from payments where created_at >= 1 and created_at < 5 group by method, kind"
+            << "payments_created";
+        QTest::newRow("credit used in a period")
+            << "select sum(amount) from credit_ledger where created_at >= 1 and created_at < 5 and kind in ('deduct', 'refund')"
+            << "ledger_created";
+        QTest::newRow("tax invoices of a period")
+            << "select count(*) from orders where +invoice_kind = 'simplified' and created_at >= 1 and created_at < 5"
+            << "orders_created";
+        QTest::newRow("sensitive actions of a period") << "select count(*) from audit_log where at >= 1 and at < 5"
+                                                       << "audit_at";
         QTest::newRow("stale ready orders") << "select count(*) from orders where status = 'ready' and ready_at < 5"
                                             << "COVERING INDEX orders_status_ready";
     }
