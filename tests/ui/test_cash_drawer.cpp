@@ -7,6 +7,7 @@
 #include "counter/invoice_printer.h"
 #include "domain/owner_pin.h"
 #include "domain/repository.h"
+#include "owner/owner_pin_forms.h"
 #include "printing/shift_report.h"
 #include "shell/run_cashier.h"
 #include "support/app_fixture.h"
@@ -68,6 +69,34 @@ class TestCashDrawer : public QObject {
     }
 
 private Q_SLOTS:
+    // The PIN's settings form without a window: the two entries must agree, the
+    // recovery code is given once, a wrong current PIN says the tries left, and
+    // the code replaces a forgotten PIN.
+    void pinSettingsForm()
+    {
+        AppFixture shop;
+        OwnerPinSettingsForm form;
+        form.setState(&shop.state);
+        QVERIFY(!form.pinSet());
+        form.begin();
+        QVERIFY(!form.setPin({}, QStringLiteral("1234"), QStringLiteral("1243")));
+        QCOMPARE(form.errorText(), QStringLiteral("الرمزان غير متطابقين"));
+        QVERIFY(form.setPin({}, QStringLiteral("1234"), QStringLiteral("١٢٣٤")));
+        const QString code = form.recoveryCode();
+        QCOMPARE(code.size(), 14);
+        QVERIFY(form.pinSet());
+        form.begin();
+        QVERIFY(form.recoveryCode().isEmpty());
+        shop.state.owner().lock();
+        QVERIFY(!form.setPin(QStringLiteral("9999"), QStringLiteral("5678"), QStringLiteral("5678")));
+        QCOMPARE(form.errorText(), QStringLiteral("رمز المالك غير صحيح — بقيت 4 محاولات"));
+        form.begin();
+        QVERIFY(form.recover(code, QStringLiteral("5678"), QStringLiteral("5678")));
+        QVERIFY(form.recoveryCode() != code);
+        shop.state.owner().lock();
+        shop.state.owner().unlock(QStringLiteral("5678"));
+    }
+
     void initTestCase()
     {
         configureApplication();

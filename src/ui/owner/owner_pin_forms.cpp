@@ -72,28 +72,27 @@ bool OwnerPinSettingsForm::pinStep(const std::function<void()> &step)
     });
 }
 
-bool OwnerPinSettingsForm::setPin(const QString &current, const QString &pin, const QString &repeated)
+bool OwnerPinSettingsForm::newPin(const QString &pin, const QString &repeated,
+                                  const std::function<QString(OwnerPin &)> &set)
 {
     if (OwnerPin::digitsOf(pin) != OwnerPin::digitsOf(repeated)) {
         setErrorText(QStringLiteral("الرمزان غير متطابقين"));
         return false;
     }
     return pinStep([&] {
-        recovery_ = state()->owner().setPin(current, pin);
+        recovery_ = set(state()->owner());
         Q_EMIT recoveryChanged();
     });
 }
 
+bool OwnerPinSettingsForm::setPin(const QString &current, const QString &pin, const QString &repeated)
+{
+    return newPin(pin, repeated, [&](OwnerPin &owner) { return owner.setPin(current, pin); });
+}
+
 bool OwnerPinSettingsForm::recover(const QString &code, const QString &pin, const QString &repeated)
 {
-    if (OwnerPin::digitsOf(pin) != OwnerPin::digitsOf(repeated)) {
-        setErrorText(QStringLiteral("الرمزان غير متطابقين"));
-        return false;
-    }
-    return pinStep([&] {
-        recovery_ = state()->owner().recover(code, pin);
-        Q_EMIT recoveryChanged();
-    });
+    return newPin(pin, repeated, [&](OwnerPin &owner) { return owner.recover(code, pin); });
 }
 
 bool OwnerPinSettingsForm::removePin(const QString &current)

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 // The Arabic refusal of a PIN or recovery code: a wrong one with the tries
 // left, or a lock with the time it ends.
 QString pinRefusalText(const QString &code, OwnerPin &pin);
@@ -61,6 +63,8 @@ protected:
 
 private:
     bool pinStep(const std::function<void()> &step);
+    // A new PIN typed twice, set by `set` (which gives the recovery code to show).
+    bool newPin(const QString &pin, const QString &repeated, const std::function<QString(OwnerPin &)> &set);
     bool pinSet_ = false;
     int limit_ = OwnerPin::kDefaultDiscountLimit;
     QString recovery_;
