@@ -502,5 +502,9 @@ void ensureIndexes(Db &db)
         // time range: orders delivered and cancelled in it, and credit used in it.
         "create index if not exists orders_delivered_at on orders(delivered_at) where delivered_at is not null;"
         "create index if not exists orders_cancelled_at on orders(cancelled_at) where cancelled_at is not null;"
-        "create index if not exists ledger_created on credit_ledger(created_at);"));
+        "create index if not exists ledger_created on credit_ledger(created_at);"
+        // The owner's reports: an order's payments (what a delivery left owing),
+        // and each customer's orders by time (first and last visits).
+        "create index if not exists payment_allocations_order on payment_allocations(order_id);"
+        "create index if not exists orders_customer_created on orders(customer_id, created_at);"));
 }
