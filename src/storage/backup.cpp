@@ -456,10 +456,10 @@ BackupSummary prepareRestore(const QString &path, const QString &passphrase, con
     }
 }
 
-QString backupFileName(const QString &shopName, const QDateTime &when)
+QString safeNamePart(const QString &text, const QString &fallback)
 {
     QString name;
-    for (const QChar c : shopName.trimmed()) {
+    for (const QChar c : text.trimmed()) {
         if (c.unicode() < 0x20 || QStringLiteral("\\/:*?\"<>|").contains(c))
             continue;
         name += c.isSpace() ? QChar(u'-') : c;
@@ -469,9 +469,13 @@ QString backupFileName(const QString &shopName, const QDateTime &when)
     name = name.left(60);
     while (name.endsWith(u'.') || name.endsWith(u'-'))
         name.chop(1);
-    if (name.isEmpty())
-        name = QStringLiteral("backup");
-    return name + QLatin1Char('-') + when.toString(QStringLiteral("yyyy-MM-dd-HHmm")) + kBackupSuffix;
+    return name.isEmpty() ? fallback : name;
+}
+
+QString backupFileName(const QString &shopName, const QDateTime &when)
+{
+    return safeNamePart(shopName, QStringLiteral("backup")) + QLatin1Char('-')
+           + when.toString(QStringLiteral("yyyy-MM-dd-HHmm")) + kBackupSuffix;
 }
 
 int rotateBackups(const QString &folder, const QString &shopName, int keep, const QString &justWritten,

@@ -121,6 +121,11 @@ using RestoreAmend = std::function<void(Db &restored, const BackupSummary &summa
 BackupSummary prepareRestore(const QString &path, const QString &passphrase, const QString &liveKey,
                              const QString &restoreFile, qint64 now, const RestoreAmend &amend = {});
 
+// A name (the shop's) made safe as part of a file name on any file system: no
+// separators, no characters Windows refuses, spaces as dashes, no leading dots,
+// at most 60 characters; `fallback` when nothing is left. The exports use it too.
+QString safeNamePart(const QString &text, const QString &fallback);
+
 // The backup file's name: the shop's name made safe for any file system (no
 // separators, no characters Windows refuses, no leading dots, at most 60
 // characters; "backup" when nothing is left), then the local date and time.
