@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "bench_shop.h"
+#include "domain/period_report.h"
 #include "domain/repository.h"
 
 #include <benchmark/benchmark.h>
@@ -460,6 +461,29 @@ void shiftFiguresFloor(benchmark::State &st, int n)
             benchmark::DoNotOptimize(q->bind(1, from).bind(2, to).drain());
 }
 
+// The owner's report of the month and of the year that end with the shop's last
+// order (the reports page's two heaviest periods).
+void periodReportOver(benchmark::State &st, int n, int days)
+{
+    Shop &s = openShop(n);
+    const qint64 last = s.engine->db().scalar(QStringLiteral("select max(created_at) from orders")).toLongLong();
+    const QDate end = QDateTime::fromMSecsSinceEpoch(last).date().addDays(1);
+    const qint64 from = end.addDays(-days).startOfDay().toMSecsSinceEpoch(), to = end.startOfDay().toMSecsSinceEpoch();
+    const QStringList methods{QStringLiteral("cash"), QStringLiteral("card"), QStringLiteral("transfer"), QStringLiteral("other")};
+    for (auto _ : st)
+        benchmark::DoNotOptimize(periodReport(s.engine->db(), from, to, methods, true));
+    st.counters["orders"] = double(periodReport(s.engine->db(), from, to, methods, true).figures.created.count);
+}
+void periodReportMonth(benchmark::State &st, int n) { periodReportOver(st, n, 30); }
+void periodReportYear(benchmark::State &st, int n) { periodReportOver(st, n, 365); }
+void lapsed(benchmark::State &st, int n)
+{
+    Shop &s = openShop(n);
+    const qint64 before = QDateTime::currentMSecsSinceEpoch() - 60LL * 86400000;
+    for (auto _ : st)
+        benchmark::DoNotOptimize(lapsedCustomers(s.engine->db(), before));
+}
+
 void registerAll(int n)
 {
     using Fn = void (*)(benchmark::State &, int);
@@ -472,6 +496,8 @@ void registerAll(int n)
         {"today", today},                       {"today/floor", todayFloor},
         {"orderDetail", orderDetail},           {"orderDetail/floor", orderDetailFloor},
         {"shiftFigures", shiftFigures},         {"shiftFigures/floor", shiftFiguresFloor},
+        {"periodReportMonth", periodReportMonth}, {"periodReportYear", periodReportYear},
+        {"lapsedCustomers", lapsed},
         {"createOrder", createOrder},           {"createOrder/floor", createOrderFloor},
         {"scanOrder", scanOrder},               {"scanOrder/floor", scanOrderFloor},
         {"confirmDelivery", confirmDelivery},   {"confirmDelivery/floor", confirmDeliveryFloor},
