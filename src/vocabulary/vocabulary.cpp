@@ -383,7 +383,13 @@ QString discountPercentText(qint64 discount, qint64 subtotal)
 {
     if (subtotal <= 0)
         return QStringLiteral("0%");
-    // Tenths of a percent, rounded half up, in integers.
+    // Tenths of a percent, rounded half up, in integers. Amounts past what the
+    // sum can hold (far beyond any shop's) are scaled down first: the text only
+    // shows a share, and two digits of it.
+    while (discount > std::numeric_limits<qint64>::max() / 4000 || subtotal > std::numeric_limits<qint64>::max() / 4)
+        discount /= 2, subtotal /= 2;
+    if (subtotal <= 0)
+        return QStringLiteral("0%");
     const qint64 tenths = (discount * 2000 + subtotal) / (2 * subtotal);
     QString text = QString::number(tenths / 10);
     if (tenths % 10)

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <limits>
+
 namespace {
 
 SettingReader readerOf(const QHash<QString, QString> &values)
@@ -32,6 +34,31 @@ class TestVocabulary : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A discount's share as the audit trail writes it, rounded half up to a tenth,
+    // even for amounts no shop reaches (the arithmetic must not overflow).
+    void discountShare_data()
+    {
+        QTest::addColumn<qint64>("discount");
+        QTest::addColumn<qint64>("subtotal");
+        QTest::addColumn<QString>("text");
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        QTest::newRow("a quarter") << qint64(400) << qint64(1600) << "25%";
+        QTest::newRow("a third") << qint64(1) << qint64(3) << "33.3%";
+        QTest::newRow("two thirds") << qint64(2) << qint64(3) << "66.7%";
+        QTest::newRow("half a tenth up") << qint64(1) << qint64(2000) << "0.1%";
+        QTest::newRow("none") << qint64(0) << qint64(100) << "0%";
+        QTest::newRow("empty order") << qint64(0) << qint64(0) << "0%";
+        QTest::newRow("the whole of the largest") << most << most << "100%";
+        QTest::newRow("half of the largest") << most / 2 << most << "50%";
+    }
+    void discountShare()
+    {
+        QFETCH(qint64, discount);
+        QFETCH(qint64, subtotal);
+        QFETCH(QString, text);
+        QCOMPARE(discountPercentText(discount, subtotal), text);
+    }
+
     void moneyText_data()
     {
         QTest::addColumn<qint64>("amount");
