@@ -49,10 +49,29 @@ class TestCashDrawer : public QObject {
     void enterPin(const QString &pin)
     {
         QObject *dialog = w.openedDialog(QStringLiteral("ownerPinDialog"));
-        QVERIFY(dialog);
+        QVERIFY2(dialog, "the PIN dialog did not open");
         w.retype(w.find(QStringLiteral("ownerPinField"), dialog), pin);
         w.tap(QStringLiteral("ownerPinSave"), dialog);
     }
+    // A tap on a control of a page that may still be settling (a page just
+    // arrived, its card laid out again on its first read), tried again until
+    // it did what it is for: on a loaded machine the first tap can land where
+    // the control stood a frame before.
+    void tapUntil(const QString &name, QObject *under, const std::function<bool()> &done)
+    {
+        for (int tries = 0; tries < 5 && !done(); ++tries) {
+            w.tap(name, under);
+            QTest::qWaitFor(done, 1000);
+        }
+        QVERIFY2(done(), qPrintable(name));
+    }
+    bool asked(int before) const { return w.feedback.ownerTicket() != before; }
+    bool dialogOpen(const QString &name) const
+    {
+        QObject *dialog = w.find(name);
+        return dialog && dialog->property("opened").toBool();
+    }
+
     // A dialog gone, its fade and its dimming included, so the next tap reaches the page.
     void waitClosed(const QString &name)
     {
@@ -125,8 +144,9 @@ private Q_SLOTS:
         QQuickItem *drawer = w.showPage(6);
         QVERIFY(drawer);
         QCOMPARE(w.textOf(drawer, QStringLiteral("drawerHeadline")), QStringLiteral("الصندوق مغلق"));
-        w.tap(QStringLiteral("openShift"), drawer);
+        tapUntil(QStringLiteral("openShift"), drawer, [&] { return dialogOpen(QStringLiteral("openShiftDialog")); });
         QObject *opening = w.openedDialog(QStringLiteral("openShiftDialog"));
+        QVERIFY2(opening, "open");
         QVERIFY(opening);
         w.type(w.find(QStringLiteral("openShiftAmount"), opening), QStringLiteral("١٠٠")); // Arabic digits
         w.tap(QStringLiteral("openShiftSave"), opening);
@@ -147,10 +167,16 @@ private Q_SLOTS:
         // The cancellation asks for the PIN: a wrong one is refused with the tries left.
         QQuickItem *orderPage = w.openOrderPage(cancelled);
         QVERIFY(orderPage);
-        w.tap(QStringLiteral("cancelReady"), orderPage);
+        const int before = w.feedback.ownerTicket();
+        tapUntil(QStringLiteral("cancelReady"), orderPage, [&] { return asked(before); });
         QObject *pinDialog = w.openedDialog(QStringLiteral("ownerPinDialog"));
+        QVERIFY(pinDialog);
         QCOMPARE(plain(w.find(QStringLiteral("ownerPinReason"), pinDialog)->property("text").toString()),
                  QStringLiteral("إلغاء طلب عليه مدفوعات يحتاج رمز المالك."));
+        // Enter on the empty field costs no try; a wrong PIN does.
+        w.tap(QStringLiteral("ownerPinSave"), pinDialog);
+        QTRY_COMPARE(plain(w.find(QStringLiteral("ownerPinError"), pinDialog)->property("text").toString()),
+                     QStringLiteral("أدخل رمز المالك"));
         enterPin(QStringLiteral("1111"));
         QTRY_COMPARE(plain(w.find(QStringLiteral("ownerPinError"), pinDialog)->property("text").toString()),
                      QStringLiteral("رمز المالك غير صحيح — بقيت 4 محاولات"));
@@ -173,13 +199,14 @@ private Q_SLOTS:
         QVERIFY(reportValues(drawer).contains(QStringLiteral("طلبات ملغاة (1)=12 ر.س")));
         QVERIFY(reportValues(drawer).contains(QStringLiteral("المسترد=-12 ر.س")));
         printed.clear();
-        w.tap(QStringLiteral("printX"), drawer);
+        tapUntil(QStringLiteral("printX"), drawer, [&] { return !printed.isEmpty(); });
         QTRY_COMPARE(printed.size(), 1);
         QCOMPARE(printed.first().jobName, QStringLiteral("shift-1"));
 
         // The close: 115 counted in cash against 120 expected.
-        w.tap(QStringLiteral("closeShift"), drawer);
+        tapUntil(QStringLiteral("closeShift"), drawer, [&] { return dialogOpen(QStringLiteral("closeShiftDialog")); });
         QObject *closing = w.openedDialog(QStringLiteral("closeShiftDialog"));
+        QVERIFY2(closing, "close");
         QVERIFY(closing);
         for (const char *method : {"card", "transfer", "other"})
             w.type(w.find(QStringLiteral("count_") + QLatin1String(method), closing), QStringLiteral("0"));
@@ -188,6 +215,7 @@ private Q_SLOTS:
         w.tap(QStringLiteral("closeShiftSave"), closing);
         enterPin(kPin);
         QObject *reportDialog = w.openedDialog(QStringLiteral("shiftReportDialog"));
+        QVERIFY2(reportDialog, "report");
         QVERIFY(reportDialog);
         QTRY_COMPARE(printed.size(), 1);
         QCOMPARE(app.count(QStringLiteral("shifts"), QStringLiteral("closed_at is not null")), 1);
@@ -221,13 +249,16 @@ private Q_SLOTS:
     // the scan itself goes on as ever.
     void scanUnderThePinDialog()
     {
+        w.feedback.hideSnack(); // the closing's message, over the bottom of the window
         const qint64 ready = app.thobeOrder(std::nullopt, 1);
         app.engine().scanOrder(app.scanToken(ready));
         const qint64 waiting = app.thobeOrder(std::nullopt, 2);
         app.state.notify();
         QQuickItem *orderPage = w.openOrderPage(ready);
         QVERIFY(orderPage);
-        w.tap(QStringLiteral("undoReady"), orderPage);
+        const int before = w.feedback.ownerTicket();
+        tapUntil(QStringLiteral("undoReady"), orderPage, [&] { return asked(before); });
+        QCOMPARE(w.feedback.ownerTicket(), before + 1);
         QVERIFY(w.openedDialog(QStringLiteral("ownerPinDialog")));
         app.monotonic += 4000000; // the reader comes later than anything typed before
         readerkeys::send(w.window, readerkeys::keysFor(app.scanToken(waiting), readerkeys::Layout::Us, false, true),
@@ -243,8 +274,10 @@ private Q_SLOTS:
     // The trail asks for the PIN, lists the day newest first, opens an order.
     void auditTrailBehindThePin()
     {
+        w.feedback.hideSnack();
         QQuickItem *drawer = w.showPage(6);
-        w.tap(QStringLiteral("auditButton"), drawer);
+        const int before = w.feedback.ownerTicket();
+        tapUntil(QStringLiteral("auditButton"), drawer, [&] { return asked(before); });
         enterPin(kPin);
         waitClosed(QStringLiteral("ownerPinDialog"));
         QQuickItem *trail = nullptr;
@@ -272,9 +305,10 @@ private Q_SLOTS:
         QQuickItem *settings = w.showPage(7);
         QVERIFY(settings);
         QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("settingsLocked"), settings)->isVisible());
-        w.tap(QStringLiteral("lockedPaperA4"), settings);
+        tapUntil(QStringLiteral("lockedPaperA4"), settings, [&] { return app.engine().setting(SettingKey::paper) == Paper::a4; });
         QTRY_COMPARE(app.engine().setting(SettingKey::paper), Paper::a4);
-        w.tap(QStringLiteral("settingsUnlock"), settings);
+        const int before = w.feedback.ownerTicket();
+        tapUntil(QStringLiteral("settingsUnlock"), settings, [&] { return asked(before); });
         enterPin(kPin);
         waitClosed(QStringLiteral("ownerPinDialog"));
         QTRY_VERIFY(!w.find<QQuickItem>(QStringLiteral("settingsLocked"), settings)->isVisible());

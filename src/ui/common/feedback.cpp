@@ -91,6 +91,7 @@ void Feedback::withOwner(const QString &reason, const QJSValue &callback)
         return;
     ownerReason_ = reason;
     ownerStep_ = callback;
+    ++ownerTicket_;
     Q_EMIT ownerChanged();
     Q_EMIT ownerRequested();
 }
@@ -103,6 +104,12 @@ void Feedback::ownerAnswered(bool granted)
     Q_EMIT ownerChanged();
     if (granted)
         step.call();
+}
+
+void Feedback::ownerClosed(int ticket)
+{
+    if (ticket == ownerTicket_)
+        ownerAnswered(false);
 }
 
 int Feedback::beginWait(const QString &message)

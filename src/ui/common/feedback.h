@@ -30,6 +30,8 @@ class Feedback : public QObject {
     // The owner's PIN asked before a guarded step: what for, and whether asked now.
     Q_PROPERTY(QString ownerReason READ ownerReason NOTIFY ownerChanged)
     Q_PROPERTY(bool ownerOpen READ ownerOpen NOTIFY ownerChanged)
+    // A number of each ask, so that the dialog closing after one ask cannot drop the next.
+    Q_PROPERTY(int ownerTicket READ ownerTicket NOTIFY ownerChanged)
 
 public:
     static constexpr int kSnackMs = 4000;
@@ -67,6 +69,10 @@ public:
     Q_INVOKABLE void withOwner(const QString &reason, const QJSValue &callback);
     // The dialog's outcome; nothing when no step waits.
     Q_INVOKABLE void ownerAnswered(bool granted);
+    // The dialog opened for ask `ticket` closed without the PIN: drops that
+    // ask's step, not one asked since.
+    Q_INVOKABLE void ownerClosed(int ticket);
+    int ownerTicket() const { return ownerTicket_; }
     QString ownerReason() const { return ownerReason_; }
     bool ownerOpen() const { return ownerStep_.isCallable(); }
 
@@ -114,6 +120,7 @@ private:
 
     QString ownerReason_;
     QJSValue ownerStep_;
+    int ownerTicket_ = 0;
 
     QString loaderMessage_;
     int nextTicket_ = 0;

@@ -17,13 +17,21 @@ FormDialog {
     errorText: form.errorText
     acceptEnabled: form.canSubmit
     onAcceptClicked: dialog.unlock()
+    // The ask this opening answers.
+    property int ticket: 0
     onAboutToShow: {
+        ticket = Feedback.ownerTicket
         form.begin()
         pinField.text = ""
     }
     onOpened: pinField.input.forceActiveFocus()
-    // Any close that is not a right PIN drops the step.
-    onClosed: Feedback.ownerAnswered(false)
+    // Any close that is not a right PIN drops the step, but only its own: a new
+    // ask that came while this one faded out stays.
+    onClosed: {
+        Feedback.ownerClosed(ticket)
+        if (Feedback.ownerOpen)
+            open()
+    }
 
     function unlock() {
         if (!form.unlock(pinField.text)) {

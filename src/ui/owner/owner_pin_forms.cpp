@@ -23,6 +23,11 @@ bool OwnerPinForm::unlock(const QString &pin)
     return submit([&] {
         if (!state())
             return false;
+        // An Enter on an empty field (a double press) is no try at all.
+        if (OwnerPin::digitsOf(pin).isEmpty()) {
+            setErrorText(QStringLiteral("أدخل رمز المالك"));
+            return false;
+        }
         OwnerPin &owner = state()->owner();
         // Not through the state's run(): a wrong PIN changes nothing another
         // screen shows, so no screen reads again for it.
