@@ -25,6 +25,20 @@ bool ownersScreen(OwnerGuard guard)
            || guard == OwnerGuard::AuditTrail;
 }
 
+// Stores a new PIN with a new recovery code (both hashed), clears the wrong
+// tries, and records the change; gives the code as shown to the owner.
+QString storePin(Engine &engine, const QString &pin, const QString &before, const QString &after)
+{
+    const QString recovery = randomDigits(kRecoveryDigits);
+    engine.tx([&] {
+        engine.setSetting(kPinKey, hashSecret(pin));
+        engine.setSetting(kRecoveryKey, hashSecret(recovery));
+        engine.setSetting(kFailuresKey, QStringLiteral("0"));
+        engine.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"), before, after});
+    });
+    return OwnerPin::groupedCode(recovery);
+}
+
 } // namespace
 
 QString ownerGuardText(OwnerGuard guard)
@@ -176,17 +190,11 @@ QString OwnerPin::setPin(const QString &current, const QString &newPin)
     const bool wasSet = isSet();
     if (wasSet)
         unlock(current);
-    const QString recovery = randomDigits(kRecoveryDigits);
-    engine_.tx([&] {
-        engine_.setSetting(kPinKey, hashSecret(pin));
-        engine_.setSetting(kRecoveryKey, hashSecret(recovery));
-        engine_.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"),
-                       wasSet ? QStringLiteral("معيّن") : QStringLiteral("غير معيّن"),
-                       wasSet ? QStringLiteral("تغيّر") : QStringLiteral("معيّن")});
-    });
+    const QString recovery = storePin(engine_, pin, wasSet ? QStringLiteral("معيّن") : QStringLiteral("غير معيّن"),
+                                      wasSet ? QStringLiteral("تغيّر") : QStringLiteral("معيّن"));
     // The owner who just set it is at the settings: they stay open to them.
     grantedUntil_ = engine_.clock() + kGrantMs;
-    return groupedCode(recovery);
+    return recovery;
 }
 
 void OwnerPin::removePin(const QString &current)
@@ -214,16 +222,9 @@ QString OwnerPin::recover(const QString &recoveryCode, const QString &newPin)
         countWrong();
         throw DomainError(lockedUntil() ? ErrorCode::pinLocked : ErrorCode::pinWrong);
     }
-    const QString recovery = randomDigits(kRecoveryDigits);
-    engine_.tx([&] {
-        engine_.setSetting(kPinKey, hashSecret(pin));
-        engine_.setSetting(kRecoveryKey, hashSecret(recovery));
-        engine_.setSetting(kFailuresKey, QStringLiteral("0"));
-        engine_.audit({AuditAction::pinChanged, AuditSubject::pin, std::nullopt, QStringLiteral("رمز المالك"),
-                       QStringLiteral("منسي"), QStringLiteral("استُعيد بالرمز الاحتياطي")});
-    });
+    const QString recovery = storePin(engine_, pin, QStringLiteral("منسي"), QStringLiteral("استُعيد بالرمز الاحتياطي"));
     grantedUntil_ = engine_.clock() + kGrantMs;
-    return groupedCode(recovery);
+    return recovery;
 }
 
 void OwnerPin::setDiscountLimit(int percent)

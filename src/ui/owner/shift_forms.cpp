@@ -2,6 +2,23 @@
 
 #include "vocabulary/vocabulary.h"
 
+namespace {
+
+// Whether the counts differ from what the open shift's books expect now (a
+// payment taken while the dialog was open counts); false with no shift open.
+bool countsDiffer(Engine &engine, const QMap<QString, qint64> &counted)
+{
+    const std::optional<ShiftReport> open = engine.openShiftReport();
+    if (!open)
+        return false;
+    for (const DrawerLine &line : open->drawer)
+        if (counted.value(line.method, line.expected) != line.expected)
+            return true;
+    return false;
+}
+
+} // namespace
+
 void OpenShiftForm::begin()
 {
     openForm();
@@ -69,14 +86,8 @@ QString CloseShiftForm::ownerReasonForClose()
     const auto counted = counts();
     if (!counted || !state())
         return QString();
-    // The books as they are now: a payment taken while the dialog was open counts.
-    const std::optional<ShiftReport> open = guard([&] { return state()->engine().openShiftReport(); });
-    if (!open)
-        return QString();
-    for (const DrawerLine &line : open->drawer)
-        if (counted->value(line.method) != line.expected)
-            return ownerReason(OwnerGuard::CloseWithDifference);
-    return QString();
+    const bool differs = guard([&] { return countsDiffer(state()->engine(), *counted); }, false);
+    return differs ? ownerReason(OwnerGuard::CloseWithDifference) : QString();
 }
 
 bool CloseShiftForm::save()
@@ -92,13 +103,8 @@ bool CloseShiftForm::save()
         }
         AppState &app = *state();
         const auto report = writeValue([&] {
-            // The books of now against the counts: the closing that follows, on
-            // this same thread, finds the same expected amounts.
-            bool differs = false;
-            if (const auto open = app.engine().openShiftReport())
-                for (const DrawerLine &line : open->drawer)
-                    differs = differs || counted->value(line.method, line.expected) != line.expected;
-            if (differs)
+            // The closing that follows, on this same thread, finds the same books.
+            if (countsDiffer(app.engine(), *counted))
                 app.owner().require(OwnerGuard::CloseWithDifference);
             return app.engine().closeShift(*counted);
         });
