@@ -61,7 +61,7 @@ class TestCashDrawer : public QObject {
     {
         for (int tries = 0; tries < 5 && !done(); ++tries) {
             w.tap(name, under);
-            QTest::qWaitFor(done, 1000);
+            (void)QTest::qWaitFor(done, 1000); // checked by the loop and after it
         }
         QVERIFY2(done(), qPrintable(name));
     }
@@ -203,10 +203,19 @@ private Q_SLOTS:
         QTRY_COMPARE(printed.size(), 1);
         QCOMPARE(printed.first().jobName, QStringLiteral("shift-1"));
 
-        // The close: 115 counted in cash against 120 expected.
+        // A closing begun and cancelled leaves nothing typed for the next.
         tapUntil(QStringLiteral("closeShift"), drawer, [&] { return dialogOpen(QStringLiteral("closeShiftDialog")); });
         QObject *closing = w.openedDialog(QStringLiteral("closeShiftDialog"));
         QVERIFY2(closing, "close");
+        w.type(w.find(QStringLiteral("count_cash"), closing), QStringLiteral("99"));
+        w.tap(QStringLiteral("closeShiftCancel"), closing);
+        waitClosed(QStringLiteral("closeShiftDialog"));
+
+        // The close: 115 counted in cash against 120 expected.
+        tapUntil(QStringLiteral("closeShift"), drawer, [&] { return dialogOpen(QStringLiteral("closeShiftDialog")); });
+        closing = w.openedDialog(QStringLiteral("closeShiftDialog"));
+        QVERIFY2(closing, "close");
+        QCOMPARE(w.find(QStringLiteral("count_cash"), closing)->property("text").toString(), QString());
         QVERIFY(closing);
         for (const char *method : {"card", "transfer", "other"})
             w.type(w.find(QStringLiteral("count_") + QLatin1String(method), closing), QStringLiteral("0"));

@@ -17,6 +17,10 @@ FormDialog {
             Feedback.snack("الصندوق غير مفتوح", true)
             return
         }
+        // A new count every time: a field kept from a cancelled closing would
+        // show an amount the form no longer holds.
+        for (let i = 0; i < countFields.count; ++i)
+            (countFields.itemAt(i) as FormField).text = ""
         open()
     }
     function save() {
@@ -49,6 +53,7 @@ FormDialog {
         Layout.fillWidth: true
     }
     Repeater {
+        id: countFields
         model: form.methods
         delegate: FormField {
             id: count
@@ -59,7 +64,6 @@ FormDialog {
             inputMethodHints: Qt.ImhFormattedNumbersOnly
             leftToRight: true
             Layout.fillWidth: true
-            Component.onCompleted: text = ""
             onTextChanged: form.setCount(method, text)
             onAccepted: dialog.save()
         }
