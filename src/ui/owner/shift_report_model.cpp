@@ -55,9 +55,12 @@ void ShiftReportModel::printReport()
     if (!state())
         return;
     AppState &app = *state();
-    const std::optional<ShiftReport> report = guard([&]() -> std::optional<ShiftReport> {
-        return shiftNo_ > 0 ? app.repo().shiftReport(shiftNo_) : app.engine().openShiftReport();
-    });
-    if (report)
-        printShiftReport(app, *report);
+    // The paper's setting is read from the books too: all of it behind the guard.
+    guard([&] {
+        const std::optional<ShiftReport> report =
+            shiftNo_ > 0 ? app.repo().shiftReport(shiftNo_) : app.engine().openShiftReport();
+        if (report)
+            printShiftReport(app, *report);
+        return true;
+    }, false);
 }
