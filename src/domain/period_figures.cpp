@@ -28,7 +28,7 @@ qint64 PeriodFigures::refunds() const
 
 TaxReport taxReportOf(Db &db, qint64 from, qint64 to)
 {
-    // Along the creation time (orders_created), not the invoice kind: the "+"
+    // Along the creation time (orders_created_figures), not the invoice kind: the "+"
     // keeps the planner off orders_kind_icv, which would visit every tax invoice
     // the shop ever issued for a day's figures.
     TaxReport t;
@@ -64,8 +64,9 @@ PeriodFigures periodFigures(Db &db, qint64 from, qint64 to, const QStringList &e
     PeriodFigures f;
     f.from = from;
     f.to = to;
-    // Each range is read along its own index: orders_created, orders_delivered_at,
-    // orders_cancelled_at, payments_created, ledger_created, audit_at.
+    // Each range is read along its own index: orders_created_figures,
+    // orders_delivered_at, orders_cancelled_at, payments_created_figures,
+    // ledger_created, audit_at.
     f.created = countAndTotal(db, QStringLiteral("select count(*), coalesce(sum(total), 0) from orders "
                                                  "where created_at >= ? and created_at < ?"),
                               from, to);
@@ -76,13 +77,16 @@ PeriodFigures periodFigures(Db &db, qint64 from, qint64 to, const QStringList &e
                                                    "where cancelled_at >= ? and cancelled_at < ?"),
                                 from, to);
 
+    // Summed here rather than by "group by": SQLite sorts the rows of a year into
+    // groups at several times the cost of reading them.
     QMap<QString, MethodTakings> byMethod;
-    for (const Row &r : db.query(QStringLiteral("select method, kind, sum(amount) from payments "
-                                                "where created_at >= ? and created_at < ? group by method, kind"),
-                                 {from, to})) {
-        MethodTakings &m = byMethod[r.at(0).toString()];
-        const QString kind = r.at(1).toString();
-        const qint64 amount = r.at(2).toLongLong();
+    Statement payments = db.prepare(QStringLiteral("select method, kind, amount from payments "
+                                                   "where created_at >= ? and created_at < ?"));
+    payments.bindAll({from, to});
+    while (payments.step()) {
+        MethodTakings &m = byMethod[payments.text(0)];
+        const QString kind = payments.text(1);
+        const qint64 amount = payments.int64(2);
         if (kind == QLatin1String("order_payment"))
             m.orderPayments += amount;
         else if (kind == QLatin1String("debt_settlement"))

@@ -1,6 +1,7 @@
 #include "domain/period_report.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 
@@ -8,36 +9,30 @@ namespace {
 
 constexpr qint64 kHourMs = 3600000;
 
-// Orders created in [from, to) and not cancelled, counted into the bars that
-// start at `starts` (the last bar runs to `to`).
-QList<SalesPoint> salesOn(Db &db, const QList<qint64> &starts, qint64 from, qint64 to)
+// Adds an order created at `at` to the last bar starting at or before it.
+void addToBar(QList<SalesPoint> &bars, const QList<qint64> &starts, qint64 at, qint64 total)
 {
-    QList<SalesPoint> points;
-    for (const qint64 start : starts)
-        points << SalesPoint{start};
-    if (points.isEmpty())
-        return points;
-    Statement rows = db.prepare(QStringLiteral("select created_at, total from orders where created_at >= ? and created_at < ? "
-                                               "and status <> 'cancelled'"));
-    rows.bindAll({from, to});
-    while (rows.step()) {
-        const qint64 at = rows.int64(0);
-        // The last bar starting at or before the order.
-        const auto bar = std::upper_bound(starts.cbegin(), starts.cend(), at) - 1;
-        if (bar < starts.cbegin())
-            continue;
-        SalesPoint &p = points[bar - starts.cbegin()];
-        ++p.orders;
-        p.sales += rows.int64(1);
-    }
-    return points;
+    const auto bar = std::upper_bound(starts.cbegin(), starts.cend(), at) - 1;
+    if (bar < starts.cbegin())
+        return;
+    SalesPoint &p = bars[bar - starts.cbegin()];
+    ++p.orders;
+    p.sales += total;
 }
 
-QList<SalesShare> shares(Db &db, const QString &sql, qint64 from, qint64 to)
+// The shares, largest first (ties by key), at most `limit` (all when negative).
+template <typename Share>
+QList<SalesShare> largestFirst(const QHash<QByteArray, Share> &shares, int limit)
 {
     QList<SalesShare> out;
-    for (const Row &r : db.query(sql, {from, to}))
-        out << SalesShare{r.at(0).toString(), r.at(1).toLongLong(), r.at(2).toLongLong()};
+    out.reserve(shares.size());
+    for (auto it = shares.cbegin(); it != shares.cend(); ++it)
+        out << SalesShare{QString::fromUtf8(it.key()), it->amount, it->orders};
+    std::sort(out.begin(), out.end(), [](const SalesShare &a, const SalesShare &b) {
+        return a.amount != b.amount ? a.amount > b.amount : a.key < b.key;
+    });
+    if (limit >= 0 && out.size() > limit)
+        out.resize(limit);
     return out;
 }
 
@@ -59,12 +54,60 @@ QList<qint64> seriesStarts(qint64 from, qint64 to)
 
 PeriodReport periodReport(Db &db, qint64 from, qint64 to, const QStringList &enabledMethods, bool taxInvoicing)
 {
+    // Each table is read once over the period, along an index that holds every
+    // column read (schema.cpp: orders_created_figures, order_lines_amounts,
+    // payment_allocations_amounts), and summed here.
     PeriodReport r;
     r.figures = periodFigures(db, from, to, enabledMethods, taxInvoicing);
-    const Row sales = *db.first(QStringLiteral("select count(*), coalesce(sum(total), 0) from orders "
-                                               "where created_at >= ? and created_at < ? and status <> 'cancelled'"),
-                                {from, to});
-    r.sales = CountAndTotal{sales.at(0).toLongLong(), sales.at(1).toLongLong()};
+
+    const QList<qint64> starts = seriesStarts(from, to);
+    for (const qint64 start : starts)
+        r.series << SalesPoint{start};
+    // Customers with an order in the period, cancelled or not: they came.
+    std::vector<qint64> customers;
+    {
+        Statement orders = db.prepare(QStringLiteral("select created_at, status <> 'cancelled', total, customer_id from orders "
+                                                     "where created_at >= ? and created_at < ?"));
+        orders.bindAll({from, to});
+        while (orders.step()) {
+            if (!orders.isNull(3))
+                customers.push_back(orders.int64(3));
+            if (!orders.int64(1))
+                continue;
+            const qint64 total = orders.int64(2);
+            ++r.sales.count;
+            r.sales.total += total;
+            addToBar(r.series, starts, orders.int64(0), total);
+        }
+    }
+    const qint64 length = to - from;
+    QList<qint64> previousStarts;
+    for (const qint64 start : starts) {
+        previousStarts << start - length;
+        r.previousSeries << SalesPoint{start - length};
+    }
+    {
+        Statement orders = db.prepare(QStringLiteral("select created_at, total from orders "
+                                                     "where created_at >= ? and created_at < ? and status <> 'cancelled'"));
+        orders.bindAll({from - length, from});
+        while (orders.step())
+            addToBar(r.previousSeries, previousStarts, orders.int64(0), orders.int64(1));
+    }
+
+    // A customer is new when no order of theirs was created before the period
+    // (one look-up each along orders_customer_created, in the index's order).
+    std::sort(customers.begin(), customers.end());
+    customers.erase(std::unique(customers.begin(), customers.end()), customers.end());
+    {
+        Statement earlier = db.prepare(QStringLiteral("select exists (select 1 from orders where customer_id = ?1 "
+                                                      "and created_at < ?2)"));
+        for (const qint64 customer : customers) {
+            earlier.bind(1, customer).bind(2, from);
+            earlier.step();
+            (earlier.int64(0) ? r.returningCustomers : r.newCustomers) += 1;
+            earlier.reset();
+        }
+    }
 
     // A delivery's debt is what it left owing at the time: settlements paid
     // later do not take it back from the period it was made in.
@@ -78,31 +121,41 @@ PeriodReport periodReport(Db &db, qint64 from, qint64 to, const QStringList &ena
     for (const MethodTakings &m : std::as_const(r.figures.methods))
         r.debtsSettled += m.debtSettlements;
 
-    const Row customers = *db.first(
-        QStringLiteral("select coalesce(sum(first >= ?1), 0), coalesce(sum(first < ?1), 0) from (select (select min(f.created_at) "
-                       "from orders f where f.customer_id = o.customer_id) first from orders o where o.created_at >= ?1 "
-                       "and o.created_at < ?2 and o.customer_id is not null group by o.customer_id)"),
-        {from, to});
-    r.newCustomers = customers.at(0).toLongLong();
-    r.returningCustomers = customers.at(1).toLongLong();
-
-    r.series = salesOn(db, seriesStarts(from, to), from, to);
-    const qint64 length = to - from;
-    QList<qint64> previousStarts;
-    for (const SalesPoint &p : std::as_const(r.series))
-        previousStarts << p.start - length;
-    r.previousSeries = salesOn(db, previousStarts, from - length, from);
-
-    static const QString byService = QStringLiteral(
-        "select l.service_type, sum(l.qty * l.unit_price) amount, count(distinct o.id) from orders o "
-        "join order_lines l on l.order_id = o.id where o.created_at >= ? and o.created_at < ? and o.status <> 'cancelled' "
-        "group by l.service_type order by amount desc, l.service_type");
-    static const QString topItems = QStringLiteral(
-        "select l.item_name, sum(l.qty * l.unit_price) amount, count(distinct o.id) from orders o "
-        "join order_lines l on l.order_id = o.id where o.created_at >= ? and o.created_at < ? and o.status <> 'cancelled' "
-        "group by l.item_name order by amount desc, l.item_name limit 10");
-    r.byService = shares(db, byService, from, to);
-    r.topItems = shares(db, topItems, from, to);
+    // Lines arrive order by order ("cross join" keeps orders the outer loop in
+    // SQLite), so an order is counted once for a key when the key's last
+    // counted order differs.
+    struct Share {
+        qint64 amount = 0;
+        qint64 orders = 0;
+        qint64 lastOrder = 0;
+        void add(qint64 order, qint64 value)
+        {
+            amount += value;
+            if (order != lastOrder) {
+                ++orders;
+                lastOrder = order;
+            }
+        }
+    };
+    QHash<QByteArray, Share> services, items;
+    // Looked up by the row's own bytes; a key is copied only when first seen.
+    const auto shareOf = [](QHash<QByteArray, Share> &shares, QByteArrayView key) -> Share & {
+        const auto found = shares.find(QByteArray::fromRawData(key.data(), key.size()));
+        return found != shares.end() ? *found : shares[key.toByteArray()];
+    };
+    {
+        Statement lines = db.prepare(QStringLiteral(
+            "select o.id, l.service_type, l.item_name, l.qty * l.unit_price from orders o cross join order_lines l "
+            "on l.order_id = o.id where o.created_at >= ? and o.created_at < ? and o.status <> 'cancelled'"));
+        lines.bindAll({from, to});
+        while (lines.step()) {
+            const qint64 order = lines.int64(0), value = lines.int64(3);
+            shareOf(services, lines.utf8(1)).add(order, value);
+            shareOf(items, lines.utf8(2)).add(order, value);
+        }
+    }
+    r.byService = largestFirst(services, -1);
+    r.topItems = largestFirst(items, 10);
     return r;
 }
 

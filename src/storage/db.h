@@ -85,6 +85,8 @@ public:
     qint64 int64(int col) const;
     double real(int col) const;
     QString text(int col) const;
+    // The text's UTF-8 bytes without a copy: valid until the next step or reset.
+    QByteArrayView utf8(int col) const;
     QByteArray blob(int col) const;
     QVariant value(int col) const;
     Row row();

@@ -117,6 +117,19 @@ private Q_SLOTS:
         QVERIFY(r.byService.isEmpty());
     }
 
+    void anOrderCountsOnceForEachShare()
+    {
+        // One order with the thobe washed and ironed and two ironed only, another
+        // with one ironed only.
+        const qint64 thobe = s->itemId(QStringLiteral("ثوب"));
+        s->now = day + 50 * kHour;
+        s->engine.createOrder({.customerId = sara, .lines = {{thobe, "wash_iron", 1}, {thobe, "iron_only", 2}}, .payNow = true});
+        s->engine.createOrder({.customerId = nora, .lines = {{thobe, "iron_only", 1}}, .payNow = true});
+        const PeriodReport r = report(day + 48 * kHour, day + 72 * kHour);
+        QCOMPARE(r.byService, (QList<SalesShare>{{"iron_only", 600, 2}, {"wash_iron", 400, 1}}));
+        QCOMPARE(r.topItems, (QList<SalesShare>{{"ثوب", 1000, 2}}));
+    }
+
     void daysAsBarsAndCustomersGone()
     {
         const PeriodReport r = report(day - 24 * kHour, day + 24 * kHour);

@@ -201,22 +201,32 @@ private Q_SLOTS:
         // A period's figures (the cash drawer's reports) read ranges of their indexes.
         QTest::newRow("orders created in a period")
             << "select count(*), coalesce(sum(total), 0) from orders where created_at >= 1 and created_at < 5"
-            << "orders_created";
+            << "COVERING INDEX orders_created_figures";
         QTest::newRow("orders delivered in a period")
             << "select count(*), coalesce(sum(total), 0) from orders where delivered_at >= 1 and delivered_at < 5"
-            << "orders_delivered_at";
+            << "COVERING INDEX orders_delivered_figures";
         QTest::newRow("orders cancelled in a period")
             << "select count(*), coalesce(sum(total), 0) from orders where cancelled_at >= 1 and cancelled_at < 5"
             << "orders_cancelled_at";
         QTest::newRow("payments of a period")
-            << "select method, kind, sum(amount) from payments where created_at >= 1 and created_at < 5 group by method, kind"
-            << "payments_created";
+            << "select method, kind, amount from payments where created_at >= 1 and created_at < 5"
+            << "COVERING INDEX payments_created_figures";
         QTest::newRow("credit used in a period")
             << "select sum(amount) from credit_ledger where created_at >= 1 and created_at < 5 and kind in ('deduct', 'refund')"
             << "ledger_created";
         QTest::newRow("tax invoices of a period")
-            << "select count(*) from orders where +invoice_kind = 'simplified' and created_at >= 1 and created_at < 5"
-            << "orders_created";
+            << "select count(*), sum(vat_amount) from orders where +invoice_kind = 'simplified' and created_at >= 1 "
+               "and created_at < 5"
+            << "COVERING INDEX orders_created_figures";
+        // The owner's report of a period: an order's lines and payments from
+        // their indexes alone.
+        QTest::newRow("lines of a period's orders")
+            << "select o.id, l.service_type, l.item_name, l.qty * l.unit_price from orders o cross join order_lines l "
+               "on l.order_id = o.id where o.created_at >= 1 and o.created_at < 5 and o.status <> 'cancelled'"
+            << "COVERING INDEX order_lines_amounts";
+        QTest::newRow("an order's payments")
+            << "select sum(a.amount) from payment_allocations a where a.order_id = 3"
+            << "COVERING INDEX payment_allocations_amounts";
         QTest::newRow("sensitive actions of a period") << "select count(*) from audit_log where at >= 1 and at < 5"
                                                        << "audit_at";
         QTest::newRow("stale ready orders") << "select count(*) from orders where status = 'ready' and ready_at < 5"
@@ -276,8 +286,9 @@ private Q_SLOTS:
         QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 12));
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
-                                  "orders_owing", "outbox_status_order", "orders_status_ready", "orders_delivered_at",
-                                  "orders_cancelled_at", "ledger_created"}) {
+                                  "orders_owing", "outbox_status_order", "orders_status_ready", "orders_delivered_figures",
+                                  "orders_cancelled_at", "ledger_created", "orders_created_figures", "order_lines_amounts",
+                                  "payments_created_figures", "payment_allocations_amounts"}) {
             QVERIFY2(!before.contains(QLatin1String(index)), index);
             QVERIFY2(after.contains(QLatin1String(index)) == indexed, index);
         }
