@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QFile>
 
 #include <cstdio>
@@ -29,8 +30,16 @@ QString benchDataRoot()
 QString shopFolder(int orders)
 {
     const QString folder = benchDataRoot() + QStringLiteral("/orders-%1").arg(orders);
-    if (QFile::exists(folder + QStringLiteral("/laundry.db")))
+    if (QFile::exists(folder + QStringLiteral("/laundry.db"))) {
+        // Opened once a run, as the program opens it, so that a shop generated
+        // by an older build has the indexes added since before it is copied.
+        static QSet<int> opened;
+        if (!opened.contains(orders)) {
+            openShopDatabase(DataFiles(folder), benchProtector(), wallClock());
+            opened.insert(orders);
+        }
         return folder;
+    }
     QDir().mkpath(folder);
     std::fprintf(stderr, "generating %s ...\n", qPrintable(folder));
     qint64 now = QDateTime::currentMSecsSinceEpoch();
