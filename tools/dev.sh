@@ -19,7 +19,7 @@ PACKAGES=(
   libbenchmark-dev g++-mingw-w64-x86-64 wine64 strace
   clang libclang-rt-14-dev libfuzzer-14-dev
   libpq-dev postgresql
-  libxlsxwriter-dev zlib1g-dev
+  libxlsxwriter-dev zlib1g-dev poppler-utils
 )
 
 install_packages() {

@@ -1,12 +1,12 @@
 #include "exports/export_tables.h"
 
+#include "exports/whole_file.h"
 #include "storage/backup.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <xlsxwriter.h>
 
@@ -242,9 +242,7 @@ void writeCsv(const ExportTable &table, const QString &path, const std::function
 {
     if (keepGoing && !keepGoing())
         throw ExportCancelled();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csvText(table)) < 0 || !file.commit())
-        throw ExportError(("could not write " + path + ": " + file.errorString()).toStdString());
+    writeWholeFile(path, csvText(table));
 }
 
 namespace {
