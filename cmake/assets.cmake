@@ -34,6 +34,7 @@ endforeach()
 # Icons used by the screens: "style/name" of @material-design-icons/svg.
 set(MATERIAL_ICONS
   filled/lock
+  filled/insights
   # The frame, the home dashboard, setup and the update screens.
   filled/dashboard
   filled/add_shopping_cart

@@ -2,6 +2,7 @@
 
 #include "about/legal_service.h"
 #include "app/backup_service.h"
+#include "app/report_reader.h"
 #include "domain/owner_pin.h"
 #include "domain/repository.h"
 #include "vocabulary/settings.h"
@@ -25,6 +26,7 @@ AppState::~AppState()
     dispose();
     // Services first, while the engine and this object still exist: ending their
     // network work may still call back here, and then finds the state disposed.
+    reports_.reset(); // waits for a read still running
     backups_.reset();
     update_.reset();
     legal_.reset();
@@ -90,11 +92,19 @@ BackupService &AppState::backups()
     return *backups_;
 }
 
+ReportReader &AppState::reportReader()
+{
+    if (!reports_)
+        reports_ = std::make_unique<ReportReader>(dbPath_, dbKey_, engine().db());
+    return *reports_;
+}
+
 void AppState::setDatabaseFile(const QString &path, const QString &key)
 {
     dbPath_ = path;
     dbKey_ = key;
     backups_.reset();
+    reports_.reset();
 }
 
 // ---- getters

@@ -30,6 +30,7 @@ class MessageSender;
 class LegalService;
 class BackupService;
 class OwnerPin;
+class ReportReader;
 
 class AppState : public QObject {
     Q_OBJECT
@@ -60,6 +61,9 @@ public:
     BackupService &backups();
     // The owner's PIN and the grant it opened (kept for the life of the state).
     OwnerPin &owner();
+    // The owner's reports' reads, on a connection of their own off this thread
+    // when the state knows its database file.
+    ReportReader &reportReader();
     platform::Desktop &desktop() { return *desktop_; }
     // Microseconds of the state's monotonic clock (short intervals: scans, key timing).
     qint64 monotonicNow() const { return monotonic_(); }
@@ -179,6 +183,7 @@ private:
     std::unique_ptr<UpdateService> update_;
     std::unique_ptr<BackupService> backups_;
     std::unique_ptr<OwnerPin> owner_;
+    std::unique_ptr<ReportReader> reports_;
     std::optional<AuditBreak> auditBreak_;
     bool restoreRecorded_ = false;
     QString dbPath_, dbKey_;

@@ -163,6 +163,8 @@ public:
     ShiftReport closeShift(const QMap<QString, qint64> &counted);
     // The report of the open shift now (the X report); nothing when none is open.
     std::optional<ShiftReport> openShiftReport();
+    // The codes of the payment methods the shop takes now.
+    QStringList enabledMethodCodes();
     // The figures of [from, to) from the books, with the shop's methods and tax state now.
     PeriodFigures figures(qint64 from, qint64 to);
 

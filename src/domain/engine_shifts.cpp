@@ -17,10 +17,15 @@ QStringList codesOf(const LabelTable &table)
 
 } // namespace
 
-PeriodFigures Engine::figures(qint64 from, qint64 to)
+QStringList Engine::enabledMethodCodes()
 {
     const SettingReader read = [this](const QString &key) { return setting(key); };
-    return periodFigures(db_, from, to, codesOf(enabledMethods(read)), taxInvoicing());
+    return codesOf(enabledMethods(read));
+}
+
+PeriodFigures Engine::figures(qint64 from, qint64 to)
+{
+    return periodFigures(db_, from, to, enabledMethodCodes(), taxInvoicing());
 }
 
 qint64 Engine::openShift(qint64 openingFloat)

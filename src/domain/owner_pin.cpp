@@ -22,7 +22,7 @@ bool validPin(const QString &pin)
 bool ownersScreen(OwnerGuard guard)
 {
     return guard == OwnerGuard::Catalogue || guard == OwnerGuard::Settings || guard == OwnerGuard::Backup
-           || guard == OwnerGuard::AuditTrail;
+           || guard == OwnerGuard::AuditTrail || guard == OwnerGuard::Reports;
 }
 
 // Stores a new PIN with a new recovery code (both hashed), clears the wrong
@@ -62,6 +62,8 @@ QString ownerGuardText(OwnerGuard guard)
         return QStringLiteral("إغلاق الصندوق مع فرق في العدّ");
     case OwnerGuard::AuditTrail:
         return QStringLiteral("سجل العمليات");
+    case OwnerGuard::Reports:
+        return QStringLiteral("التقارير والتصدير");
     }
     return QString();
 }

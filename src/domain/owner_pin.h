@@ -25,6 +25,7 @@ enum class OwnerGuard {
     DeleteCustomer,
     CloseWithDifference, // closing the drawer when a count differs
     AuditTrail,          // looking at the trail
+    Reports,             // the owner's reports and the accountant's files
 };
 
 // What the PIN dialog says the PIN is asked for.

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr qint64 kHourMs = 3600000;
+constexpr int kMostDayBars = 62;
 
 // Adds an order created at `at` to the last bar starting at or before it.
 void addToBar(QList<SalesPoint> &bars, const QList<qint64> &starts, qint64 at, qint64 total)
@@ -47,7 +48,10 @@ QList<qint64> seriesStarts(qint64 from, qint64 to)
             starts << at;
         return starts;
     }
-    for (QDate d = first; d.startOfDay().toMSecsSinceEpoch() < to; d = d.addDays(1))
+    // More than two months: a bar a month (a year's 365 bars would be hairs).
+    const bool months = first.addDays(kMostDayBars).startOfDay().toMSecsSinceEpoch() < to;
+    for (QDate d = first; d.startOfDay().toMSecsSinceEpoch() < to;
+         d = months ? QDate(d.year(), d.month(), 1).addMonths(1) : d.addDays(1))
         starts << std::max(from, d.startOfDay().toMSecsSinceEpoch());
     return starts;
 }

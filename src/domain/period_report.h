@@ -44,8 +44,8 @@ struct PeriodReport {
     // earlier one too.
     qint64 newCustomers = 0;
     qint64 returningCustomers = 0;
-    // One bar per local day of the period, or per hour when it is one day; the
-    // period before it on bars of the same lengths.
+    // The sales on the bars of seriesStarts; the period before it on bars
+    // shifted back by the period's length.
     QList<SalesPoint> series;
     QList<SalesPoint> previousSeries;
     // Largest first; the items at most ten.
@@ -57,7 +57,8 @@ struct PeriodReport {
 // The report of [from, to), both a local day's start.
 PeriodReport periodReport(Db &db, qint64 from, qint64 to, const QStringList &enabledMethods, bool taxInvoicing);
 
-// The starts of the bars of [from, to): local days, or hours for a single day.
+// The starts of the bars of [from, to): hours for a single day, local days up to
+// 62 days, months beyond (the first bar starts at `from`, the others on the 1st).
 QList<qint64> seriesStarts(qint64 from, qint64 to);
 
 // A customer who has not come back: the last order and when.

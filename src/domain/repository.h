@@ -61,6 +61,10 @@ struct PlanDraft {
     bool active = true;
 };
 
+// Who owes on delivered orders, most first: the debts page's list, read on any
+// connection to the books (the reports read it on their own).
+QList<Debtor> debtorsOf(Db &db);
+
 class Repository {
 public:
     explicit Repository(Engine &engine);

@@ -145,8 +145,13 @@ QList<CustomerView> Repository::customers(const CustomerFilter &filter)
 
 QList<Debtor> Repository::debtors()
 {
+    return debtorsOf(db_);
+}
+
+QList<Debtor> debtorsOf(Db &db)
+{
     QList<Debtor> out;
-    Statement st = db_.prepare(kDebtorsOnly);
+    Statement st = db.prepare(kDebtorsOnly);
     while (st.step())
         out << Debtor{st.int64(0), st.text(1), st.text(2), st.int64(3)};
     // In memory, like the customers' list: SQLite's sort of thousands of rows cost more than their read.

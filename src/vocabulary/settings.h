@@ -58,6 +58,8 @@ inline const QString backupLastError = QStringLiteral("backup_last_error");
 // (a higher sequence than this) are not rotated away until this time (epoch ms)
 // or until a backup is made on purpose, which clears both.
 inline const QString backupProtectAbove = QStringLiteral("backup_protect_above");
+// The folder the owner last exported the accountant's files to.
+inline const QString exportFolder = QStringLiteral("export_folder");
 inline const QString backupProtectUntil = QStringLiteral("backup_protect_until");
 // The national address parts; provisioned keys are "tax_addr_" + part, keys
 // entered at the shop "tax_local_addr_" + part.

@@ -137,6 +137,12 @@ private Q_SLOTS:
         QCOMPARE(r.previousSeries.size(), 2);
         QCOMPARE(r.newCustomers, 2); // both first came within these two days
         QCOMPARE(seriesStarts(day, day + 3 * 24 * kHour), (QList<qint64>{day, day + 24 * kHour, day + 48 * kHour}));
+        // 62 days are 62 bars; more are a bar a month, the first from the period's start.
+        const QDate mid(2026, 1, 15);
+        const auto at = [](QDate d) { return d.startOfDay().toMSecsSinceEpoch(); };
+        QCOMPARE(seriesStarts(at(mid), at(mid.addDays(62))).size(), 62);
+        QCOMPARE(seriesStarts(at(mid), at(QDate(2026, 4, 10))),
+                 (QList<qint64>{at(mid), at(QDate(2026, 2, 1)), at(QDate(2026, 3, 1)), at(QDate(2026, 4, 1))}));
 
         QCOMPARE(lapsedCustomers(s->db(), day + 24 * kHour),
                  (QList<LapsedCustomer>{{nora, "نورة", "555000111", beforeMidnight},

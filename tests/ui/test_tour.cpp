@@ -85,10 +85,10 @@ class TestTour : public QObject {
         QCOMPARE(page(), stepPage);
         QVERIFY(control && control->isVisible());
         QTRY_COMPARE(hole(), around(control));
-        QCOMPARE(item(QStringLiteral("tourCounter"))->property("text").toString(), QStringLiteral("%1/9").arg(index + 1));
+        QCOMPARE(item(QStringLiteral("tourCounter"))->property("text").toString(), QStringLiteral("%1/10").arg(index + 1));
         QCOMPARE(item(QStringLiteral("tourBack"))->isVisible(), index > 0);
         QCOMPARE(item(QStringLiteral("tourNext"))->property("text").toString(),
-                 index == 8 ? QStringLiteral("إنهاء") : QStringLiteral("التالي"));
+                 index == 9 ? QStringLiteral("إنهاء") : QStringLiteral("التالي"));
     }
     void scan(qint64 orderId)
     {
@@ -134,22 +134,22 @@ private Q_SLOTS:
         QCOMPARE(tourCardMaxWidth(360), 328.0);
     }
 
-    // The window's nine steps: what each points at in either layout, and the
+    // The window's ten steps: what each points at in either layout, and the
     // page it shows (the scan step keeps the page).
     void windowSteps()
     {
         const QStringList titles{"الرئيسية", "طلب جديد", "مسح الفاتورة", "الطلبات", "العملاء",
-                                 "الاشتراكات", "الديون", "الصندوق", "الإعدادات"};
+                                 "الاشتراكات", "الديون", "الصندوق", "التقارير", "الإعدادات"};
         using A = AppTour::Anchor;
         const QList<A> wideAnchors{A::Destination, A::Destination, A::Scan, A::Destination, A::Destination,
-                                   A::Destination, A::Destination, A::Destination, A::Destination};
+                                   A::Destination, A::Destination, A::Destination, A::Destination, A::Destination};
         const QList<A> narrowAnchors{A::Destination, A::Destination, A::Scan, A::Destination, A::Destination,
-                                     A::More, A::More, A::More, A::More};
-        const QList<int> pages{0, 1, -1, 2, 3, 4, 5, 6, 7};
+                                     A::More, A::More, A::More, A::More, A::More};
+        const QList<int> pages{0, 1, -1, 2, 3, 4, 5, 6, 7, 8};
         for (const bool wide : {true, false}) {
             const QList<AppTour::Step> steps = Navigation::tourSteps(wide);
-            QCOMPARE(steps.size(), 9);
-            for (int i = 0; i < 9; ++i) {
+            QCOMPARE(steps.size(), 10);
+            for (int i = 0; i < 10; ++i) {
                 QCOMPARE(steps.at(i).title, titles.at(i));
                 QCOMPARE(steps.at(i).anchor, (wide ? wideAnchors : narrowAnchors).at(i));
                 QCOMPARE(steps.at(i).page, pages.at(i));
@@ -175,7 +175,7 @@ private Q_SLOTS:
             QVERIFY(!tour.running());
             tour.run(Navigation::tourSteps(true));
             QVERIFY(tour.running());
-            QCOMPARE(tour.counterText(), QStringLiteral("1/9"));
+            QCOMPARE(tour.counterText(), QStringLiteral("1/10"));
             tour.back();
             QCOMPARE(tour.index(), 0);
             if (bySkip) {
@@ -183,7 +183,7 @@ private Q_SLOTS:
                 tour.next();
                 tour.skip();
             } else {
-                for (int i = 0; i < 8; ++i)
+                for (int i = 0; i < 9; ++i)
                     tour.next();
                 QCOMPARE(tour.nextLabel(), QStringLiteral("إنهاء"));
                 tour.next();
@@ -196,7 +196,7 @@ private Q_SLOTS:
             QList<int> pages;
             for (const QList<QVariant> &args : entered)
                 pages << args.constFirst().toInt();
-            QCOMPARE(pages, bySkip ? QList<int>({0, 1, -1}) : QList<int>({0, 1, -1, 2, 3, 4, 5, 6, 7}));
+            QCOMPARE(pages, bySkip ? QList<int>({0, 1, -1}) : QList<int>({0, 1, -1, 2, 3, 4, 5, 6, 7, 8}));
             QCOMPARE(shop.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
             QVERIFY(tour.seen());
         }
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(w.open(app.state));
     }
 
-    // The first start offers the tour; "البدء" walks the rail's nine steps with the
+    // The first start offers the tour; "البدء" walks the rail's ten steps with the
     // page behind following; taps on the dimmed window, the hole included, do
     // nothing; "إنهاء" returns home and marks the tour seen.
     void firstStartInTheRail()
@@ -269,8 +269,8 @@ private Q_SLOTS:
         QCOMPARE(step(), 2);
         QCOMPARE(page(), 1);
 
-        const QStringList titles{"الطلبات", "العملاء", "الاشتراكات", "الديون", "الصندوق", "الإعدادات"};
-        for (int i = 3; i < 9; ++i) {
+        const QStringList titles{"الطلبات", "العملاء", "الاشتراكات", "الديون", "الصندوق", "التقارير", "الإعدادات"};
+        for (int i = 3; i < 10; ++i) {
             if (i == 3) { // a double click on "التالي" moves one step
                 QVERIFY(waitForFrame(w.window));
                 clickTwice(w.window, item(QStringLiteral("tourNext")), 0);
@@ -286,12 +286,12 @@ private Q_SLOTS:
         QCOMPARE(app.engine().setting(SettingKey::tourDone), QStringLiteral("1"));
     }
 
-    // The settings card replays it with no offer; in the bottom bar the last four
+    // The settings card replays it with no offer; in the bottom bar the last five
     // steps point at "المزيد" while the page behind changes; "تخطي" ends it home.
     void replayInTheBottomBar()
     {
         w.resize(800, 900);
-        w.navigation()->setProperty("currentIndex", 7);
+        w.navigation()->setProperty("currentIndex", 8);
         tap(QStringLiteral("tourCard"));
         QTRY_VERIFY(running());
         QVERIFY(!w.window->findChild<QObject *>(QStringLiteral("tourIntro"))->property("opened").toBool());
@@ -304,8 +304,8 @@ private Q_SLOTS:
         expectStep(3, QStringLiteral("الطلبات"), 2, barIcon(2));
         tap(QStringLiteral("tourNext"));
         expectStep(4, QStringLiteral("العملاء"), 3, barIcon(3));
-        const QStringList titles{"الاشتراكات", "الديون", "الصندوق", "الإعدادات"};
-        for (int i = 5; i < 9; ++i) {
+        const QStringList titles{"الاشتراكات", "الديون", "الصندوق", "التقارير", "الإعدادات"};
+        for (int i = 5; i < 10; ++i) {
             tap(QStringLiteral("tourNext"));
             expectStep(i, titles.at(i - 5), i - 1, barIcon(4));
             // "المزيد" hugs the left edge of a window 700 or more wide: the card

@@ -119,6 +119,7 @@ QString ScreenBackend::ownerReasonFor(const QString &guard)
         {QStringLiteral("backup"), OwnerGuard::Backup},
         {QStringLiteral("delete_customer"), OwnerGuard::DeleteCustomer},
         {QStringLiteral("audit"), OwnerGuard::AuditTrail},
+        {QStringLiteral("reports"), OwnerGuard::Reports},
     };
     const auto found = byName.constFind(guard);
     return found == byName.constEnd() ? QString() : ownerReason(*found);

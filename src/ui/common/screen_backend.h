@@ -57,7 +57,7 @@ public:
     // What the owner's PIN dialog says before a guarded step of this screen, for
     // Feedback.withOwner: "" when the step may go ahead now. By name for the steps
     // that need no figures: "undo_ready", "catalogue", "settings", "backup",
-    // "delete_customer", "audit".
+    // "delete_customer", "audit", "reports".
     Q_INVOKABLE QString ownerReasonFor(const QString &guard);
 
     // A new intent: the form takes one submission again. A dialog's begin() calls

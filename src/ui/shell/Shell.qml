@@ -42,7 +42,7 @@ Item {
     // ones over what the destination saved meanwhile.
     function openSettingsPage() {
         stack.pop(null)
-        shellNav.currentIndex = 7
+        shellNav.currentIndex = 8
     }
     function openCustomer(customerId) {
         const page = pushPage("../customers/CustomerDetailPage.qml", { objectName: "customerPage", customerId: customerId })
@@ -225,8 +225,13 @@ Item {
                 onMade: page => page.auditRequested.connect(shell.openAudit)
             }
             Destination {
-                file: "../settings/SettingsPage.qml"
+                file: "../reports/ReportsPage.qml"
                 pageName: "page_7"
+                onMade: page => page.openCustomer.connect(shell.openCustomer)
+            }
+            Destination {
+                file: "../settings/SettingsPage.qml"
+                pageName: "page_8"
                 onMade: page => {
                     page.helpRequested.connect(() => shell.openAbout(0))
                     page.tourRequested.connect(() => shell.startTour(false))
