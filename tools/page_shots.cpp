@@ -195,7 +195,7 @@ struct Shots {
         find("navigation")->setProperty("currentIndex", destination);
         return shown(QStringLiteral("page_%1").arg(destination));
     }
-    void settingsTab(int tab) const { find("settingsTabs", choose(7))->setProperty("currentIndex", tab); }
+    void settingsTab(int tab) const { find("settingsTabs", choose(8))->setProperty("currentIndex", tab); }
     // A page pushed above the frame by one of the shell's actions, once shown.
     QQuickItem *push(const char *action, const QVariant &argument, const QString &page) const
     {
@@ -247,7 +247,7 @@ void shootSetup(Shots &s)
 
 void shootDestinations(Shots &s)
 {
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
         s.choose(i);
         s.shoot(QStringLiteral("page-%1").arg(i));
     }
@@ -367,7 +367,7 @@ void shootScan(Shots &s)
 // incomplete, off, on by hand) and the month's tax report.
 void shootTax(Shots &s)
 {
-    s.choose(7);
+    s.choose(8);
     s.shoot("settings-laundry");
     QObject *laundry = s.find("laundryTab");
     const auto showCard = [&](const char *name) {
@@ -668,12 +668,43 @@ void shootOwnerControls(Shots &s)
     s.shootPopup(setup, "owner-pin-recovery");
     s.choose(0);
     s.state.owner().lock();
-    s.choose(7);
+    s.choose(8);
     s.shoot("settings-locked");
     s.state.owner().removePin(QStringLiteral("2468"));
     s.state.notify();
     s.choose(0);
 }
+
+// The reports page: today, this month (top and bottom), a period with nothing
+// in it, and the accountant's export dialog.
+void shootReports(Shots &s)
+{
+    s.feedback.hideSnack();
+    QQuickItem *page = s.choose(7);
+    QObject *reports = s.find("reports", page);
+    const auto settled = [&] {
+        await([&] { return reports->property("ready").toBool() && !reports->property("loading").toBool(); }, "the report");
+        waitForFrame(s.window);
+    };
+    call(reports, "choosePeriod", QStringLiteral("today"));
+    settled();
+    s.shoot("reports-today");
+    call(reports, "choosePeriod", QStringLiteral("month"));
+    settled();
+    s.shoot("reports-month");
+    s.scrollToEnd(s.find("reportsScroll", page));
+    s.shoot("reports-month-end");
+    QMetaObject::invokeMethod(reports, "chooseRange", Q_ARG(QString, QStringLiteral("1/1/2020")),
+                              Q_ARG(QString, QStringLiteral("7/1/2020")));
+    settled();
+    s.shoot("reports-empty");
+    s.click("exportButton", page);
+    s.shootPopup(s.opened("exportDialog"), "reports-export");
+    call(s.find("exportDialog"), "close");
+    call(reports, "choosePeriod", QStringLiteral("today"));
+    s.choose(0);
+}
+
 
 // The home page scrolled to its end (the subscriptions about to expire); then,
 // back at its top, the waiting overlay held open by an unfinished task, and a
@@ -796,7 +827,7 @@ int main(int argc, char *argv[])
     const Scene scenes[] = {shootSetup,      shootDestinations, shootSettingsItems, shootOrdersList,    shootCounter,
                             shootOrderPages, shootScan,         shootTax,           shootMessages,      shootAbout,
                             shootTour,       shootBackup,       shootCustomers,     shootDebtsAndPlans, shootOwnerControls,
-                            shootHome};
+                            shootReports,    shootHome};
     for (const QSize size : kSizes) {
         shots.resize(size);
         for (const Scene scene : scenes)

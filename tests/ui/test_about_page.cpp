@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(w.open(app.state, QSize(1280, 2600)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
-        nav->setProperty("currentIndex", 7);
+        nav->setProperty("currentIndex", 8);
         QQuickItem *help = nullptr;
         QTRY_VERIFY((help = findItem(w.window->contentItem(), QStringLiteral("helpCard"))) && help->isVisible());
         w.tap(help);

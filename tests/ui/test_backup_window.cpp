@@ -51,7 +51,7 @@ class TestBackupWindow : public QObject {
     }
     QString panelTitle()
     {
-        show(7);
+        show(8);
         return item(QStringLiteral("backupTitle"))->property("text").toString();
     }
     // The home page's alert lines, as read (without the marks that keep numbers in order).
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QVERIFY(w.open(*state, QSize(1280, 2600)));
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
-        nav->setProperty("currentIndex", 7);
+        nav->setProperty("currentIndex", 8);
         QTRY_VERIFY(item(QStringLiteral("backupCard")));
     }
 
@@ -218,7 +218,7 @@ private Q_SLOTS:
     void undoRestoreFromTheCard()
     {
         const QString dbPath = dir.filePath(QStringLiteral("laundry.db"));
-        show(7);
+        show(8);
         QVERIFY(!item(QStringLiteral("undoRestore"))->isVisible());
         state->engine().db().exec(QStringLiteral("pragma wal_checkpoint(truncate)"));
         const QString aside = restoreAsideFile(dbPath, now - 1000);

@@ -311,7 +311,7 @@ private Q_SLOTS:
     void settingsBehindTheLock()
     {
         w.resize(800, 900);
-        QQuickItem *settings = w.showPage(7);
+        QQuickItem *settings = w.showPage(8);
         QVERIFY(settings);
         QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("settingsLocked"), settings)->isVisible());
         tapUntil(QStringLiteral("lockedPaperA4"), settings, [&] { return app.engine().setting(SettingKey::paper) == Paper::a4; });
@@ -323,7 +323,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.find<QQuickItem>(QStringLiteral("settingsLocked"), settings)->isVisible());
         w.showPage(0);
         QVERIFY(!app.state.owner().allows(OwnerGuard::Settings));
-        settings = w.showPage(7);
+        settings = w.showPage(8);
         QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("settingsLocked"), settings)->isVisible());
         w.resize(1280, 800);
     }

@@ -270,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(w.open(win.state, QSize(1280, 2600))); // the whole tab without scrolling
         QObject *nav = nullptr;
         QTRY_VERIFY(nav = w.window->findChild<QObject *>(QStringLiteral("navigation")));
-        nav->setProperty("currentIndex", 7);
+        nav->setProperty("currentIndex", 8);
         QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("laundryName")) && w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
         QCOMPARE(w.find<QQuickItem>(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة لومارا"));
 
@@ -359,7 +359,7 @@ private Q_SLOTS:
         nav->setProperty("currentIndex", 0);
         QTRY_VERIFY(!w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
         QVERIFY(QMetaObject::invokeMethod(w.window->findChild<QObject *>(QStringLiteral("shell")), "openSettingsPage"));
-        QTRY_COMPARE(nav->property("currentIndex").toInt(), 7);
+        QTRY_COMPARE(nav->property("currentIndex").toInt(), 8);
         QTRY_VERIFY(w.find<QQuickItem>(QStringLiteral("laundryName"))->isVisible());
         QCOMPARE(w.find<QQuickItem>(QStringLiteral("laundryName"))->property("text").toString(), QStringLiteral("مغسلة الواحة"));
         // One page of tabs in the whole window.

@@ -384,7 +384,7 @@ private Q_SLOTS:
         WindowFixture w;
         QVERIFY(w.open(f.app.state));
         QTRY_VERIFY(w.find(QStringLiteral("shell")));
-        w.navigation()->setProperty("currentIndex", 7);
+        w.navigation()->setProperty("currentIndex", 8);
 
         QQuickItem *root = w.window->contentItem();
         auto shown = [&](const QString &name) {

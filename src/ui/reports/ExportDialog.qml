@@ -13,7 +13,10 @@ FormDialog {
     partName: "export"
     title: "تصدير للمحاسب"
     maxWidth: 520
-    acceptText: form.running ? "إيقاف" : "تصدير"
+    acceptText: "تصدير"
+    // A second click of a hurried double click lands on a disabled button, not
+    // on a stop: stopping has its own button beside the progress.
+    acceptEnabled: !form.running
     errorText: form.errorText
     closePolicy: form.running ? Popup.NoAutoClose : Popup.CloseOnEscape
 
@@ -21,7 +24,7 @@ FormDialog {
         form.begin(reports)
         open()
     }
-    onAcceptClicked: form.running ? form.cancel() : form.exportFiles()
+    onAcceptClicked: form.exportFiles()
 
     ExportForm { id: form; objectName: "exportForm"; state: App }
 
@@ -69,7 +72,7 @@ FormDialog {
         Layout.fillWidth: true
         Label {
             objectName: "exportFolder"
-            text: form.folder
+            text: form.folderText
             color: Theme.textPrimary
             elide: Text.ElideMiddle
             horizontalAlignment: Text.AlignLeft
@@ -91,11 +94,16 @@ FormDialog {
         horizontalAlignment: Text.AlignLeft
         Layout.fillWidth: true
     }
-    ProgressBar {
-        objectName: "exportProgress"
+    RowLayout {
         visible: form.running
-        value: form.progress
+        spacing: 8
         Layout.fillWidth: true
+        ProgressBar {
+            objectName: "exportProgress"
+            value: form.progress
+            Layout.fillWidth: true
+        }
+        PlainButton { objectName: "exportStop"; text: "إيقاف"; onClicked: form.cancel() }
     }
     RowLayout {
         visible: form.doneText !== ""

@@ -67,6 +67,7 @@ Rectangle {
 
     Flickable {
         id: scroller
+        objectName: "reportsScroll"
         visible: !reports.locked
         anchors.top: header.bottom
         anchors.left: parent.left
@@ -146,11 +147,14 @@ Rectangle {
                         required property string note
                         objectName: "figure_" + key
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         implicitHeight: figureColumn.implicitHeight + 24
                         ColumnLayout {
                             id: figureColumn
-                            anchors.fill: parent
+                            anchors.left: parent.left
+                            anchors.right: parent.right
+                            anchors.top: parent.top
                             anchors.margins: 12
                             spacing: 0
                             Label {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -83,7 +84,22 @@ QString ExportForm::fileNames() const
     for (const PartLabel &p : kParts)
         if (chosen_.contains(p.part))
             r.parts << p.part;
-    return exportFileNames(r).join(QLatin1Char('\n'));
+    // The dates and the suffix kept as written (left to right) after the Arabic
+    // part of each name, which would otherwise read "xlsx.07-01-2020_...".
+    static const QRegularExpression tail(QStringLiteral("\\d{4}-\\d{2}-\\d{2}(_\\d{4}-\\d{2}-\\d{2})?\\.\\w+$"));
+    QStringList shown;
+    for (QString name : exportFileNames(r)) {
+        const QRegularExpressionMatch m = tail.match(name);
+        if (m.hasMatch())
+            name.insert(m.capturedEnd(), QChar(0x2069)).insert(m.capturedStart(), QChar(0x2066));
+        shown << name;
+    }
+    return shown.join(QLatin1Char('\n'));
+}
+
+QString ExportForm::folderText() const
+{
+    return QChar(0x2066) + QDir::toNativeSeparators(request_.folder) + QChar(0x2069);
 }
 
 void ExportForm::togglePart(const QString &code)

@@ -22,6 +22,8 @@ class ExportForm : public FormBackend {
     QML_ELEMENT
     Q_PROPERTY(QString periodText READ periodText NOTIFY changed)
     Q_PROPERTY(QString folder READ folder NOTIFY changed)
+    // The folder as shown: the native path kept left to right.
+    Q_PROPERTY(QString folderText READ folderText NOTIFY changed)
     Q_PROPERTY(QUrl folderUrl READ folderUrl NOTIFY changed)
     // Roles code, label, selected: the files to write.
     Q_PROPERTY(RecordListModel *parts READ parts CONSTANT)
@@ -39,6 +41,7 @@ public:
 
     QString periodText() const { return request_.periodText; }
     QString folder() const { return request_.folder; }
+    QString folderText() const;
     QUrl folderUrl() const { return QUrl::fromLocalFile(request_.folder); }
     RecordListModel *parts() { return &parts_; }
     bool xlsx() const { return request_.xlsx; }
