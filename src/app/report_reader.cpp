@@ -28,7 +28,10 @@ void ReportReader::withDb(const std::function<void(Db &)> &work)
     if (!db_) {
         Db db = Db::open(path_, Db::Mode::ReadOnly);
         DbSecurity::applyKey(db, key_);
-        db.exec(QStringLiteral("pragma cache_size = -16384"));
+        // As large as the counter's (64 MB): a year of a big shop reads more pages
+        // than a smaller cache holds, and each page read again is decrypted again
+        // (16 MB made the year 316 ms instead of 190).
+        db.exec(QStringLiteral("pragma cache_size = -65536"));
         db_ = std::move(db);
     }
     db_->exec(QStringLiteral("begin"));

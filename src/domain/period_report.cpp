@@ -9,6 +9,8 @@ namespace {
 
 constexpr qint64 kHourMs = 3600000;
 constexpr int kMostDayBars = 62;
+// Above this many customers in a period, their first orders are read in one pass.
+constexpr size_t kLookUpsAtMost = 2000;
 
 // Adds an order created at `at` to the last bar starting at or before it.
 void addToBar(QList<SalesPoint> &bars, const QList<qint64> &starts, qint64 at, qint64 total)
@@ -98,11 +100,24 @@ PeriodReport periodReport(Db &db, qint64 from, qint64 to, const QStringList &ena
             addToBar(r.previousSeries, previousStarts, orders.int64(0), orders.int64(1));
     }
 
-    // A customer is new when no order of theirs was created before the period
-    // (one look-up each along orders_customer_created, in the index's order).
+    // A customer is new when no order of theirs was created before the period.
+    // Few customers: one look-up each along orders_customer_created, in the
+    // index's order; many (a year's): one pass over that index, each
+    // customer's first order, which costs less than thousands of look-ups.
     std::sort(customers.begin(), customers.end());
     customers.erase(std::unique(customers.begin(), customers.end()), customers.end());
-    {
+    if (customers.size() > kLookUpsAtMost) {
+        Statement first = db.prepare(QStringLiteral("select customer_id, min(created_at) from orders "
+                                                    "where customer_id is not null group by customer_id"));
+        auto next = customers.cbegin();
+        while (first.step() && next != customers.cend()) {
+            const qint64 customer = first.int64(0);
+            while (next != customers.cend() && *next < customer)
+                ++next;
+            if (next != customers.cend() && *next == customer)
+                (first.int64(1) < from ? r.returningCustomers : r.newCustomers) += 1;
+        }
+    } else {
         Statement earlier = db.prepare(QStringLiteral("select exists (select 1 from orders where customer_id = ?1 "
                                                       "and created_at < ?2)"));
         for (const qint64 customer : customers) {

@@ -130,6 +130,28 @@ private Q_SLOTS:
         QCOMPARE(r.topItems, (QList<SalesShare>{{"ثوب", 1000, 2}}));
     }
 
+    // Past two thousand customers in a period their first orders are read in one
+    // pass instead of one look-up each: the same answer, every customer once.
+    void manyCustomersAtOnce()
+    {
+        const qint64 thobe = s->itemId(QStringLiteral("ثوب"));
+        const int returning = 1000, fresh = 1100;
+        QList<qint64> ids;
+        s->db().exec(QStringLiteral("begin"));
+        for (int i = 0; i < returning + fresh; ++i)
+            ids << s->addCustomer(QStringLiteral("عميل %1").arg(i), QStringLiteral("56%1").arg(i, 7, 10, QLatin1Char('0')));
+        s->db().exec(QStringLiteral("commit"));
+        s->now = day + 60 * kHour;
+        for (int i = 0; i < returning; ++i)
+            s->engine.createOrder({.customerId = ids.at(i), .lines = {{thobe, "wash_iron", 1}}});
+        s->now = day + 80 * kHour;
+        for (const qint64 id : std::as_const(ids))
+            s->engine.createOrder({.customerId = id, .lines = {{thobe, "wash_iron", 1}}});
+        const PeriodReport r = report(day + 72 * kHour, day + 96 * kHour);
+        QCOMPARE(r.newCustomers, fresh);
+        QCOMPARE(r.returningCustomers, returning);
+    }
+
     void daysAsBarsAndCustomersGone()
     {
         const PeriodReport r = report(day - 24 * kHour, day + 24 * kHour);
