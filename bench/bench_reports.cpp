@@ -8,7 +8,9 @@
 //   ninja -C build-bench bench_reports && LAUNDRY_BENCH_DATA=<folder with orders-100000> build-bench/bench/bench_reports
 
 #include "app/app_state.h"
+#include "app/report_reader.h"
 #include "bench_shop.h"
+#include "exports/export_job.h"
 #include "reports/reports_screen.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -93,8 +97,37 @@ void reportsYear(benchmark::State &st)
     });
 }
 
+// A year's orders with their lines written as the export dialog writes them
+// (read and written on the reader's connection), as Excel and as CSV.
+void exportYearOrders(benchmark::State &st)
+{
+    const bool xlsx = st.range(0) == 1;
+    QTemporaryDir folder;
+    ExportRequest request;
+    request.parts = {ExportPart::Orders};
+    request.xlsx = xlsx;
+    request.folder = folder.path();
+    request.shopName = QStringLiteral("bench");
+    request.to = QDate::currentDate().addDays(1).startOfDay().toMSecsSinceEpoch();
+    request.from = QDate::currentDate().addDays(-364).startOfDay().toMSecsSinceEpoch();
+    qint64 bytes = 0;
+    for (auto _ : st) {
+        const QStringList paths = shopState()
+                                      .reportReader()
+                                      .read<QStringList>([&](Db &db) {
+                                          return writeExports(db, request, [] { return true; }, [](double) {});
+                                      })
+                                      .result();
+        bytes = 0;
+        for (const QString &path : paths)
+            bytes += QFileInfo(path).size();
+    }
+    st.counters["bytes"] = double(bytes);
+}
+
 } // namespace
 
+BENCHMARK(exportYearOrders)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(reportsMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(reportsYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 

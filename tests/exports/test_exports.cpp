@@ -2,11 +2,14 @@
 // the CSV read back by a strict parser, the workbook read back by a reader of
 // this test's own (the zip's entries inflated with zlib, the sheets' XML), the
 // files' names, and an export stopped half way leaving nothing behind.
+#include "exports/export_job.h"
 #include "exports/export_tables.h"
 #include "support/shop.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
@@ -121,7 +124,8 @@ struct Sheet {
     QMap<QString, QString> cells; // "B3" -> the shown string, or the number as written
 };
 
-// A worksheet's cells, strings through the workbook's shared strings.
+// A worksheet's cells, strings through the workbook's shared strings or in
+// their cells (inline strings).
 Sheet readSheet(const QMap<QString, QByteArray> &entries, int index)
 {
     QStringList shared;
@@ -153,6 +157,8 @@ Sheet readSheet(const QMap<QString, QByteArray> &entries, int index)
             const QString v = xml.readElementText();
             sheet.cells.insert(ref, type == u"s" ? shared.value(v.toInt()) : v);
         }
+        if (xml.name() == u"t" && type == u"inlineStr")
+            sheet.cells[ref] += xml.readElementText();
     }
     return sheet;
 }
@@ -293,6 +299,38 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         QCOMPARE(exportFileName(shop, QStringLiteral("الطلبات"), day, day + days * 24 * kHour, QStringLiteral(".xlsx")),
                  expected);
+    }
+
+    // Every file of a request as CSV: the names said before, progress to the end;
+    // stopped at its very last row, none of its files is left, whatever was
+    // written before.
+    void aJobWritesAllOrNothing()
+    {
+        QTemporaryDir folder;
+        // (The PDF, which needs the window system's fonts, has its own test.)
+        ExportRequest r{{ExportPart::Orders, ExportPart::Payments, ExportPart::Vat, ExportPart::Customers},
+                        false, folder.path(), QStringLiteral("مغسلة النخبة"), QStringLiteral("300000000000003"),
+                        QStringLiteral("اليوم"), day, day + 24 * kHour, s->now};
+        const QStringList names = exportFileNames(r);
+        QCOMPARE(names.size(), 5);
+        QCOMPARE(names.at(1), QStringLiteral("مغسلة-النخبة-بنود-الطلبات-2025-12-06.csv"));
+        int asked = 0;
+        QList<double> progress;
+        const QStringList paths = writeExports(
+            s->db(), r, [&] { return ++asked > 0; }, [&](double p) { progress << p; });
+        QCOMPARE(paths.size(), 5);
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            QCOMPARE(QFileInfo(paths.at(i)).fileName(), names.at(i));
+        QCOMPARE(progress.constLast(), 1.0);
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        for (const QString &path : paths)
+            QVERIFY(QFile::remove(path));
+
+        const int last = asked;
+        int again = 0;
+        QVERIFY_THROWS_EXCEPTION(ExportCancelled, writeExports(
+            s->db(), r, [&] { return ++again < last; }, [](double) {}));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 };
 
