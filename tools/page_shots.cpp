@@ -694,6 +694,7 @@ void shootReports(Shots &s)
     s.shoot("reports-month");
     s.scrollToEnd(s.find("reportsScroll", page));
     s.shoot("reports-month-end");
+    s.find("reportsScroll", page)->setProperty("contentY", 0);
     QMetaObject::invokeMethod(reports, "chooseRange", Q_ARG(QString, QStringLiteral("1/1/2020")),
                               Q_ARG(QString, QStringLiteral("7/1/2020")));
     settled();

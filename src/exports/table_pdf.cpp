@@ -37,16 +37,6 @@ const QColor kTitleFill(0xEC, 0xEC, 0xEC);
 const QColor kHairline(0xC4, 0xC4, 0xC4);
 const QColor kFooterColour(0x55, 0x55, 0x55);
 
-QFont cairo(double size, bool bold)
-{
-    QFont font(ensureCairoFont());
-    font.setPointSizeF(size);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    // Unhinted advances are the ones the PDF's text is placed with, so what was
-    // measured is what is drawn.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 bool readsLeftToRight(K kind)
 {
@@ -98,7 +88,7 @@ Grid fitColumns(const ExportTable &table, const QList<QStringList> &cells, bool 
     double total = 0;
     for (double size = kLargest;; size -= kStep) {
         grid.size = size;
-        const QFontMetricsF plain(cairo(size, false), device), bold(cairo(size, true), device);
+        const QFontMetricsF plain(cairoFont(size, false), device), bold(cairoFont(size, true), device);
         grid.widths = QList<double>(columns, 0.0);
         for (qsizetype c = 0; c < columns; ++c)
             grid.widths[c] = bold.horizontalAdvance(table.columns[c].title);
@@ -153,7 +143,7 @@ void drawLine(QPainter &painter, const QRectF &box, const QString &text, Qt::Ali
 double drawCentred(QPainter &painter, double y, double left, double width, const QString &text, double size, bool bold,
                    bool draw)
 {
-    painter.setFont(cairo(size, bold));
+    painter.setFont(cairoFont(size, bold));
     const QFontMetricsF metrics(painter.font(), painter.device());
     // The direction set here rather than by a leading mark: the marks are not in
     // Cairo, and each one would bring a fallback font into the file.
@@ -227,7 +217,7 @@ QByteArray tablePdf(const ExportTable &table, const QString &shopName, const QSt
     const qsizetype pages = pageStarts.size();
 
     auto drawRow = [&](double top, const QStringList &texts, bool bold, bool titles) {
-        painter.setFont(cairo(grid.size, bold));
+        painter.setFont(cairoFont(grid.size, bold));
         const QFontMetricsF metrics(painter.font(), painter.device());
         double x = right;
         for (qsizetype c = 0; c < texts.size(); ++c) {
@@ -271,7 +261,7 @@ QByteArray tablePdf(const ExportTable &table, const QString &shopName, const QSt
             if (!totals)
                 rule(y, 0.3, kHairline);
         }
-        painter.setFont(cairo(kFooterSize, false));
+        painter.setFont(cairoFont(kFooterSize, false));
         painter.setPen(kFooterColour);
         drawLine(painter, QRectF(left, page.height() - kMargin - footHeight, room, footHeight),
                  QStringLiteral("صفحة %1 من %2").arg(p + 1).arg(pages), Qt::AlignHCenter, false);

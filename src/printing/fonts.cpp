@@ -19,3 +19,12 @@ QString ensureCairoFont()
     }();
     return family;
 }
+
+QFont cairoFont(double pointSize, bool bold)
+{
+    QFont font(ensureCairoFont());
+    font.setPointSizeF(pointSize);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}

@@ -25,16 +25,6 @@ const QPaintDevice *measuringDevice()
     return &device;
 }
 
-QFont cairo(double size, bool bold)
-{
-    QFont font(ensureCairoFont());
-    font.setPointSizeF(size);
-    font.setWeight(bold ? QFont::Bold : QFont::Normal);
-    // Unhinted outlines keep advances fractional, so a layout scaled by three
-    // (the colour invoice) keeps its proportions.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
 } // namespace
 
@@ -73,7 +63,7 @@ TextBlock TextBlock::natural(const QString &text, const TextStyle &style, double
 void TextBlock::layOut(double width)
 {
     layout_ = std::make_shared<QTextLayout>(keepWrittenOrder(withLineSeparators(text_)),
-                                            cairo(style_.size, style_.bold), measuringDevice());
+                                            cairoFont(style_.size, style_.bold), measuringDevice());
     QTextOption option(style_.align);
     option.setTextDirection(style_.rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
