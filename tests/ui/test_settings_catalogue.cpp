@@ -71,7 +71,7 @@ class TestSettingsCatalogue : public QObject {
     // The settings page on one of its tabs, once the swipe has settled there.
     QQuickItem *settingsTab(const QString &tabButton, const QString &tabName)
     {
-        QQuickItem *settings = page(7);
+        QQuickItem *settings = page(8);
         QQuickItem *tab = nullptr;
         [&] {
             QVERIFY(settings);

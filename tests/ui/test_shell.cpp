@@ -52,22 +52,22 @@ private Q_SLOTS:
     void barSelectsMoreForLaterDestinations()
     {
         Navigation nav;
-        QCOMPARE(nav.destinations().size(), 8);
+        QCOMPARE(nav.destinations().size(), 9);
         QCOMPARE(nav.barEntries().size(), 5);
-        QCOMPARE(nav.moreDestinations().size(), 4);
+        QCOMPARE(nav.moreDestinations().size(), 5);
         const QStringList more{QStringLiteral("الاشتراكات"), QStringLiteral("الديون"), QStringLiteral("الصندوق"),
-                               QStringLiteral("الإعدادات")};
-        for (int i = 0; i < 4; ++i)
+                               QStringLiteral("التقارير"), QStringLiteral("الإعدادات")};
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(nav.moreDestinations().at(i).toMap().value(QStringLiteral("label")).toString(), more.at(i));
         QCOMPARE(nav.barEntries().last().toMap().value(QStringLiteral("label")).toString(), QStringLiteral("المزيد"));
-        for (int i = 0; i < 8; ++i) {
+        for (int i = 0; i < 9; ++i) {
             nav.setCurrentIndex(i);
             QCOMPARE(nav.currentIndex(), i);
             QCOMPARE(nav.barIndex(), i < 4 ? i : 4);
         }
-        nav.setCurrentIndex(8); // out of range: nothing changes
+        nav.setCurrentIndex(9); // out of range: nothing changes
         nav.setCurrentIndex(-1);
-        QCOMPARE(nav.currentIndex(), 7);
+        QCOMPARE(nav.currentIndex(), 8);
     }
 
     void rootFollowsTheState()
