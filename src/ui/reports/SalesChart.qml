@@ -53,7 +53,7 @@ Card {
                 anchors.fill: parent
                 readonly property real slot: repeater.count > 0 ? width / repeater.count : width
                 // Labels under every bar while they fit, else every few.
-                readonly property int labelEvery: Math.max(1, Math.ceil(34 / slot))
+                readonly property int labelEvery: slot > 0 ? Math.max(1, Math.ceil(34 / slot)) : 1
                 Repeater {
                     id: repeater
                     model: card.model
