@@ -61,8 +61,8 @@ QList<qint64> seriesStarts(qint64 from, qint64 to)
 PeriodReport periodReport(Db &db, qint64 from, qint64 to, const QStringList &enabledMethods, bool taxInvoicing)
 {
     // Each table is read once over the period, along an index that holds every
-    // column read (schema.cpp: orders_created_figures, order_lines_amounts,
-    // payment_allocations_amounts), and summed here.
+    // column read where one pays for its size (schema.cpp: orders_created_figures,
+    // payment_allocations_amounts; the lines by their key), and summed here.
     PeriodReport r;
     r.figures = periodFigures(db, from, to, enabledMethods, taxInvoicing);
 

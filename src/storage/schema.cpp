@@ -503,18 +503,22 @@ void ensureIndexes(Db &db)
         "create index if not exists orders_cancelled_at on orders(cancelled_at) where cancelled_at is not null;"
         "create index if not exists ledger_created on credit_ledger(created_at);"
         // The owner's reports: each customer's orders by time (first and last
-        // visits), and a period's orders, their lines, payments and the payments
-        // of its orders read from indexes alone (a year of a busy shop is a
-        // hundred thousand orders: visiting each row for its amount cost four
-        // times the index's own scan).
+        // visits), and a period's orders, payments and the payments of its orders
+        // read from indexes alone (a year of a busy shop is a hundred thousand
+        // orders: visiting each row for its amount cost four times the index's
+        // own scan). The lines are read through their (order, item, service)
+        // key: an index holding their amounts too saved 39 ms on a year of the
+        // 100 000-order shop for 10 MB (8 %) more file, not worth it.
         "create index if not exists orders_customer_created on orders(customer_id, created_at);"
         "create index if not exists orders_created_figures "
         "on orders(created_at, status, total, customer_id, invoice_kind, net_amount, vat_amount);"
-        "create index if not exists order_lines_amounts on order_lines(order_id, service_type, item_name, qty, unit_price);"
         "create index if not exists payments_created_figures on payments(created_at, method, kind, amount);"
         "create index if not exists payment_allocations_amounts on payment_allocations(order_id, payment_id, amount);"
         "create index if not exists orders_delivered_figures on orders(delivered_at, total, credit_applied) "
         "where delivered_at is not null;"
         "drop index if exists orders_delivered_at;"
-        "drop index if exists payment_allocations_order;"));
+        "drop index if exists payment_allocations_order;"
+        // Tried for the reports and left out (the comment above): gone from the
+        // files a development build gave it.
+        "drop index if exists order_lines_amounts;"));
 }

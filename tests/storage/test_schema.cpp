@@ -218,12 +218,12 @@ private Q_SLOTS:
             << "select count(*), sum(vat_amount) from orders where +invoice_kind = 'simplified' and created_at >= 1 "
                "and created_at < 5"
             << "COVERING INDEX orders_created_figures";
-        // The owner's report of a period: an order's lines and payments from
-        // their indexes alone.
+        // The owner's report of a period: an order's lines by their key, its
+        // payments from their index alone.
         QTest::newRow("lines of a period's orders")
             << "select o.id, l.service_type, l.item_name, l.qty * l.unit_price from orders o cross join order_lines l "
                "on l.order_id = o.id where o.created_at >= 1 and o.created_at < 5 and o.status <> 'cancelled'"
-            << "COVERING INDEX order_lines_amounts";
+            << "SEARCH l USING INDEX sqlite_autoindex_order_lines_1 (order_id=?)";
         QTest::newRow("an order's payments")
             << "select sum(a.amount) from payment_allocations a where a.order_id = 3"
             << "COVERING INDEX payment_allocations_amounts";
@@ -287,7 +287,7 @@ private Q_SLOTS:
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
                                   "orders_owing", "outbox_status_order", "orders_status_ready", "orders_delivered_figures",
-                                  "orders_cancelled_at", "ledger_created", "orders_created_figures", "order_lines_amounts",
+                                  "orders_cancelled_at", "ledger_created", "orders_created_figures",
                                   "payments_created_figures", "payment_allocations_amounts"}) {
             QVERIFY2(!before.contains(QLatin1String(index)), index);
             QVERIFY2(after.contains(QLatin1String(index)) == indexed, index);
