@@ -40,16 +40,23 @@ void SettleForm::setAmount(const QString &amount)
 bool SettleForm::begin(int customerId)
 {
     openForm();
-    std::optional<CustomerView> customer;
+    // Read into the member directly: GCC took a copy of the optional for
+    // "maybe uninitialized" (eight warnings in every build).
+    customer_ = CustomerView{};
+    bool found = false;
     if (state() && customerId > 0)
-        customer = guard([&] { return state()->repo().customer(customerId); });
-    customer_ = customer.value_or(CustomerView{});
-    amount_ = customer ? money(customer->debt, false) : QString();
+        found = guard([&] {
+            const std::optional<CustomerView> read = state()->repo().customer(customerId);
+            if (read)
+                customer_ = *read;
+            return read.has_value();
+        }, false);
+    amount_ = found ? money(customer_.debt, false) : QString();
     note_.clear();
     method_ = PayMethod::cash;
     methods_.replace(choiceRows(payMethodLabels(), method_));
     Q_EMIT fieldsChanged();
-    return customer.has_value();
+    return found;
 }
 
 void SettleForm::chooseMethod(const QString &code)
