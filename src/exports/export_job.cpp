@@ -52,6 +52,12 @@ QList<std::pair<QString, ExportPart>> filesOf(const ExportRequest &r)
     return out;
 }
 
+// The part whose tables a part's file is written from.
+ExportPart sourceOf(ExportPart part)
+{
+    return part == ExportPart::VatPdf ? ExportPart::Vat : part;
+}
+
 } // namespace
 
 QStringList exportFileNames(const ExportRequest &request)
@@ -65,14 +71,15 @@ QStringList exportFileNames(const ExportRequest &request)
 QStringList writeExports(Db &db, const ExportRequest &r, const std::function<bool()> &keepGoing,
                          const std::function<void(double)> &progress)
 {
-    // Read first (a tenth of the way), then written row by row.
-    QList<ExportPart> read;
-    QHash<int, QList<ExportTable>> tables;
+    // Read first (a tenth of the way), then written row by row. The VAT's rows
+    // serve its sheet and its PDF alike, read once.
+    QHash<ExportPart, QList<ExportTable>> tables;
     for (const ExportPart part : r.parts) {
-        if (read.contains(part) || (part == ExportPart::VatPdf && read.contains(ExportPart::Vat)))
+        const ExportPart source = sourceOf(part);
+        if (tables.contains(source))
             continue;
-        QList<ExportTable> t;
-        switch (part) {
+        QList<ExportTable> &t = tables[source];
+        switch (source) {
         case ExportPart::Orders:
             t << ordersTable(db, r.from, r.to) << orderLinesTable(db, r.from, r.to);
             break;
@@ -87,9 +94,6 @@ QStringList writeExports(Db &db, const ExportRequest &r, const std::function<boo
             t << customersTable(db, r.now);
             break;
         }
-        const int key = int(part == ExportPart::VatPdf ? ExportPart::Vat : part);
-        tables.insert(key, t);
-        read << part;
         if (!keepGoing())
             throw ExportCancelled();
     }
@@ -98,7 +102,7 @@ QStringList writeExports(Db &db, const ExportRequest &r, const std::function<boo
     const QList<std::pair<QString, ExportPart>> files = filesOf(r);
     qint64 total = 0;
     for (const auto &[name, part] : files)
-        for (const ExportTable &t : tables.value(int(part == ExportPart::VatPdf ? ExportPart::Vat : part)))
+        for (const ExportTable &t : tables.value(sourceOf(part)))
             total += t.rows.size() + 1;
     qint64 done = 0;
     const auto row = [&] {
@@ -113,7 +117,7 @@ QStringList writeExports(Db &db, const ExportRequest &r, const std::function<boo
         int csvOfOrders = 0;
         for (const auto &[name, part] : files) {
             const QString path = QDir(r.folder).filePath(name);
-            const QList<ExportTable> &t = tables[int(part == ExportPart::VatPdf ? ExportPart::Vat : part)];
+            const QList<ExportTable> &t = tables[sourceOf(part)];
             if (part == ExportPart::VatPdf) {
                 QStringList heading{r.periodText};
                 if (!r.vatNumber.isEmpty())

@@ -77,13 +77,20 @@ void ExportForm::setXlsx(bool xlsx)
     Q_EMIT changed();
 }
 
-QString ExportForm::fileNames() const
+ExportRequest ExportForm::chosenRequest() const
 {
+    // The parts in the dialog's order, whatever order they were chosen in.
     ExportRequest r = request_;
     r.parts.clear();
     for (const PartLabel &p : kParts)
         if (chosen_.contains(p.part))
             r.parts << p.part;
+    return r;
+}
+
+QString ExportForm::fileNames() const
+{
+    ExportRequest r = chosenRequest();
     // The dates and the suffix kept as written (left to right) after the Arabic
     // part of each name, which would otherwise read "xlsx.07-01-2020_...".
     static const QRegularExpression tail(QStringLiteral("\\d{4}-\\d{2}-\\d{2}(_\\d{4}-\\d{2}-\\d{2})?\\.\\w+$"));
@@ -129,11 +136,7 @@ void ExportForm::exportFiles()
 {
     if (running_ || !state())
         return;
-    ExportRequest r = request_;
-    r.parts.clear();
-    for (const PartLabel &p : kParts)
-        if (chosen_.contains(p.part))
-            r.parts << p.part;
+    ExportRequest r = chosenRequest();
     if (r.parts.isEmpty()) {
         setErrorText(QStringLiteral("اختر ملفاً واحداً على الأقل"));
         return;

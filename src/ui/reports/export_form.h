@@ -68,6 +68,9 @@ protected:
     void refresh() override;
 
 private:
+    // The request with the parts chosen.
+    ExportRequest chosenRequest() const;
+
     ExportRequest request_;
     QList<ExportPart> chosen_{ExportPart::Orders, ExportPart::Payments, ExportPart::Vat, ExportPart::VatPdf,
                               ExportPart::Customers};
