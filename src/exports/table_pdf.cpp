@@ -2,6 +2,7 @@
 
 #include "exports/whole_file.h"
 #include "printing/fonts.h"
+#include "printing/invoice_pdf.h"
 #include "vocabulary/vocabulary.h"
 
 #include <QBuffer>
@@ -165,12 +166,8 @@ QByteArray tablePdf(const ExportTable &table, const QString &shopName, const QSt
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setResolution(72); // painter units are points
-    writer.setTitle(title);
-    writer.setCreator(QStringLiteral("Lumara Laundry"));
-    writer.setPageSize(QPageSize(QPageSize::A4));
+    preparePdfWriter(writer, title, QPageSize(QPageSize::A4));
     writer.setPageOrientation(QPageLayout::Portrait);
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     const QSizeF page = writer.pageLayout().fullRectPoints().size();
     const double left = kMargin, right = page.width() - kMargin, room = right - left;
 

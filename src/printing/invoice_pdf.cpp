@@ -82,6 +82,15 @@ InvoicePage colorInvoicePage(QSize imagePixels)
     return page;
 }
 
+void preparePdfWriter(QPdfWriter &writer, const QString &title, const QPageSize &size)
+{
+    writer.setResolution(72); // painter units are points
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("Lumara Laundry"));
+    writer.setPageSize(size);
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
 QByteArray imagePdf(const QImage &image, const InvoicePage &page, const QString &title)
 {
     QByteArray bytes;
@@ -90,13 +99,9 @@ QByteArray imagePdf(const QImage &image, const InvoicePage &page, const QString 
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(72); // painter units are points
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("Lumara Laundry"));
-        writer.setPageSize(QPageSize(page.size, QPageSize::Point, QString(), QPageSize::ExactMatch));
         // The margins are in the image's placement; the writer's own are whole
         // points only.
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        preparePdfWriter(writer, title, QPageSize(page.size, QPageSize::Point, QString(), QPageSize::ExactMatch));
         written = writer.pageLayout().fullRectPoints().size();
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::LosslessImageRendering);

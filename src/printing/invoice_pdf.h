@@ -8,11 +8,13 @@
 #include <QByteArray>
 #include <QImage>
 #include <QMarginsF>
+#include <QPageSize>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 class Engine;
+class QPdfWriter;
 struct InvoiceData;
 
 // A page in points (1/72 inch) and where the image sits on it, from the page's
@@ -29,6 +31,10 @@ struct InvoicePage {
 InvoicePage receiptPage(QSize imagePixels, bool a4);
 // 105 mm wide, as tall as the image's proportions ask, no margins.
 InvoicePage colorInvoicePage(QSize imagePixels);
+
+// A PDF writer of ours: points as painter units, the title, the creator, the
+// page size, and no margins of its own (the drawing places everything).
+void preparePdfWriter(QPdfWriter &writer, const QString &title, const QPageSize &size);
 
 // A one-page PDF holding the image where the page says. Images go in losslessly,
 // so bars and modules keep their edges.
