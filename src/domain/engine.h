@@ -5,6 +5,7 @@
 #include "vocabulary/settings.h"
 #include "vocabulary/domain_error.h"
 #include "domain/audit.h"
+#include "domain/einvoicing.h"
 #include "domain/outbox.h"
 #include "domain/shifts.h"
 #include "domain/service_options.h"
@@ -16,6 +17,7 @@
 #include <QList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One cart line as the new order screen builds it.
@@ -188,6 +190,23 @@ public:
 
     static qint64 balanceDue(const Row &order);
 
+    // ---- e-invoicing (engine_einvoice.cpp)
+    // A new unit in onboarding: its key and certificate request; what an earlier
+    // unit had (its credentials and certificate) goes. The documents' chain stays.
+    void startEInvoiceUnit(const EInvoiceUnit &unit);
+    void saveComplianceCsid(const QByteArray &token, const QString &secret, const QString &requestId);
+    void markComplianceChecksPassed();
+    // The production certificate: from now on every tax document is signed.
+    void saveProductionCsid(const QByteArray &token, const QString &secret, const SigningUnit &signing,
+                            qint64 expiresAt);
+    // ZATCA's answer for one document: reported, reported with warnings or
+    // rejected, with its messages.
+    void recordReport(qint64 documentId, const QString &status, const QString &messages);
+    // A report that could not be made now: tried again at `nextAttemptAt`.
+    void deferReport(qint64 documentId, qint64 nextAttemptAt, const QString &why);
+    // The owner sends a rejected document again (after mending what ZATCA named).
+    void resendDocument(qint64 documentId);
+
 private:
     class Transaction {
     public:
@@ -208,8 +227,15 @@ private:
     void priceDraft(const OrderDraft &draft, const TaxConfig &config, OrderPreview &out);
     void writeHistory(qint64 orderId, const QVariant &from, const QString &to, const QString &source, qint64 now);
     QString customerName(const Row &customer);
+    // Inside the caller's transaction: the order's invoice, or its credit note,
+    // signed and appended to the chain when the unit signs. Nothing otherwise.
+    void signInvoice(qint64 orderId, const QString &paymentMeans);
+    void signCreditNote(qint64 orderId, qint64 creditNoteId);
+    void appendToChain(TaxDocument doc, qint64 orderId, std::optional<qint64> creditNoteId);
+    std::shared_ptr<DocumentStamper> stamperFor(const SigningUnit &signing);
 
     Db db_;
     Clock clock_;
     Outbox outbox_;
+    std::shared_ptr<DocumentStamper> stamper_; // the loaded key of the unit's certificate
 };

@@ -167,10 +167,12 @@ void Engine::cancelOrder(qint64 orderId)
         db_.run(QStringLiteral("update message_outbox set status = 'failed', error = 'order_cancelled' "
                                "where order_id = ? and status = 'queued'"),
                 {orderId});
-        if (order.text(u"invoice_kind") == QLatin1String("simplified"))
+        if (order.text(u"invoice_kind") == QLatin1String("simplified")) {
             db_.run(QStringLiteral("insert into credit_notes (note_no, order_id, amount, vat_amount, created_at) "
                                    "values ((select coalesce(max(note_no), 0) + 1 from credit_notes), ?, ?, ?, ?)"),
                     {orderId, order.integer(u"total"), order.integer(u"vat_amount"), now});
+            signCreditNote(orderId, db_.lastInsertId());
+        }
         QString before = labelOf(orderStatusLabels(), status) + QStringLiteral(" · الإجمالي ") + money(order.integer(u"total"));
         QString after = labelOf(orderStatusLabels(), OrderStatus::cancelled);
         if (!refunded.isEmpty())

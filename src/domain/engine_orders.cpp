@@ -167,6 +167,8 @@ CreatedOrder Engine::createOrder(const OrderDraft &draft)
                                    "values (?, ?, ?, ?, ?, ?, ?)"),
                     {orderId, m.itemId, m.itemName, m.serviceType, m.unit, m.qty, m.unitPrice});
         writeHistory(orderId, QVariant(), OrderStatus::inProgress, HistorySource::create, now);
+        if (priced.vat)
+            signInvoice(orderId, draft.payNow ? paymentMeansOf(draft.payMethod) : QStringLiteral("1"));
 
         if (draft.useCredit)
             takeCredit(*draft.customerId, orderId, priced.credit);

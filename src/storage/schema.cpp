@@ -191,8 +191,8 @@ create table message_outbox (
 -- The owner's controls (version 12): the audit trail, which only grows (its
 -- triggers refuse a change or removal of an entry; each entry's hash covers the
 -- one before it, so an entry changed or removed by other means shows), and the
--- cash drawer's shifts, a closed one kept as it was closed. Last in the script:
--- ownerTablesScript() is this part.
+-- cash drawer's shifts, a closed one kept as it was closed. ownerTablesScript()
+-- is this part.
 create table if not exists audit_log (
   id integer primary key autoincrement,
   at integer not null,
@@ -236,6 +236,70 @@ create table if not exists shift_counts (
   counted integer not null check (counted >= 0),
   primary key (shift_id, method)
 );
+-- E-invoicing (version 13). The unit that signs the shop's tax documents (one
+-- row: its key, its certificates and ZATCA's credentials, only ever in this
+-- encrypted file) and the chain of signed documents: invoices and credit notes in
+-- one counter, each naming the hash of the one before it, the document as
+-- signed, its QR and where its report to ZATCA stands. A signed document is
+-- never changed or removed; only its report status moves. Last in the script:
+-- einvoiceTablesScript() is this part.
+create table if not exists einvoice_unit (
+  id integer primary key check (id = 1),
+  environment text not null check (environment in ('sandbox','simulation','production')),
+  unit_serial text not null,
+  cr_number text not null default '',
+  branch text not null default '',
+  industry text not null default '',
+  private_key text not null,
+  csr text not null,
+  compliance_token text,
+  compliance_secret text,
+  compliance_request_id text,
+  checks_passed integer not null default 0,
+  production_token text,
+  production_secret text,
+  certificate text,
+  issuer_name text,
+  serial_number text,
+  public_key blob,
+  certificate_signature blob,
+  expires_at integer,
+  updated_at integer not null
+);
+create table if not exists einvoice_documents (
+  id integer primary key autoincrement,
+  icv integer not null unique,
+  order_id integer not null references orders(id) on delete restrict,
+  credit_note_id integer references credit_notes(id) on delete restrict,
+  type_code text not null check (type_code in ('388','381')),
+  number text not null,
+  uuid text not null unique,
+  issued_at integer not null,
+  invoice_hash text not null,
+  prev_hash text not null,
+  xml blob not null,
+  qr text not null,
+  status text not null default 'not_sent'
+    check (status in ('not_sent','reported','reported_warnings','rejected')),
+  messages text not null default '',
+  attempts integer not null default 0,
+  next_attempt_at integer not null default 0,
+  reported_at integer
+);
+create index if not exists einvoice_documents_status on einvoice_documents(status, icv);
+create index if not exists einvoice_documents_order on einvoice_documents(order_id);
+create trigger if not exists einvoice_documents_kept_delete before delete on einvoice_documents
+begin
+  select raise(abort, 'signed documents are kept');
+end;
+create trigger if not exists einvoice_documents_kept_update before update on einvoice_documents
+  when new.icv is not old.icv or new.order_id is not old.order_id or new.credit_note_id is not old.credit_note_id
+    or new.type_code is not old.type_code or new.number is not old.number or new.uuid is not old.uuid
+    or new.issued_at is not old.issued_at or new.invoice_hash is not old.invoice_hash
+    or new.prev_hash is not old.prev_hash or new.xml is not old.xml or new.qr is not old.qr
+begin
+  select raise(abort, 'signed documents are kept as signed');
+end;
 )SQL";
 
 namespace {
@@ -333,7 +397,14 @@ void migrateV11(Db &db)
 QString ownerTablesScript()
 {
     const QString script = QString::fromUtf8(kCreationScript);
-    return script.mid(script.indexOf(QLatin1String("-- The owner's controls (version 12)")));
+    const qsizetype from = script.indexOf(QLatin1String("-- The owner's controls (version 12)"));
+    return script.mid(from, script.indexOf(QLatin1String("-- E-invoicing (version 13)")) - from);
+}
+
+QString einvoiceTablesScript()
+{
+    const QString script = QString::fromUtf8(kCreationScript);
+    return script.mid(script.indexOf(QLatin1String("-- E-invoicing (version 13)")));
 }
 
 void migrateV12(Db &db)
@@ -438,8 +509,12 @@ Db openLaundryDatabase(const QString &dbPath, const BeforeUpgrade &onBeforeUpgra
                 migrateV9(db);
             if (version < 11)
                 migrateV10(db);
-            migrateV11(db);
-            migrateV12(db);
+            if (version < 12) {
+                migrateV11(db);
+                migrateV12(db);
+            }
+            if (version < 13)
+                db.exec(einvoiceTablesScript());
             db.exec(QStringLiteral("pragma user_version = %1").arg(kSchemaVersion));
             db.exec(QStringLiteral("commit"));
         } catch (...) {

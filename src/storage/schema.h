@@ -7,13 +7,15 @@
 #include <functional>
 #include <optional>
 
-inline constexpr int kSchemaVersion = 12;
+inline constexpr int kSchemaVersion = 13;
 
 // The whole creation script, run as one text on a new file.
 extern const char *const kCreationScript;
-// The part of it that version 12 added, at its end (the audit trail and the
+// The part of it that version 12 added (the audit trail and the
 // cash drawer's shifts), each statement safe to run on a file that has it.
 QString ownerTablesScript();
+// The e-invoicing tables of the creation script (version 13).
+QString einvoiceTablesScript();
 
 // The SQL functions the layout's triggers call (search_fold, which keeps
 // customers.name_fold): every connection that writes the shop's rows needs them.

@@ -8,7 +8,26 @@
 
 namespace {
 
-enum Tag : quint8 { SellerName = 1, VatNumber = 2, Time = 3, Total = 4, Vat = 5 };
+enum Tag : quint8 {
+    SellerName = 1,
+    VatNumber = 2,
+    Time = 3,
+    Total = 4,
+    Vat = 5,
+    Hash = 6,
+    Signature = 7,
+    PublicKey = 8,
+    CertificateSignature = 9,
+};
+
+// A stamp's values are at most a few dozen bytes; one past 255 cannot be carried.
+void appendBytes(QByteArray &out, Tag tag, const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() <= 255);
+    out.append(char(tag));
+    out.append(char(quint8(bytes.size())));
+    out.append(bytes.left(255));
+}
 
 void appendElement(QByteArray &out, Tag tag, const QString &value)
 {
@@ -105,6 +124,22 @@ QString zatcaQr(qint64 timeMs, const QString &sellerName, qint64 total, qint64 v
     return QString::fromLatin1(tlv.toBase64());
 }
 
+QString zatcaQrStamped(const QString &time, const QString &sellerName, qint64 total, qint64 vat,
+                       const QString &vatNumber, const QrStamp &stamp)
+{
+    QByteArray tlv;
+    appendElement(tlv, SellerName, sellerName);
+    appendElement(tlv, VatNumber, vatNumber);
+    appendElement(tlv, Time, time);
+    appendElement(tlv, Total, money2(total));
+    appendElement(tlv, Vat, money2(vat));
+    appendBytes(tlv, Hash, stamp.hash);
+    appendBytes(tlv, Signature, stamp.signature);
+    appendBytes(tlv, PublicKey, stamp.publicKey);
+    appendBytes(tlv, CertificateSignature, stamp.certificateSignature);
+    return QString::fromLatin1(tlv.toBase64());
+}
+
 QString invoiceQr(const InvoiceTax &tax, qint64 orderCreatedAt, qint64 orderTotal)
 {
     const qint64 time = tax.isCreditNote() ? tax.noteCreatedAt.value_or(orderCreatedAt) : orderCreatedAt;
@@ -118,12 +153,18 @@ std::optional<ZatcaQrInfo> parseZatcaQr(const QString &text)
         return std::nullopt;
 
     QHash<quint8, QString> values;
+    QHash<quint8, QByteArray> stampValues;
     qsizetype pos = 0;
     while (data->size() - pos >= 2) {
         const quint8 tag = quint8(data->at(pos));
         const qsizetype end = pos + 2 + quint8(data->at(pos + 1));
         if (end > data->size())
             return std::nullopt;
+        if (tag > Vat) {
+            stampValues.insert(tag, data->mid(pos + 2, end - pos - 2));
+            pos = end;
+            continue;
+        }
         // Stateless reports a sequence cut at the end of the value; the BOM is
         // kept so that the value is exactly what was sent.
         QStringDecoder utf8(QStringDecoder::Utf8,
@@ -137,12 +178,19 @@ std::optional<ZatcaQrInfo> parseZatcaQr(const QString &text)
 
     if (!values.contains(SellerName) || !values.contains(VatNumber))
         return std::nullopt;
-    const QDateTime time = QDateTime::fromString(values.value(Time), Qt::ISODate);
+    QDateTime time = QDateTime::fromString(values.value(Time), Qt::ISODate);
+    if (time.isValid() && time.timeSpec() == Qt::LocalTime)
+        time = QDateTime(time.date(), time.time(), Qt::OffsetFromUTC, 3 * 3600);
     const auto total = halalasOf(values.value(Total));
     const auto vat = halalasOf(values.value(Vat));
     if (!time.isValid() || !total || !vat)
         return std::nullopt;
-    return ZatcaQrInfo{time.toMSecsSinceEpoch(), *total};
+    ZatcaQrInfo info{time.toMSecsSinceEpoch(), *total};
+    if (stampValues.contains(Hash) && stampValues.contains(Signature) && stampValues.contains(PublicKey)
+        && stampValues.contains(CertificateSignature))
+        info.stamp = QrStamp{stampValues.value(Hash), stampValues.value(Signature), stampValues.value(PublicKey),
+                             stampValues.value(CertificateSignature)};
+    return info;
 }
 
 bool looksLikeZatcaQr(const QString &text)

@@ -72,7 +72,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("new.db"));
         auto [db, upgrades] = openEncrypted(path, key);
         QVERIFY(upgrades.isEmpty());
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
         QCOMPARE(db.scalar(QStringLiteral("pragma foreign_keys")).toInt(), 1);
         QCOMPARE(count(db, QStringLiteral("plans")), 2);
         QCOMPARE(count(db, QStringLiteral("items"), QStringLiteral("active = 1")), 42);
@@ -82,7 +82,7 @@ private Q_SLOTS:
     void everyOlderVersionIsUpgradedKeepingItsRows_data()
     {
         QTest::addColumn<int>("version");
-        for (int v = 1; v <= 11; ++v)
+        for (int v = 1; v < kSchemaVersion; ++v)
             QTest::addRow("from %d", v) << v;
     }
 
@@ -92,7 +92,7 @@ private Q_SLOTS:
         const QString path = encryptedFixture(dir, version, key);
         auto [db, upgrades] = openEncrypted(path, key);
         QCOMPARE(upgrades, QList<int>({version}));
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
         QCOMPARE(count(db, QStringLiteral("customers")), 3);
         QCOMPARE(count(db, QStringLiteral("orders")), 10);
         QCOMPARE(count(db, QStringLiteral("order_lines")), 10);
@@ -134,7 +134,7 @@ private Q_SLOTS:
         after[i].replace(QStringLiteral(",seller_address"), QString());
         const int c = after.indexOf(QRegularExpression(QStringLiteral("^customers: .*")));
         after[c].replace(QStringLiteral(",name_fold"), QString());
-        after.removeIf([](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("^(audit_log|shifts|shift_counts): "))); });
+        after.removeIf([](const QString &t) { return t.contains(QRegularExpression(QStringLiteral("^(audit_log|shifts|shift_counts|einvoice_unit|einvoice_documents): "))); });
         QCOMPARE(after, before);
         QCOMPARE(db.columnsOf(QStringLiteral("orders")).last(), QStringLiteral("seller_address"));
         QCOMPARE(count(db, QStringLiteral("items")), itemsBefore); // no catalogue step from 9
@@ -264,8 +264,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("version");
         QTest::addColumn<bool>("indexed");
         QTest::newRow("older") << 9 << true;
-        QTest::newRow("ours") << 12 << true;
-        QTest::newRow("newer") << 13 << false;
+        QTest::newRow("ours") << kSchemaVersion << true;
+        QTest::newRow("newer") << kSchemaVersion + 1 << false;
     }
 
     void addedIndexesOnlyInFilesOfOurVersionOrOlder()
@@ -274,7 +274,7 @@ private Q_SLOTS:
         QFETCH(bool, indexed);
         // The layout of a file of `version` without any of the added indexes.
         const QString path = dir.filePath(QStringLiteral("indexes-v%1.db").arg(version));
-        fixtures::createPlainDatabase(path, std::min(version, 12));
+        fixtures::createPlainDatabase(path, std::min(version, kSchemaVersion));
         QStringList before;
         {
             Db plain = Db::open(path);
@@ -283,7 +283,7 @@ private Q_SLOTS:
         }
         DbSecurity::encryptPlainDatabase(path, key);
         auto [db, u] = openEncrypted(path, key);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, 12));
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), std::max(version, kSchemaVersion));
         const QStringList after = indexNames(db);
         for (const char *index : {"orders_kind_icv", "lots_status_expiry", "orders_customer_due", "order_history_order",
                                   "orders_owing", "outbox_status_order", "orders_status_ready", "orders_delivered_figures",

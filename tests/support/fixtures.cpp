@@ -23,6 +23,12 @@ void dropLine(QString &script, const QString &line)
 QString schemaOfVersion(int version)
 {
     QString s = QString::fromUtf8(kCreationScript);
+    if (version < 13) {
+        const QString einvoice = einvoiceTablesScript();
+        if (!s.contains(einvoice))
+            qFatal("fixture: the e-invoicing tables not found");
+        s.remove(einvoice);
+    }
     if (version < 12) {
         const QString owner = ownerTablesScript();
         if (!s.contains(owner))

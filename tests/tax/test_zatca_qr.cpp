@@ -273,7 +273,8 @@ private Q_SLOTS:
         none("invalid byte in the seller name", encoded(tlv(replaced(base, 1, "Bobs\xff"))));
         none("character cut at the end of a value", encoded(tlv(replaced(base, 1, "\xd8\xa8\xd8"))));
         none("overlong encoding", encoded(tlv(replaced(base, 1, "\xc0\xaf"))));
-        none("invalid bytes in an unknown tag", encoded(tlv(base + Elements{{7, "\xff\xfe"}})));
+        // A stamped QR carries a public key and a signature as bytes past tag 5.
+        ok("bytes in a tag past the fifth", encoded(tlv(base + Elements{{8, "\xff\xfe"}})));
         none("byte order mark before the total", encoded(tlv(replaced(base, 4, "\xef\xbb\xbf" "1000.00"))));
 
         // Time stamp.
