@@ -161,6 +161,11 @@ std::optional<OrderDetail> Repository::orderDetail(qint64 id)
             d.tax->noteNo = note->at(0).toLongLong();
             d.tax->noteCreatedAt = note->at(1).toLongLong();
         }
+        if (const QVariant qr = db_.scalar(QStringLiteral("select qr from einvoice_documents where order_id = ? "
+                                                          "order by icv desc limit 1"),
+                                           {id});
+            !qr.isNull())
+            d.tax->stampedQr = qr.toString();
     }
     if (d.row.customerId)
         d.customer = customer(*d.row.customerId);

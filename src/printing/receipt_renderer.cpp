@@ -2,6 +2,7 @@
 
 #include "vocabulary/vocabulary.h"
 #include "printing/png_writer.h"
+#include "printing/barcode.h"
 
 #include <QImage>
 #include <QPainter>
@@ -19,6 +20,9 @@ ReceiptGeometry ReceiptGeometry::roll()
     g.barcodeWidth = g.content() * 0.86;
     g.barcodeHeight = 96;
     g.qrSide = g.content() * 0.5;
+    // Four dots (0.5 mm at 203 dpi): a signed invoice's QR (version 17, 85
+    // modules) still reads with a common counter scanner.
+    g.qrModule = 4;
     return g;
 }
 
@@ -32,7 +36,18 @@ ReceiptGeometry ReceiptGeometry::a4()
     g.barcodeWidth = 520;
     g.barcodeHeight = 120;
     g.qrSide = 260;
+    g.qrModule = 4;
     return g;
+}
+
+double ReceiptGeometry::qrSideFor(const QString &payload) const
+{
+    int modules = 0;
+    try {
+        modules = encodeSymbol(SymbolKind::Qr, payload).columns;
+    } catch (const std::exception &) {
+    }
+    return std::min(content(), std::max(qrSide, modules * qrModule));
 }
 
 namespace {
@@ -244,8 +259,9 @@ ReceiptLayout layoutReceipt(const InvoiceData &data, bool a4)
         b.centred(c.code.text, s * 1.35, true, false);
     } else {
         b.gap(14);
-        b.symbol(SymbolKind::Qr, c.code.payload, g.qrSide, g.qrSide);
-        b.gap(g.qrSide + 4);
+        const double side = g.qrSideFor(c.code.payload);
+        b.symbol(SymbolKind::Qr, c.code.payload, side, side);
+        b.gap(side + 4);
         b.centred(c.code.text, s * 0.85, true);
     }
 

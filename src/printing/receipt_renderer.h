@@ -30,8 +30,12 @@ struct ReceiptGeometry {
     double rule = 0;       // stroke width of a rule
     double barcodeWidth = 0;
     double barcodeHeight = 0;
-    double qrSide = 0;
+    double qrSide = 0;     // the QR's side, at least
+    double qrModule = 0;   // a QR module's side, at least: a longer QR (a signed invoice's) grows
     double content() const { return width - 2 * margin; }
+    // The side of the QR of `payload`: qrSide, or more when its modules would be
+    // smaller than qrModule, never wider than the content.
+    double qrSideFor(const QString &payload) const;
 
     static ReceiptGeometry roll();
     static ReceiptGeometry a4();

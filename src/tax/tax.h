@@ -74,6 +74,7 @@ struct InvoiceTax {
     QString sellerAddress;
     std::optional<qint64> noteNo;
     std::optional<qint64> noteCreatedAt; // ms since the epoch
+    QString stampedQr; // the signed document's QR (its credit note's once cancelled), when signed
 
     bool isCreditNote() const { return noteNo.has_value(); }
 };

@@ -142,6 +142,8 @@ QString zatcaQrStamped(const QString &time, const QString &sellerName, qint64 to
 
 QString invoiceQr(const InvoiceTax &tax, qint64 orderCreatedAt, qint64 orderTotal)
 {
+    if (!tax.stampedQr.isEmpty())
+        return tax.stampedQr;
     const qint64 time = tax.isCreditNote() ? tax.noteCreatedAt.value_or(orderCreatedAt) : orderCreatedAt;
     return zatcaQr(time, tax.sellerName, orderTotal, tax.vatAmount, tax.sellerVat);
 }

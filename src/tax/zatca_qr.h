@@ -16,8 +16,9 @@ QString money2(qint64 halalas);
 
 QString zatcaQr(qint64 timeMs, const QString &sellerName, qint64 total, qint64 vat, const QString &vatNumber);
 
-// The QR of an order: stamped with its credit note's time when it has one, else
-// with its creation time; the total is the order's in both cases.
+// The QR of an order: its signed document's when it has one; else stamped with
+// its credit note's time when it has one, else with its creation time, the total
+// being the order's in both cases.
 QString invoiceQr(const InvoiceTax &tax, qint64 orderCreatedAt, qint64 orderTotal);
 
 // The stamp a phase-2 QR adds after the five fields: tags 6 to 9.

@@ -6,6 +6,9 @@
 #include "vocabulary/vocabulary.h"
 #include "printing/receipt_renderer.h"
 #include "tax/zatca_qr.h"
+#include "einvoice/stamp.h"
+#include "printing/barcode.h"
+#include "support/signing_unit.h"
 
 #include <QTest>
 
@@ -474,6 +477,44 @@ private slots:
         QCOMPARE(testsupport::qrElements(code.text), thobeQr(creditNote ? kNoteUtc : kOrderUtc));
         QCOMPARE(code.ecLevel, QStringLiteral("L"));
         QVERIFY(!readCode(png, ZXing::BarcodeFormat::Code128).found);
+    }
+
+    // A signed invoice's QR is three times as long: on the roll it grows until a
+    // module is four dots (0.5 mm), and still reads back whole from the image.
+    void signedInvoiceQrGrowsAndReads_data()
+    {
+        QTest::addColumn<bool>("a4");
+        QTest::newRow("roll") << false;
+        QTest::newRow("a4") << true;
+    }
+    void signedInvoiceQrGrowsAndReads()
+    {
+        QFETCH(bool, a4);
+        InvoiceShop shop;
+        InvoiceData d = shop.data(shop.taxOrder());
+        TaxDocument doc;
+        doc.id = QStringLiteral("1");
+        doc.uuid = QStringLiteral("3cf5ee18-ee25-44ea-a444-2c37ba7f28be");
+        doc.issuedAt = QDateTime(QDate(2026, 12, 18), QTime(14, 5, 9), Qt::OffsetFromUTC, 3 * 3600);
+        doc.seller = {d.tax->sellerName, d.tax->sellerVat, QString(), {}};
+        doc.lines = {{QStringLiteral("ثوب"), 2, 800}};
+        doc.total = 800;
+        doc.vat = splitVat(800).vat;
+        const QString qr = DocumentStamper(testsupport::makeSigningUnit()).stamp(doc, doc.issuedAt).qr;
+        QVERIFY(qr.size() > 400);
+        d.tax->stampedQr = qr;
+        QCOMPARE(d.qrText(), qr);
+
+        const ReceiptLayout layout = layoutReceipt(d, a4);
+        const int modules = encodeSymbol(SymbolKind::Qr, qr).columns;
+        for (const ReceiptItem &item : layout.items)
+            if (item.kind == Kind::QrCode) {
+                QVERIFY2(item.box.width() >= modules * 4.0, qPrintable(QString::number(item.box.width())));
+                QVERIFY(item.box.width() <= layout.geometry.content());
+            }
+        const ReadCode code = readCode(renderInvoice(d, a4).png, ZXing::BarcodeFormat::QRCode);
+        QVERIFY(code.found);
+        QCOMPARE(code.text, qr);
     }
 };
 
