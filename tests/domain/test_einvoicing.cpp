@@ -4,6 +4,7 @@
 // kept as signed, and the report states ZATCA's answers move them through.
 
 #include "domain/einvoicing.h"
+#include "domain/repository.h"
 #include "support/shop.h"
 #include "support/signing_unit.h"
 #include "support/test_support.h"
@@ -106,6 +107,11 @@ void TestEInvoicing::invoicesAndCreditNotesFormOneChain()
     QCOMPARE(order.text(u"invoice_hash"), rows.at(1).text(u"invoice_hash"));
     QCOMPARE(latestDocumentOf(s.db(), second)->typeCode, QStringLiteral("381"));
     QCOMPARE(chainTip(s.db())->icv, 4);
+
+    // The scanner finds an order again from its signed QR (its time and total).
+    const auto scanned = parseZatcaQr(rows.at(3).text(u"qr"));
+    QVERIFY(scanned);
+    QCOMPARE(Repository(s.engine).orderIdsByTaxQr(scanned->issuedAt, scanned->totalHalalas), QList<qint64>{third});
 }
 
 void TestEInvoicing::invoicesBeforeTheUnitKeepTheirNumbers()
