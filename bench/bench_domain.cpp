@@ -7,6 +7,7 @@
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DLAUNDRY_BUILD_BENCH=ON
 //   ninja -C build-bench bench_domain && build-bench/bench/bench_domain
 
+#include "support/signing_unit.h"
 #include "app/startup.h"
 #include "bench_shop.h"
 #include "domain/period_report.h"
@@ -21,6 +22,9 @@
 #include <QFile>
 
 #include <memory>
+
+// The test shop's complete seller (tests/support/shop.h, whose Shop is not this one).
+void enableTaxOn(Engine &engine);
 
 namespace {
 
@@ -274,6 +278,40 @@ void createOrder(benchmark::State &st, int n)
         benchmark::DoNotOptimize(s.engine->createOrder({.customerId = customer, .lines = lines, .payNow = true}));
 }
 
+// The same order as a simplified tax invoice, and then signed into the chain by
+// an onboarded e-invoice unit: the XML, its hash, the ECDSA stamp and the QR in
+// the order's transaction. Run last: they leave tax invoicing on in the copy.
+void createTaxOrder(benchmark::State &st, int n)
+{
+    Shop &s = openShop(n);
+    enableTaxOn(*s.engine);
+    const QList<LineInput> lines = tenLines(s);
+    const qint64 customer = someCustomer(s);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(s.engine->createOrder({.customerId = customer, .lines = lines, .payNow = true}));
+}
+
+void createSignedOrder(benchmark::State &st, int n)
+{
+    Shop &s = openShop(n);
+    enableTaxOn(*s.engine);
+    if (!einvoiceUnit(s.engine->db())) {
+        const SigningUnit signing = testsupport::makeSigningUnit();
+        EInvoiceUnit unit;
+        unit.environment = QStringLiteral("sandbox");
+        unit.unitSerial = QStringLiteral("1-Lumara|2-1.0|3-bench");
+        unit.privateKeyPem = signing.privateKeyPem;
+        unit.csrPem = QByteArrayLiteral("csr");
+        s.engine->startEInvoiceUnit(unit);
+        s.engine->saveComplianceCsid("token", QStringLiteral("secret"), QStringLiteral("1"));
+        s.engine->saveProductionCsid("token", QStringLiteral("secret"), signing, 1900000000000);
+    }
+    const QList<LineInput> lines = tenLines(s);
+    const qint64 customer = someCustomer(s);
+    for (auto _ : st)
+        benchmark::DoNotOptimize(s.engine->createOrder({.customerId = customer, .lines = lines, .payNow = true}));
+}
+
 // The statements createOrder runs for a paid ten-line order, straight on SQLite.
 void createOrderFloor(benchmark::State &st, int n)
 {
@@ -501,6 +539,7 @@ void registerAll(int n)
         {"createOrder", createOrder},           {"createOrder/floor", createOrderFloor},
         {"scanOrder", scanOrder},               {"scanOrder/floor", scanOrderFloor},
         {"confirmDelivery", confirmDelivery},   {"confirmDelivery/floor", confirmDeliveryFloor},
+        {"createTaxOrder", createTaxOrder},     {"createSignedOrder", createSignedOrder},
     };
     for (const auto &[name, fn] : cases)
         benchmark::RegisterBenchmark((std::string(name) + "/" + std::to_string(n)).c_str(), fn, n)
