@@ -183,9 +183,9 @@ const char *outcomeName(FatooraOutcome outcome)
     return "?";
 }
 
-const QString kNoConnection = QStringLiteral(
-    "تعذر الوصول إلى منصة فاتورة الآن (لا اتصال بالإنترنت، أو المنصة مشغولة أو لم ترد في الوقت). "
-    "لم يضع شيء، وستُعاد المحاولة لاحقاً.");
+const QString kNoConnection =
+    QStringLiteral("تعذر الوصول إلى منصة فاتورة الآن (لا اتصال بالإنترنت، أو المنصة مشغولة أو لم ترد في الوقت). "
+                   "لم يضع شيء، وستُعاد المحاولة لاحقاً.");
 const QString kBadAnswer = QStringLiteral(
     "وصل من منصة فاتورة رد غير مفهوم، فلم يُعرف ما تم. لم يضع شيء؛ حاول لاحقاً، وإن تكرر فتواصل مع الدعم.");
 
@@ -271,8 +271,8 @@ InvoiceAnswer readInvoiceAnswer(const HttpAnswer &http)
     }
     const int status = *http.status;
     // A success that says it did not report (or clear) means nothing known.
-    const bool contradicts = a.reportingStatus == QLatin1String("NOT_REPORTED")
-                             || a.clearanceStatus == QLatin1String("NOT_CLEARED");
+    const bool contradicts =
+        a.reportingStatus == QLatin1String("NOT_REPORTED") || a.clearanceStatus == QLatin1String("NOT_CLEARED");
     // ZATCA answers a document it already took with 409 (reporting) or 208
     // (clearance), the error's category "Duplicate-Invoice"; the body still says
     // NOT_REPORTED, so the status and the category decide, not reportingStatus.
@@ -402,8 +402,8 @@ QFuture<Answer> FatooraClient::send(const QByteArray &method, const QString &pat
         // The path, the status and the outcome only: never a header or a body.
         const QString status = http.status ? QString::number(*http.status) : QStringLiteral("none");
         if (answer.outcome == FatooraOutcome::tryLater || answer.outcome == FatooraOutcome::badAnswer)
-            qCWarning(lcFatoora).noquote() << "fatoora request failed:" << method << path << "status" << status
-                                           << outcomeName(answer.outcome);
+            qCWarning(lcFatoora).noquote()
+                << "fatoora request failed:" << method << path << "status" << status << outcomeName(answer.outcome);
         else
             qCInfo(lcFatoora).noquote() << "fatoora answer:" << method << path << "status" << status
                                         << outcomeName(answer.outcome);
@@ -456,8 +456,7 @@ QFuture<CsidAnswer> FatooraClient::requestProductionCsid(const FatooraCredential
     headers.append(basicAuth(compliance));
     return send<CsidAnswer>(
         "POST", QStringLiteral("/production/csids"), headers,
-        compact(QJsonObject{{QStringLiteral("compliance_request_id"), complianceRequestId.trimmed()}}),
-        readCsidAnswer);
+        compact(QJsonObject{{QStringLiteral("compliance_request_id"), complianceRequestId.trimmed()}}), readCsidAnswer);
 }
 
 QFuture<CsidAnswer> FatooraClient::renewProductionCsid(const FatooraCredentials &production, const QByteArray &csrPem,

@@ -69,7 +69,7 @@ struct CsidAnswer {
 struct InvoiceSubmission {
     QByteArray invoiceHash; // base64 of the SHA-256 of the canonical invoice
     QString uuid;
-    QByteArray invoiceXml;  // the signed XML; sent as base64
+    QByteArray invoiceXml; // the signed XML; sent as base64
 };
 
 // The answer of the compliance check and of reporting.

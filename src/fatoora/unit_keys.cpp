@@ -44,8 +44,8 @@ using StringPtr = Owned<ASN1_STRING, ASN1_STRING_free>;
 using GenNamesPtr = Owned<GENERAL_NAMES, GENERAL_NAMES_free>;
 using BnPtr = Owned<BIGNUM, BN_free>;
 
-constexpr int kShortTextMax = 64;  // CN, O, OU: X.520's upper bound, which OpenSSL enforces
-constexpr int kLongTextMax = 128;  // the address and the business category
+constexpr int kShortTextMax = 64; // CN, O, OU: X.520's upper bound, which OpenSSL enforces
+constexpr int kLongTextMax = 128; // the address and the business category
 
 // A memory BIO reading `data` (kept alive by the caller).
 BioPtr readBio(const QByteArray &data)
@@ -211,8 +211,8 @@ std::optional<UnitCertificate> describe(CertPtr cert)
     const X509_ALGOR *algorithm = nullptr;
     X509_get0_signature(&signature, &algorithm, cert.get());
     if (signature)
-        out.signatureDer = QByteArray(reinterpret_cast<const char *>(ASN1_STRING_get0_data(signature)),
-                                      ASN1_STRING_length(signature));
+        out.signatureDer =
+            QByteArray(reinterpret_cast<const char *>(ASN1_STRING_get0_data(signature)), ASN1_STRING_length(signature));
     out.notBefore = utcTime(X509_get0_notBefore(cert.get()));
     out.notAfter = utcTime(X509_get0_notAfter(cert.get()));
     if (out.der.isEmpty() || out.publicKeyDer.isEmpty() || out.serialDecimal.isEmpty() || !out.notBefore.isValid()

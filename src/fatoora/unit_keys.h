@@ -33,9 +33,9 @@ struct UnitIdentity {
     QString organizationUnitName;   // the branch
     QString organizationName;       // the legal name
     QString countryName = QStringLiteral("SA");
-    QString invoiceType;            // 4 digits of 0/1: standard, simplified, 2 reserved; "0100" simplified only
-    QString location;               // the registered address
-    QString industry;               // the business category
+    QString invoiceType; // 4 digits of 0/1: standard, simplified, 2 reserved; "0100" simplified only
+    QString location;    // the registered address
+    QString industry;    // the business category
 };
 
 enum class FatooraEnvironment { sandbox, simulation, production };

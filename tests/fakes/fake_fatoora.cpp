@@ -76,8 +76,8 @@ void FakeFatoora::onData(QTcpSocket *socket)
     request.body = buffer.mid(headerEnd + 4, length);
     buffer.clear();
     const QByteArray base(kBasePath);
-    const QByteArray path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size()
-                                                                                  : request.target.indexOf('?'));
+    const QByteArray path =
+        request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     request.path = path.startsWith(base + '/') ? path.mid(base.size()) : QByteArray();
 
     requests << request;
@@ -106,8 +106,9 @@ FatooraReply FakeFatoora::replyFor(const FatooraRequest &request)
 
 void FakeFatoora::respond(QTcpSocket *socket, const FatooraReply &reply)
 {
-    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n"
-                  "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status)
+                  + " Scripted\r\n"
+                    "Content-Type: application/json\r\nConnection: close\r\nContent-Length: "
                   + QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
     socket->disconnectFromHost();
 }

@@ -14,8 +14,8 @@ class QTcpSocket;
 
 struct FatooraRequest {
     QByteArray method;
-    QByteArray path; // below the base path: "/compliance", "/invoices/reporting/single"
-    QByteArray target; // as sent
+    QByteArray path;                       // below the base path: "/compliance", "/invoices/reporting/single"
+    QByteArray target;                     // as sent
     QHash<QByteArray, QByteArray> headers; // names in lower case
     QByteArray body;
 

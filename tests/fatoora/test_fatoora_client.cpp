@@ -149,16 +149,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("basic");
         QTest::addColumn<QByteArray>("clearanceStatus"); // "" for none
         QTest::addColumn<QStringList>("keys");           // the body's keys
-        QTest::newRow("compliance CSID") << "compliance CSID" << QByteArray("POST") << QByteArray("/compliance")
-                                         << true << false << QByteArray() << QStringList{"csr"};
-        QTest::newRow("compliance check") << "compliance check" << QByteArray("POST")
-                                          << QByteArray("/compliance/invoices") << false << true << QByteArray()
-                                          << QStringList{"invoice", "invoiceHash", "uuid"};
-        QTest::newRow("production CSID") << "production CSID" << QByteArray("POST")
-                                         << QByteArray("/production/csids") << false << true << QByteArray()
-                                         << QStringList{"compliance_request_id"};
-        QTest::newRow("renewal") << "renewal" << QByteArray("PATCH") << QByteArray("/production/csids") << true
-                                 << true << QByteArray() << QStringList{"csr"};
+        QTest::newRow("compliance CSID") << "compliance CSID" << QByteArray("POST") << QByteArray("/compliance") << true
+                                         << false << QByteArray() << QStringList{"csr"};
+        QTest::newRow("compliance check")
+            << "compliance check" << QByteArray("POST") << QByteArray("/compliance/invoices") << false << true
+            << QByteArray() << QStringList{"invoice", "invoiceHash", "uuid"};
+        QTest::newRow("production CSID") << "production CSID" << QByteArray("POST") << QByteArray("/production/csids")
+                                         << false << true << QByteArray() << QStringList{"compliance_request_id"};
+        QTest::newRow("renewal") << "renewal" << QByteArray("PATCH") << QByteArray("/production/csids") << true << true
+                                 << QByteArray() << QStringList{"csr"};
         QTest::newRow("reporting") << "reporting" << QByteArray("POST") << QByteArray("/invoices/reporting/single")
                                    << false << true << QByteArray("0") << QStringList{"invoice", "invoiceHash", "uuid"};
     }
@@ -241,9 +240,9 @@ private Q_SLOTS:
     // Every way an invoice call can end, for the compliance check and reporting alike.
     void invoiceOutcomes_data()
     {
-        QTest::addColumn<int>("status");       // 0: no server at all
+        QTest::addColumn<int>("status"); // 0: no server at all
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("delayMs");      // -1: never answers
+        QTest::addColumn<int>("delayMs"); // -1: never answers
         QTest::addColumn<FatooraOutcome>("outcome");
         QTest::addColumn<QStringList>("errors");
         QTest::addColumn<QStringList>("warnings");
@@ -253,8 +252,8 @@ private Q_SLOTS:
         QTest::newRow("200 late, in time") << 200 << pass << 200 << O::reported << QStringList() << QStringList();
         QTest::newRow("202 warnings") << 202 << validationBody("WARNING", kWarning, "", "REPORTED") << 0
                                       << O::reportedWithWarnings << QStringList() << QStringList{"BR-KSA-08"};
-        QTest::newRow("400 errors") << 400 << validationBody("ERROR", kWarning, kHashError + ',' + kQrError,
-                                                             "NOT_REPORTED")
+        QTest::newRow("400 errors") << 400
+                                    << validationBody("ERROR", kWarning, kHashError + ',' + kQrError, "NOT_REPORTED")
                                     << 0 << O::rejected << QStringList{"invalid-invoice-hash", "QRCODE_INVALID"}
                                     << QStringList{"BR-KSA-08"};
         QTest::newRow("409 already") << 409 << validationBody("ERROR", "", kDuplicate, "NOT_REPORTED") << 0
@@ -264,8 +263,8 @@ private Q_SLOTS:
                                        << O::alreadyReported << QStringList{"Invoice-Errors"} << QStringList();
         QTest::newRow("200 not reported") << 200 << validationBody("ERROR", "", kHashError, "NOT_REPORTED") << 0
                                           << O::badAnswer << QStringList{"invalid-invoice-hash"} << QStringList();
-        QTest::newRow("401") << 401 << QByteArray("{\"status\":401,\"error\":\"Unauthorized\"}") << 0
-                             << O::unauthorized << QStringList() << QStringList();
+        QTest::newRow("401") << 401 << QByteArray("{\"status\":401,\"error\":\"Unauthorized\"}") << 0 << O::unauthorized
+                             << QStringList() << QStringList();
         QTest::newRow("500") << 500 << QByteArray("{\"code\":\"Server-Error\",\"message\":\"Something went wrong\"}")
                              << 0 << O::tryLater << QStringList{"Server-Error"} << QStringList();
         QTest::newRow("503 not JSON") << 503 << QByteArray("<html>down</html>") << 0 << O::tryLater << QStringList()
@@ -321,8 +320,8 @@ private Q_SLOTS:
         using O = FatooraOutcome;
         QTest::newRow("issued") << 200 << csidBody(kToken, kSecret) << 0 << O::reported << QStringList()
                                 << QStringLiteral("أصدرت");
-        QTest::newRow("issued without secret") << 200 << csidBody(kToken, "") << 0 << O::badAnswer << QStringList()
-                                               << QStringLiteral("غير مفهوم");
+        QTest::newRow("issued without secret")
+            << 200 << csidBody(kToken, "") << 0 << O::badAnswer << QStringList() << QStringLiteral("غير مفهوم");
         QTest::newRow("wrong OTP") << 400
                                    << QByteArray("{\"errors\":[{\"code\":\"Invalid-OTP\",\"message\":\"The provided "
                                                  "OTP is invalid\"}]}")
@@ -331,8 +330,7 @@ private Q_SLOTS:
                                      << QByteArray("{\"errorCode\":\"400\",\"errorCategory\":\"Invalid-CSR\","
                                                    "\"errorMessage\":\"The provided Certificate Signing Request "
                                                    "(CSR) is invalid.\"}")
-                                     << 0 << O::rejected << QStringList{"Invalid-CSR"}
-                                     << QStringLiteral("طلب الشهادة");
+                                     << 0 << O::rejected << QStringList{"Invalid-CSR"} << QStringLiteral("طلب الشهادة");
         QTest::newRow("steps missing") << 400
                                        << QByteArray("{\"code\":\"Missing-ComplianceSteps\",\"message\":\"The "
                                                      "compliance certificate is not done\"}")
@@ -349,8 +347,8 @@ private Q_SLOTS:
                              << QStringLiteral("تعذر الوصول");
         QTest::newRow("time-out") << 200 << csidBody(kToken, kSecret) << -1 << O::tryLater << QStringList()
                                   << QStringLiteral("تعذر الوصول");
-        QTest::newRow("connection refused") << 0 << QByteArray() << 0 << O::tryLater << QStringList()
-                                            << QStringLiteral("تعذر الوصول");
+        QTest::newRow("connection refused")
+            << 0 << QByteArray() << 0 << O::tryLater << QStringList() << QStringLiteral("تعذر الوصول");
         QTest::newRow("not JSON") << 200 << QByteArray("ISSUED") << 0 << O::badAnswer << QStringList()
                                   << QStringLiteral("غير مفهوم");
     }
@@ -454,22 +452,26 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("hash");
         QTest::addColumn<QString>("code");
         const QByteArray good("good");
-        QTest::newRow("OTP of 5") << "compliance CSID" << "48291" << good << kToken << kHash << "fatoora_otp_invalid";
-        QTest::newRow("OTP of letters") << "compliance CSID" << "48291a" << good << kToken << kHash
-                                        << "fatoora_otp_invalid";
-        QTest::newRow("no OTP") << "renewal" << "" << good << kToken << kHash << "fatoora_otp_invalid";
-        QTest::newRow("no CSR") << "compliance CSID" << "482913" << QByteArray("MIIB") << kToken << kHash
-                                << "fatoora_csr_invalid";
-        QTest::newRow("renewal without CSID") << "renewal" << "482913" << good << QByteArray() << kHash
-                                              << "fatoora_credentials_missing";
-        QTest::newRow("production CSID without CSID") << "production CSID" << "" << good << QByteArray(" ")
-                                                      << kHash << "fatoora_credentials_missing";
-        QTest::newRow("reporting without CSID") << "reporting" << "" << good << QByteArray() << kHash
-                                                << "fatoora_credentials_missing";
-        QTest::newRow("reporting without hash") << "reporting" << "" << good << kToken << QByteArray()
-                                                << "fatoora_invoice_incomplete";
-        QTest::newRow("check without hash") << "compliance check" << "" << good << kToken << QByteArray()
-                                            << "fatoora_invoice_incomplete";
+        QTest::newRow("OTP of 5") << "compliance CSID"
+                                  << "48291" << good << kToken << kHash << "fatoora_otp_invalid";
+        QTest::newRow("OTP of letters") << "compliance CSID"
+                                        << "48291a" << good << kToken << kHash << "fatoora_otp_invalid";
+        QTest::newRow("no OTP") << "renewal"
+                                << "" << good << kToken << kHash << "fatoora_otp_invalid";
+        QTest::newRow("no CSR") << "compliance CSID"
+                                << "482913" << QByteArray("MIIB") << kToken << kHash << "fatoora_csr_invalid";
+        QTest::newRow("renewal without CSID")
+            << "renewal"
+            << "482913" << good << QByteArray() << kHash << "fatoora_credentials_missing";
+        QTest::newRow("production CSID without CSID")
+            << "production CSID"
+            << "" << good << QByteArray(" ") << kHash << "fatoora_credentials_missing";
+        QTest::newRow("reporting without CSID") << "reporting"
+                                                << "" << good << QByteArray() << kHash << "fatoora_credentials_missing";
+        QTest::newRow("reporting without hash") << "reporting"
+                                                << "" << good << kToken << QByteArray() << "fatoora_invoice_incomplete";
+        QTest::newRow("check without hash") << "compliance check"
+                                            << "" << good << kToken << QByteArray() << "fatoora_invoice_incomplete";
     }
 
     void badInputSendsNothing()
@@ -489,18 +491,18 @@ private Q_SLOTS:
         QString text;
         if (call == QLatin1String("compliance CSID") || call == QLatin1String("renewal")
             || call == QLatin1String("production CSID")) {
-            QFuture<CsidAnswer> f = call == QLatin1String("compliance CSID")
-                                        ? client->requestComplianceCsid(csrPem, otp)
-                                    : call == QLatin1String("renewal")
-                                        ? client->renewProductionCsid(credentials, csrPem, otp)
-                                        : client->requestProductionCsid(credentials, QStringLiteral("1"));
+            QFuture<CsidAnswer> f =
+                call == QLatin1String("compliance CSID") ? client->requestComplianceCsid(csrPem, otp)
+                : call == QLatin1String("renewal")       ? client->renewProductionCsid(credentials, csrPem, otp)
+                                                   : client->requestProductionCsid(credentials, QStringLiteral("1"));
             QVERIFY(f.isFinished());
             outcome = f.result().outcome;
             errors = codes(f.result().errors);
             text = onboardingText(f.result());
         } else {
-            QFuture<InvoiceAnswer> f = call == QLatin1String("reporting") ? client->reportInvoice(credentials, invoice)
-                                                                          : client->checkCompliance(credentials, invoice);
+            QFuture<InvoiceAnswer> f = call == QLatin1String("reporting")
+                                           ? client->reportInvoice(credentials, invoice)
+                                           : client->checkCompliance(credentials, invoice);
             QVERIFY(f.isFinished());
             outcome = f.result().outcome;
             errors = codes(f.result().errors);

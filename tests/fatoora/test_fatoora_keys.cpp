@@ -113,9 +113,9 @@ class TestFatooraKeys : public QObject {
     // The tool's DER public key of a PEM private key.
     QByteArray toolPublicKey(const QByteArray &keyPem)
     {
-        const Run run = openssl({QStringLiteral("pkey"), QStringLiteral("-pubout"), QStringLiteral("-outform"),
-                                 QStringLiteral("DER")},
-                                keyPem);
+        const Run run = openssl(
+            {QStringLiteral("pkey"), QStringLiteral("-pubout"), QStringLiteral("-outform"), QStringLiteral("DER")},
+            keyPem);
         return run.exitCode == 0 ? run.out : QByteArray();
     }
 
@@ -163,8 +163,8 @@ private Q_SLOTS:
                                             QStringLiteral("rsa_keygen_bits:1024")}
                              << QStringList() << QStringLiteral("fatoora_key_wrong_curve");
         QTest::newRow("encrypted") << secp256k1
-                                   << QStringList{QStringLiteral("pkcs8"), QStringLiteral("-topk8"),
-                                                  QStringLiteral("-v2"), QStringLiteral("aes-256-cbc"),
+                                   << QStringList{QStringLiteral("pkcs8"),    QStringLiteral("-topk8"),
+                                                  QStringLiteral("-v2"),      QStringLiteral("aes-256-cbc"),
                                                   QStringLiteral("-passout"), QStringLiteral("pass:secret")}
                                    << QStringLiteral("fatoora_key_unreadable");
         QTest::newRow("not a key") << QStringList{QStringLiteral("rand"), QStringLiteral("-base64"),
@@ -223,26 +223,27 @@ private Q_SLOTS:
         // The request's public key is the key's.
         const Run pub = openssl({QStringLiteral("req"), QStringLiteral("-noout"), QStringLiteral("-pubkey")}, csr);
         QCOMPARE(pub.exitCode, 0);
-        const Run pubDer = openssl({QStringLiteral("pkey"), QStringLiteral("-pubin"), QStringLiteral("-outform"),
-                                    QStringLiteral("DER")},
-                                   pub.out);
+        const Run pubDer = openssl(
+            {QStringLiteral("pkey"), QStringLiteral("-pubin"), QStringLiteral("-outform"), QStringLiteral("DER")},
+            pub.out);
         QCOMPARE(pubDer.out, toolPublicKey(key));
 
         const Run parsed = openssl({QStringLiteral("asn1parse")}, csr);
         QCOMPARE(parsed.exitCode, 0);
         const QStringList items = primitives(parsed.out);
-        QVERIFY2(containsRun(items, {QStringLiteral("OBJECT:countryName"), QStringLiteral("PRINTABLESTRING:SA"),
-                                     QStringLiteral("OBJECT:organizationalUnitName"),
-                                     QStringLiteral("UTF8STRING:") + id.organizationUnitName,
-                                     QStringLiteral("OBJECT:organizationName"),
-                                     QStringLiteral("UTF8STRING:") + id.organizationName,
-                                     QStringLiteral("OBJECT:commonName"),
-                                     QStringLiteral("UTF8STRING:") + id.commonName}),
-                 qPrintable(items.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            containsRun(items,
+                        {QStringLiteral("OBJECT:countryName"), QStringLiteral("PRINTABLESTRING:SA"),
+                         QStringLiteral("OBJECT:organizationalUnitName"),
+                         QStringLiteral("UTF8STRING:") + id.organizationUnitName,
+                         QStringLiteral("OBJECT:organizationName"), QStringLiteral("UTF8STRING:") + id.organizationName,
+                         QStringLiteral("OBJECT:commonName"), QStringLiteral("UTF8STRING:") + id.commonName}),
+            qPrintable(items.join(QLatin1Char('\n'))));
         // The template extension's value: a PrintableString (tag 0x13) of the name.
         const QByteArray name = templateName.toLatin1();
-        const QString templateValue = QStringLiteral("OCTET STRING [HEX DUMP]:")
-                                      + QString::fromLatin1((QByteArray("\x13") + char(name.size()) + name).toHex().toUpper());
+        const QString templateValue =
+            QStringLiteral("OCTET STRING [HEX DUMP]:")
+            + QString::fromLatin1((QByteArray("\x13") + char(name.size()) + name).toHex().toUpper());
         QVERIFY2(containsRun(items, {QStringLiteral("OBJECT:1.3.6.1.4.1.311.20.2"), templateValue}),
                  qPrintable(items.join(QLatin1Char('\n'))));
 
@@ -252,8 +253,8 @@ private Q_SLOTS:
         const QString dump = items.at(san + 1);
         QVERIFY(dump.startsWith(QLatin1String("OCTET STRING [HEX DUMP]:")));
         const QByteArray sanDer = QByteArray::fromHex(dump.mid(dump.lastIndexOf(QLatin1Char(':')) + 1).toLatin1());
-        const Run sanParsed = openssl({QStringLiteral("asn1parse"), QStringLiteral("-inform"), QStringLiteral("DER")},
-                                      sanDer);
+        const Run sanParsed =
+            openssl({QStringLiteral("asn1parse"), QStringLiteral("-inform"), QStringLiteral("DER")}, sanDer);
         QCOMPARE(sanParsed.exitCode, 0);
         QVERIFY2(sanParsed.out.contains("cont [ 4 ]"), sanParsed.out.constData()); // a directoryName
         QCOMPARE(primitives(sanParsed.out),
@@ -261,8 +262,7 @@ private Q_SLOTS:
                               QStringLiteral("OBJECT:userId"), QStringLiteral("UTF8STRING:399999999900003"),
                               QStringLiteral("OBJECT:title"), QStringLiteral("UTF8STRING:0100"),
                               QStringLiteral("OBJECT:registeredAddress"), QStringLiteral("UTF8STRING:") + id.location,
-                              QStringLiteral("OBJECT:businessCategory"),
-                              QStringLiteral("UTF8STRING:") + id.industry}));
+                              QStringLiteral("OBJECT:businessCategory"), QStringLiteral("UTF8STRING:") + id.industry}));
 
         // The API's form: base64 of the PEM text itself, on one line.
         const QByteArray api = csrForApi(csr);
@@ -292,30 +292,59 @@ private Q_SLOTS:
         const QString serial = QStringLiteral("fatoora_serial_invalid");
         const QString vat = QStringLiteral("fatoora_vat_number_invalid");
         const QString type = QStringLiteral("fatoora_invoice_type_invalid");
-        QTest::newRow("no common name") << "commonName" << "" << "fatoora_common_name_missing";
-        QTest::newRow("blank common name") << "commonName" << "   " << "fatoora_common_name_missing";
-        QTest::newRow("serial of two parts") << "serialNumber" << "1-Lumara|2-1.4" << serial;
-        QTest::newRow("serial out of order") << "serialNumber" << "2-1.4|1-Lumara|3-abc" << serial;
-        QTest::newRow("serial part empty") << "serialNumber" << "1-Lumara|2-|3-abc" << serial;
-        QTest::newRow("serial part blank") << "serialNumber" << "1- |2-1.4|3-abc" << serial;
-        QTest::newRow("serial of four parts") << "serialNumber" << "1-a|2-b|3-c|4-d" << serial;
-        QTest::newRow("VAT of 14 digits") << "organizationIdentifier" << "39999999990003" << vat;
-        QTest::newRow("VAT of 16 digits") << "organizationIdentifier" << "3999999999000003" << vat;
-        QTest::newRow("VAT not from 3") << "organizationIdentifier" << "299999999900003" << vat;
-        QTest::newRow("VAT not ending in 3") << "organizationIdentifier" << "399999999900001" << vat;
-        QTest::newRow("VAT with a letter") << "organizationIdentifier" << "39999999990000A3" << vat;
-        QTest::newRow("VAT in Arabic digits") << "organizationIdentifier" << "٣٩٩٩٩٩٩٩٩٩٠٠٠٠٣" << vat;
-        QTest::newRow("no branch") << "organizationUnitName" << " " << "fatoora_branch_missing";
-        QTest::newRow("no legal name") << "organizationName" << "" << "fatoora_organization_missing";
-        QTest::newRow("country a word") << "countryName" << "Saudi" << "fatoora_country_invalid";
-        QTest::newRow("country lower case") << "countryName" << "sa" << "fatoora_country_invalid";
-        QTest::newRow("no invoice type") << "invoiceType" << "0000" << type;
-        QTest::newRow("invoice type of 5") << "invoiceType" << "01000" << type;
-        QTest::newRow("invoice type not binary") << "invoiceType" << "0200" << type;
-        QTest::newRow("no address") << "location" << "" << "fatoora_location_missing";
-        QTest::newRow("no industry") << "industry" << "\t" << "fatoora_industry_missing";
-        QTest::newRow("common name of 65") << "commonName" << QString(65, QLatin1Char('x'))
-                                           << "fatoora_text_too_long";
+        QTest::newRow("no common name") << "commonName"
+                                        << ""
+                                        << "fatoora_common_name_missing";
+        QTest::newRow("blank common name") << "commonName"
+                                           << "   "
+                                           << "fatoora_common_name_missing";
+        QTest::newRow("serial of two parts") << "serialNumber"
+                                             << "1-Lumara|2-1.4" << serial;
+        QTest::newRow("serial out of order") << "serialNumber"
+                                             << "2-1.4|1-Lumara|3-abc" << serial;
+        QTest::newRow("serial part empty") << "serialNumber"
+                                           << "1-Lumara|2-|3-abc" << serial;
+        QTest::newRow("serial part blank") << "serialNumber"
+                                           << "1- |2-1.4|3-abc" << serial;
+        QTest::newRow("serial of four parts") << "serialNumber"
+                                              << "1-a|2-b|3-c|4-d" << serial;
+        QTest::newRow("VAT of 14 digits") << "organizationIdentifier"
+                                          << "39999999990003" << vat;
+        QTest::newRow("VAT of 16 digits") << "organizationIdentifier"
+                                          << "3999999999000003" << vat;
+        QTest::newRow("VAT not from 3") << "organizationIdentifier"
+                                        << "299999999900003" << vat;
+        QTest::newRow("VAT not ending in 3") << "organizationIdentifier"
+                                             << "399999999900001" << vat;
+        QTest::newRow("VAT with a letter") << "organizationIdentifier"
+                                           << "39999999990000A3" << vat;
+        QTest::newRow("VAT in Arabic digits") << "organizationIdentifier"
+                                              << "٣٩٩٩٩٩٩٩٩٩٠٠٠٠٣" << vat;
+        QTest::newRow("no branch") << "organizationUnitName"
+                                   << " "
+                                   << "fatoora_branch_missing";
+        QTest::newRow("no legal name") << "organizationName"
+                                       << ""
+                                       << "fatoora_organization_missing";
+        QTest::newRow("country a word") << "countryName"
+                                        << "Saudi"
+                                        << "fatoora_country_invalid";
+        QTest::newRow("country lower case") << "countryName"
+                                            << "sa"
+                                            << "fatoora_country_invalid";
+        QTest::newRow("no invoice type") << "invoiceType"
+                                         << "0000" << type;
+        QTest::newRow("invoice type of 5") << "invoiceType"
+                                           << "01000" << type;
+        QTest::newRow("invoice type not binary") << "invoiceType"
+                                                 << "0200" << type;
+        QTest::newRow("no address") << "location"
+                                    << ""
+                                    << "fatoora_location_missing";
+        QTest::newRow("no industry") << "industry"
+                                     << "\t"
+                                     << "fatoora_industry_missing";
+        QTest::newRow("common name of 65") << "commonName" << QString(65, QLatin1Char('x')) << "fatoora_text_too_long";
     }
 
     void badIdentities()
@@ -456,12 +485,11 @@ private Q_SLOTS:
     void unreadableCertificates()
     {
         QFETCH(QString, form);
-        const Run pem = openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                                 QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
-                                 QStringLiteral("ec_paramgen_curve:secp256k1"), QStringLiteral("-nodes"),
-                                 QStringLiteral("-keyout"), path(QStringLiteral("unread.key")),
-                                 QStringLiteral("-subj"), QStringLiteral("/CN=x"), QStringLiteral("-days"),
-                                 QStringLiteral("1")});
+        const Run pem =
+            openssl({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                     QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:secp256k1"),
+                     QStringLiteral("-nodes"), QStringLiteral("-keyout"), path(QStringLiteral("unread.key")),
+                     QStringLiteral("-subj"), QStringLiteral("/CN=x"), QStringLiteral("-days"), QStringLiteral("1")});
         QCOMPARE(pem.exitCode, 0);
         const QByteArray der = readCertificate(pem.out).value_or(UnitCertificate()).der;
         QVERIFY(!der.isEmpty());
