@@ -295,17 +295,8 @@ void createSignedOrder(benchmark::State &st, int n)
 {
     Shop &s = openShop(n);
     enableTaxOn(*s.engine);
-    if (!einvoiceUnit(s.engine->db())) {
-        const SigningUnit signing = testsupport::makeSigningUnit();
-        EInvoiceUnit unit;
-        unit.environment = QStringLiteral("sandbox");
-        unit.unitSerial = QStringLiteral("1-Lumara|2-1.0|3-bench");
-        unit.privateKeyPem = signing.privateKeyPem;
-        unit.csrPem = QByteArrayLiteral("csr");
-        s.engine->startEInvoiceUnit(unit);
-        s.engine->saveComplianceCsid("token", QStringLiteral("secret"), QStringLiteral("1"));
-        s.engine->saveProductionCsid("token", QStringLiteral("secret"), signing, 1900000000000);
-    }
+    if (!einvoiceUnit(s.engine->db()))
+        testsupport::onboardUnit(*s.engine);
     const QList<LineInput> lines = tenLines(s);
     const qint64 customer = someCustomer(s);
     for (auto _ : st)

@@ -1,5 +1,7 @@
 #include "domain/einvoicing.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString kDocumentColumns = QStringLiteral(
@@ -70,10 +72,14 @@ std::optional<EInvoiceUnit> einvoiceUnit(Db &db)
 
 QList<EDocument> documentsToReport(Db &db, qint64 now, int limit)
 {
-    return documentsOf(db.query(QStringLiteral("select ") + kDocumentColumns
-                                    + QStringLiteral(" from einvoice_documents where status = 'not_sent' "
-                                                     "and next_attempt_at <= ? order by icv limit ?"),
-                                {now, limit}));
+    // In the chain's order: one that waits keeps every later one waiting.
+    QList<EDocument> due = documentsOf(db.query(QStringLiteral("select ") + kDocumentColumns
+                                                    + QStringLiteral(" from einvoice_documents where status = 'not_sent' "
+                                                                     "order by icv limit ?"),
+                                                {limit}));
+    const auto waiting = std::find_if(due.begin(), due.end(), [now](const EDocument &d) { return d.nextAttemptAt > now; });
+    due.erase(waiting, due.end());
+    return due;
 }
 
 QList<EDocument> unsettledDocuments(Db &db)

@@ -60,8 +60,9 @@ struct EDocument {
     qint64 nextAttemptAt = 0;
 };
 
-// The documents waiting for their report whose time has come (next attempt at or
-// before `now`), oldest first: the chain's order.
+// The documents waiting for their report whose time has come, oldest first (the
+// chain's order), up to the first whose next attempt is after `now`: a document
+// that has to wait keeps the later ones waiting too.
 QList<EDocument> documentsToReport(Db &db, qint64 now, int limit);
 // Every document not reported or rejected, oldest first, for the owner's list.
 QList<EDocument> unsettledDocuments(Db &db);

@@ -17,25 +17,6 @@ using testsupport::domainCode;
 
 namespace {
 
-// The unit as onboarding leaves it, straight into the books.
-SigningUnit onboard(Engine &engine)
-{
-    const SigningUnit signing = testsupport::makeSigningUnit();
-    EInvoiceUnit unit;
-    unit.environment = QStringLiteral("sandbox");
-    unit.unitSerial = QStringLiteral("1-Lumara|2-1.0|3-5f0e2b1c-8a4d-4e55-9c1e-2b6f1d9a7c30");
-    unit.crNumber = QStringLiteral("1010010000");
-    unit.privateKeyPem = signing.privateKeyPem;
-    unit.csrPem = QByteArrayLiteral("-----BEGIN CERTIFICATE REQUEST-----\n-----END CERTIFICATE REQUEST-----\n");
-    engine.startEInvoiceUnit(unit);
-    engine.saveComplianceCsid(QByteArrayLiteral("Y29tcGxpYW5jZQ=="), QStringLiteral("compliance-secret"),
-                              QStringLiteral("1234567890123"));
-    engine.markComplianceChecksPassed();
-    engine.saveProductionCsid(QByteArrayLiteral("cHJvZHVjdGlvbg=="), QStringLiteral("production-secret"), signing,
-                              1900000000000);
-    return signing;
-}
-
 QList<EDocument> chain(Db &db)
 {
     QList<EDocument> out;
@@ -62,7 +43,7 @@ void TestEInvoicing::invoicesAndCreditNotesFormOneChain()
 {
     Shop s;
     s.enableTax();
-    const SigningUnit signing = onboard(s.engine);
+    const SigningUnit signing = testsupport::onboardUnit(s.engine);
     const qint64 first = s.thobeOrder(std::nullopt, 2);
     s.now += 60000;
     const qint64 second = s.thobeOrder(std::nullopt, 3);
@@ -120,7 +101,7 @@ void TestEInvoicing::invoicesBeforeTheUnitKeepTheirNumbers()
     s.enableTax();
     const qint64 before = s.thobeOrder(std::nullopt, 1); // a phase-one invoice, number 1
     QCOMPARE(s.orderRow(before).integer(u"icv"), 1);
-    onboard(s.engine);
+    testsupport::onboardUnit(s.engine);
     const qint64 after = s.thobeOrder(std::nullopt, 1);
     const auto doc = latestDocumentOf(s.db(), after);
     QVERIFY(doc);
@@ -140,7 +121,7 @@ void TestEInvoicing::aFailedOrderLeavesNoLink()
 {
     Shop s;
     s.enableTax();
-    onboard(s.engine);
+    testsupport::onboardUnit(s.engine);
     s.thobeOrder(std::nullopt, 1);
     const QString tip = chainTip(s.db())->hash;
     // The payment is written after the document is signed: make it fail.
@@ -169,7 +150,7 @@ void TestEInvoicing::signedDocumentsAreKeptAsSigned()
 {
     Shop s;
     s.enableTax();
-    onboard(s.engine);
+    testsupport::onboardUnit(s.engine);
     s.thobeOrder(std::nullopt, 1);
     const auto refused = [&](const QString &sql) {
         try {
@@ -190,7 +171,7 @@ void TestEInvoicing::reportStates()
 {
     Shop s;
     s.enableTax();
-    onboard(s.engine);
+    testsupport::onboardUnit(s.engine);
     for (int i = 0; i < 3; ++i)
         s.thobeOrder(std::nullopt, 1);
     QList<EDocument> due = documentsToReport(s.db(), s.now, 10);
@@ -209,8 +190,10 @@ void TestEInvoicing::reportStates()
     s.engine.deferReport(due.at(0).id, s.now + 99999, QStringLiteral("late"));
     QCOMPARE(s.db().scalar(QStringLiteral("select status from einvoice_documents where id = ?"), {due.at(0).id}).toString(),
              EInvoiceStatus::reported);
+    // It goes again in its place in the chain: after the one still waiting before it.
     s.engine.resendDocument(due.at(2).id);
-    QCOMPARE(documentsToReport(s.db(), s.now, 10).size(), 1);
+    QCOMPARE(documentsToReport(s.db(), s.now, 10).size(), 0);
+    QCOMPARE(documentsToReport(s.db(), s.now + 60000, 10).size(), 2);
     QCOMPARE(domainCode([&] { s.engine.recordReport(due.at(1).id, QStringLiteral("maybe"), QString()); }),
              QStringLiteral("invalid_status"));
 }

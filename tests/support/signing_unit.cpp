@@ -1,5 +1,6 @@
 #include "support/signing_unit.h"
 
+#include "domain/engine.h"
 #include "fatoora/unit_keys.h"
 
 #include <QProcess>
@@ -40,6 +41,24 @@ SigningUnit makeSigningUnit()
         return {};
     return SigningUnit{key, cert->base64Text, cert->issuerName, cert->serialDecimal, cert->publicKeyDer,
                        cert->signatureDer};
+}
+
+SigningUnit onboardUnit(Engine &engine)
+{
+    const SigningUnit signing = makeSigningUnit();
+    EInvoiceUnit unit;
+    unit.environment = QStringLiteral("sandbox");
+    unit.unitSerial = QStringLiteral("1-Lumara|2-1.0|3-5f0e2b1c-8a4d-4e55-9c1e-2b6f1d9a7c30");
+    unit.crNumber = QStringLiteral("1010010000");
+    unit.privateKeyPem = signing.privateKeyPem;
+    unit.csrPem = QByteArrayLiteral("-----BEGIN CERTIFICATE REQUEST-----\n-----END CERTIFICATE REQUEST-----\n");
+    engine.startEInvoiceUnit(unit);
+    engine.saveComplianceCsid(QByteArrayLiteral("compliance-token"), QStringLiteral("compliance-secret"),
+                              QStringLiteral("1234567890123"));
+    engine.markComplianceChecksPassed();
+    engine.saveProductionCsid(QByteArrayLiteral("production-token"), QStringLiteral("production-secret"), signing,
+                              1900000000000);
+    return signing;
 }
 
 } // namespace testsupport

@@ -5,9 +5,16 @@
 
 #include "einvoice/stamp.h"
 
+class Engine;
+
 namespace testsupport {
 
 SigningUnit makeSigningUnit();
+
+// A unit onboarded into the engine's books as onboarding leaves it (sandbox,
+// production credentials "production-token"/"production-secret", a new
+// signing unit); gives the unit.
+SigningUnit onboardUnit(Engine &engine);
 
 // `openssl <arguments>` with `input` on its standard input; its standard output.
 // Fails the calling test (QVERIFY-style, by returning an empty array and a
