@@ -20,6 +20,7 @@ PACKAGES=(
   clang libclang-rt-14-dev libfuzzer-14-dev
   libpq-dev postgresql
   libxlsxwriter-dev zlib1g-dev poppler-utils
+  libxml2-utils openssl
 )
 
 install_packages() {
