@@ -1,5 +1,6 @@
 // The start-up chain over a real data folder: first start, later starts, lost or
 // foreign keys, damaged files, plain files of older versions, and upgrade copies.
+#include "storage/schema.h"
 #include "app/startup.h"
 #include "storage/db_security.h"
 #include "support/fixtures.h"
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(files.dir));
         {
             Db db = start(files);
-            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
             QCOMPARE(count(db, QStringLiteral("plans")), 2);
             db.run(QStringLiteral("insert into settings values ('laundry_name', 'مغسلة')"));
         }
@@ -144,7 +145,7 @@ private Q_SLOTS:
         fixtures::createPlainDatabase(files.database, 7);
         {
             Db db = start(files);
-            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+            QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
             QCOMPARE(count(db, QStringLiteral("orders")), 10);
             QCOMPARE(count(db, QStringLiteral("customers")), 3);
         }
@@ -171,7 +172,7 @@ private Q_SLOTS:
         QFile::setPermissions(files.database, QFile::ReadOwner | QFile::WriteOwner);
         QVERIFY(DbSecurity::isPlain(files.database));
         Db db = start(files);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
         QCOMPARE(count(db, QStringLiteral("customers")), 3);
         QCOMPARE(count(db, QStringLiteral("orders")), 10);
         QCOMPARE(count(db, QStringLiteral("order_lines"), QStringLiteral("item_name = 'ثوب صوف'")), 10);
@@ -208,7 +209,7 @@ private Q_SLOTS:
         QVERIFY(QDir(files.dir).mkdir(QStringLiteral("laundry.db.before-v9-%1").arg(now)));
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^backup before upgrade failed: ")));
         Db db = start(files);
-        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), 12);
+        QCOMPARE(db.scalar(QStringLiteral("pragma user_version")).toInt(), kSchemaVersion);
     }
 };
 
