@@ -231,6 +231,8 @@ private:
     // signed and appended to the chain when the unit signs. Nothing otherwise.
     void signInvoice(qint64 orderId, const QString &paymentMeans);
     void signCreditNote(qint64 orderId, qint64 creditNoteId);
+    // An order's lines, amounts and seller as a tax document of `type`, issued at `issuedAt`.
+    TaxDocument documentOfOrder(const Row &order, DocumentType type, qint64 issuedAt);
     void appendToChain(TaxDocument doc, qint64 orderId, std::optional<qint64> creditNoteId);
     std::shared_ptr<DocumentStamper> stamperFor(const SigningUnit &signing);
 

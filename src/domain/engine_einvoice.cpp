@@ -17,17 +17,30 @@ QDateTime saudiTime(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, 3 * 3600);
 }
 
-SellerParty sellerOf(const TaxConfig &config, const QString &crNumber)
-{
-    return SellerParty{config.sellerName, config.vatNumber, crNumber, config.address};
-}
-
 QString lineName(const Row &line)
 {
     return line.text(u"item_name") + QStringLiteral(" - ") + labelOf(serviceTypeLabels(), line.text(u"service_type"));
 }
 
 } // namespace
+
+TaxDocument Engine::documentOfOrder(const Row &order, DocumentType type, qint64 issuedAt)
+{
+    // The seller's name and VAT number as frozen on the order; the address as the
+    // tax card holds it now (the order keeps only its printed line).
+    TaxDocument doc;
+    doc.type = type;
+    doc.issuedAt = saudiTime(issuedAt);
+    doc.seller = SellerParty{order.text(u"seller_name"), order.text(u"seller_vat"), QString(), tax().address};
+    for (const Row &line : db_.query(QStringLiteral("select item_name, service_type, qty, unit_price from order_lines "
+                                                    "where order_id = ? order by id"),
+                                     {order.integer(u"id")}))
+        doc.lines.append({lineName(line), line.integer(u"qty"), line.integer(u"qty") * line.integer(u"unit_price")});
+    doc.discount = order.integer(u"discount");
+    doc.total = order.integer(u"total");
+    doc.vat = order.integer(u"vat_amount");
+    return doc;
+}
 
 std::shared_ptr<DocumentStamper> Engine::stamperFor(const SigningUnit &signing)
 {
@@ -73,21 +86,9 @@ void Engine::signInvoice(qint64 orderId, const QString &paymentMeans)
     const Row order = this->order(orderId);
     if (order.text(u"invoice_kind") != QLatin1String("simplified"))
         return;
-    TaxDocument doc;
-    doc.type = DocumentType::invoice;
+    TaxDocument doc = documentOfOrder(order, DocumentType::invoice, order.integer(u"created_at"));
     doc.id = QString::number(order.integer(u"order_no"));
     doc.uuid = order.text(u"uuid");
-    doc.issuedAt = saudiTime(order.integer(u"created_at"));
-    doc.seller = sellerOf(tax(), QString());
-    doc.seller.name = order.text(u"seller_name");
-    doc.seller.vatNumber = order.text(u"seller_vat");
-    for (const Row &line : db_.query(QStringLiteral("select item_name, service_type, qty, unit_price from order_lines "
-                                                    "where order_id = ? order by id"),
-                                     {orderId}))
-        doc.lines.append({lineName(line), line.integer(u"qty"), line.integer(u"qty") * line.integer(u"unit_price")});
-    doc.discount = order.integer(u"discount");
-    doc.total = order.integer(u"total");
-    doc.vat = order.integer(u"vat_amount");
     doc.paymentMeans = paymentMeans;
     appendToChain(doc, orderId, std::nullopt);
 }
@@ -103,21 +104,9 @@ void Engine::signCreditNote(qint64 orderId, qint64 creditNoteId)
         return;
     const Row order = this->order(orderId);
     const Row note = *db_.first(QStringLiteral("select note_no, created_at from credit_notes where id = ?"), {creditNoteId});
-    TaxDocument doc;
-    doc.type = DocumentType::creditNote;
+    TaxDocument doc = documentOfOrder(order, DocumentType::creditNote, note.integer(u"created_at"));
     doc.id = QStringLiteral("CN-") + QString::number(note.integer(u"note_no"));
     doc.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    doc.issuedAt = saudiTime(note.integer(u"created_at"));
-    doc.seller = sellerOf(tax(), QString());
-    doc.seller.name = order.text(u"seller_name");
-    doc.seller.vatNumber = order.text(u"seller_vat");
-    for (const Row &line : db_.query(QStringLiteral("select item_name, service_type, qty, unit_price from order_lines "
-                                                    "where order_id = ? order by id"),
-                                     {orderId}))
-        doc.lines.append({lineName(line), line.integer(u"qty"), line.integer(u"qty") * line.integer(u"unit_price")});
-    doc.discount = order.integer(u"discount");
-    doc.total = order.integer(u"total");
-    doc.vat = order.integer(u"vat_amount");
     doc.paymentMeans = QStringLiteral("1");
     doc.billingReference = invoice->text(u"number");
     doc.reason = QStringLiteral("إلغاء الطلب");
