@@ -24,9 +24,9 @@ bool isWritable(char c)
     return u >= 0x20 || c == '\t' || c == '\n' || c == '\r';
 }
 
-} // namespace
-
-QByteArray xmlTextEscaped(const QString &text)
+// Canonical XML escapes & and < everywhere, > in text, " and tab and newline in
+// attribute values, and carriage return in both.
+QByteArray escaped(const QString &text, bool attribute)
 {
     const QByteArray utf8 = text.toUtf8();
     QByteArray out;
@@ -35,7 +35,10 @@ QByteArray xmlTextEscaped(const QString &text)
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
+        case '>': out += attribute ? ">" : "&gt;"; break;
+        case '"': out += attribute ? "&quot;" : "\""; break;
+        case '\t': out += attribute ? "&#x9;" : "\t"; break;
+        case '\n': out += attribute ? "&#xA;" : "\n"; break;
         case '\r': out += "&#xD;"; break;
         default:
             if (isWritable(c))
@@ -45,25 +48,16 @@ QByteArray xmlTextEscaped(const QString &text)
     return out;
 }
 
+} // namespace
+
+QByteArray xmlTextEscaped(const QString &text)
+{
+    return escaped(text, false);
+}
+
 QByteArray xmlAttributeEscaped(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    QByteArray out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\t': out += "&#x9;"; break;
-        case '\n': out += "&#xA;"; break;
-        case '\r': out += "&#xD;"; break;
-        default:
-            if (isWritable(c))
-                out += c;
-        }
-    }
-    return out;
+    return escaped(text, true);
 }
 
 XmlText &XmlText::open(const char *name, const XmlAttributes &attributes)
